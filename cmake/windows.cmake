@@ -1,0 +1,12 @@
+# Settings of the Windows tree (mingw-w64, run under Wine).
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${QO_OUT}/bin)
+add_compile_options(-Wall -Wextra -Wshadow)
+add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
+
+# GoogleTest from the sources of Debian's googletest package, cross-compiled.
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+include(GoogleTest)
