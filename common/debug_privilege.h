@@ -1,0 +1,10 @@
+// Enables SeDebugPrivilege in the own process token so that other users' processes can be
+// terminated. Every result is ignored: without the privilege the termination that follows
+// simply fails or succeeds on its own.
+#pragma once
+
+namespace qo {
+
+void EnableDebugPrivilege();
+
+}  // namespace qo

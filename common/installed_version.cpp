@@ -1,0 +1,89 @@
+#include "common/installed_version.h"
+
+#include <windows.h>
+
+#include <cstring>
+
+#include "common/log.h"
+#include "common/narrow_text.h"
+#include "common/win_handle.h"
+
+namespace qo {
+namespace {
+
+constexpr wchar_t kUserKey[] = L"SOFTWARE\\OrvoSoft\\Quelto Player";
+// The 32-bit view's uninstall entry, addressed by its explicit path.
+constexpr wchar_t kUninstallKey[] =
+    L"SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quelto Player";
+constexpr wchar_t kValueName[] = L"DisplayVersion";
+constexpr char kNoVersion[] = "0.0.0.0";
+constexpr wchar_t kUnknownVersion[] = L"Unknown";
+// Value read and narrow text both live in 80 bytes: at most 39 UTF-16 characters.
+constexpr DWORD kVersionBufferBytes = 80;
+
+char g_versionText[kVersionBufferBytes];
+
+// Reads DisplayVersion (its type is not looked at) and converts at most size-1 bytes.
+LSTATUS QueryVersionValue(HKEY key, std::string& text) {
+  wchar_t value[kVersionBufferBytes / sizeof(wchar_t)] = {};
+  DWORD size = kVersionBufferBytes;
+  const LSTATUS status =
+      RegQueryValueExW(key, kValueName, nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size);
+  if (status != ERROR_SUCCESS) return status;
+  const std::size_t limit = size > 0 ? size - 1 : 0;
+  text = NarrowInCLocale(value, limit < kVersionBufferBytes - 1 ? limit : kVersionBufferBytes - 1);
+  return ERROR_SUCCESS;
+}
+
+bool ReadVersionFrom(HKEY root, const wchar_t* path, std::string& text) {
+  UniqueRegKey key;
+  if (RegOpenKeyExW(root, path, 0, KEY_QUERY_VALUE, key.Receive()) != ERROR_SUCCESS) return false;
+  return QueryVersionValue(key.Get(), text) == ERROR_SUCCESS;
+}
+
+std::wstring WidenInThreadCodePage(const std::string& text) {
+  if (text.empty()) return {};
+  const int length = MultiByteToWideChar(CP_THREAD_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 0), L'\0');
+  if (length > 0) {
+    MultiByteToWideChar(CP_THREAD_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+  }
+  return wide;
+}
+
+}  // namespace
+
+const char* InstalledVersionText() {
+  std::memset(g_versionText, 0, sizeof g_versionText);
+  std::string text;
+  if (!ReadVersionFrom(HKEY_CURRENT_USER, kUserKey, text) &&
+      !ReadVersionFrom(HKEY_LOCAL_MACHINE, kUninstallKey, text)) {
+    return kNoVersion;
+  }
+  std::memcpy(g_versionText, text.data(), text.size());
+  return g_versionText;
+}
+
+void QueryInstalledVersionFor(Program program, std::wstring& out) {
+  UniqueRegKey key;
+  const LSTATUS openStatus = RegOpenKeyExW(HKEY_CURRENT_USER, kUserKey, 0, KEY_QUERY_VALUE, key.Receive());
+  if (openStatus != ERROR_SUCCESS) {
+    AppendLogLineF(program, "Unable to open registry key (Error Code: %d)", static_cast<int>(openStatus));
+    out = kUnknownVersion;
+    return;
+  }
+  std::string text;
+  const LSTATUS queryStatus = QueryVersionValue(key.Get(), text);
+  key.Reset();
+  if (queryStatus != ERROR_SUCCESS) {
+    AppendLogLineF(program, "Unable to query DisplayVersion value (Error Code: %d)", static_cast<int>(queryStatus));
+    out = kUnknownVersion;
+    return;
+  }
+  if (program == Program::Launcher) {
+    AppendLogLineF(program, "Successfully queried DisplayVersion: %s\r\n", text.c_str());
+  }
+  out = WidenInThreadCodePage(text);
+}
+
+}  // namespace qo

@@ -1,0 +1,24 @@
+#include "common/narrow_text.h"
+
+#include "common/player_interface.h"
+
+namespace qo {
+
+std::string NarrowInCLocale(std::wstring_view wide, std::size_t maxBytes) {
+  std::string narrow;
+  for (const wchar_t c : wide) {
+    if (narrow.size() >= maxBytes) break;
+    if (c == L'\0') break;
+    const auto code = static_cast<unsigned long>(c);
+    if (code > 0xFF) break;
+    narrow.push_back(static_cast<char>(code));
+  }
+  return narrow;
+}
+
+bool ImagePathNamesPlayer(std::wstring_view imagePath) {
+  const std::string narrow = NarrowInCLocale(imagePath, kImagePathNarrowBufferSize - 1);
+  return narrow.find(kPlayerExeName) != std::string::npos;
+}
+
+}  // namespace qo

@@ -1,0 +1,52 @@
+#include "common/staging_paths.h"
+
+#include "common/marker_text.h"
+
+namespace qo {
+
+std::string VersionFolderPath(std::string_view version) {
+  std::string path(kTempFolder);
+  path.push_back('\\');
+  path.append(version);
+  return path;
+}
+
+std::string DeletionListPath(std::string_view version) {
+  std::string path(kTempFolder);
+  path.append("\\mz_").append(version).append("_deletes.txt");
+  return path;
+}
+
+MarkerLineReader::MarkerLineReader(const char* path) : file_(std::fopen(path, "r")) {}
+
+MarkerLineReader::~MarkerLineReader() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+bool MarkerLineReader::NextRaw(std::string& raw) {
+  raw.clear();
+  if (file_ == nullptr) return false;
+  char buffer[kMarkerLineBufferSize] = {};
+  if (std::fgets(buffer, static_cast<int>(sizeof buffer), file_) == nullptr) return false;
+  raw = buffer;
+  return true;
+}
+
+bool MarkerLineReader::Next(std::string& line) {
+  if (!NextRaw(line)) return false;
+  line.resize(WithoutOneLineEnd(line).size());
+  return true;
+}
+
+bool ReadMarkerLine(const char* path, std::string& line) {
+  MarkerLineReader reader(path);
+  return reader.Next(line);
+}
+
+std::int32_t ReadMarkerNumber(const char* path) {
+  std::string line;
+  if (!ReadMarkerLine(path, line)) return 0;
+  return MarkerNumber(line);
+}
+
+}  // namespace qo

@@ -1,0 +1,76 @@
+// The file side of the marker rule: fopen in text mode, a 256-byte read buffer.
+#include "common/staging_paths.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+class MarkerFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = (std::filesystem::temp_directory_path() /
+             ("qo_marker_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())))
+                .string();
+    std::filesystem::remove(path_);
+  }
+  void TearDown() override { std::filesystem::remove(path_); }
+  void Write(const std::string& bytes) {
+    std::FILE* f = std::fopen(path_.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+  std::string path_;
+};
+
+TEST_F(MarkerFile, FirstLineWithoutItsLineEnd) {
+  Write("1234\n5678\n");
+  std::string line;
+  ASSERT_TRUE(qo::ReadMarkerLine(path_.c_str(), line));
+  EXPECT_EQ(line, "1234");
+  EXPECT_EQ(qo::ReadMarkerNumber(path_.c_str()), 1234);
+}
+
+TEST_F(MarkerFile, MissingOrEmptyFileGivesNoLineAndZero) {
+  std::string line = "stale";
+  EXPECT_FALSE(qo::ReadMarkerLine(path_.c_str(), line));
+  EXPECT_EQ(line, "");
+  EXPECT_EQ(qo::ReadMarkerNumber(path_.c_str()), 0);
+  Write("");
+  EXPECT_FALSE(qo::ReadMarkerLine(path_.c_str(), line));
+  EXPECT_EQ(qo::ReadMarkerNumber(path_.c_str()), 0);
+}
+
+TEST_F(MarkerFile, LongLineArrivesIn255CharacterPieces) {
+  Write(std::string(300, '7') + "\n1.1.3.3\n\n");
+  qo::MarkerLineReader reader(path_.c_str());
+  ASSERT_TRUE(reader.IsOpen());
+  std::string piece;
+  ASSERT_TRUE(reader.NextRaw(piece));
+  EXPECT_EQ(piece, std::string(255, '7'));
+  ASSERT_TRUE(reader.NextRaw(piece));
+  EXPECT_EQ(piece, std::string(45, '7') + "\n");
+  ASSERT_TRUE(reader.Next(piece));
+  EXPECT_EQ(piece, "1.1.3.3");
+  ASSERT_TRUE(reader.Next(piece));
+  EXPECT_EQ(piece, "");
+  EXPECT_FALSE(reader.Next(piece));
+}
+
+TEST(MarkerReader, NotOpenReadsNothing) {
+  qo::MarkerLineReader reader("/nonexistent/qo/none.txt");
+  EXPECT_FALSE(reader.IsOpen());
+  std::string line;
+  EXPECT_FALSE(reader.NextRaw(line));
+}
+
+TEST(StagingPaths, VersionFolderAndDeletionList) {
+  EXPECT_EQ(qo::VersionFolderPath("1.1.3.3"), "C:\\Windows\\Temp\\1.1.3.3");
+  EXPECT_EQ(qo::DeletionListPath("1.1.3.3"), "C:\\Windows\\Temp\\mz_1.1.3.3_deletes.txt");
+}
+
+}  // namespace
