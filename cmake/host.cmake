@@ -6,6 +6,7 @@ set(PYBIND11_FINDPYTHON ON)
 find_package(pybind11 CONFIG REQUIRED)
 find_package(GTest REQUIRED)
 include(GoogleTest)
+include(${CMAKE_CURRENT_LIST_DIR}/keys.cmake)
 
 # An extension module, built into build/python.
 function(qo_add_python_module name)
