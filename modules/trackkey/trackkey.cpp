@@ -1,0 +1,127 @@
+// trackkey: hands the player the key of its encrypted songs. The key is kept only as two parts in
+// the module's namespace and joined by XOR on every call.
+#include <pybind11/pybind11.h>
+
+#include "qo_keys.h"
+
+namespace py = pybind11;
+
+namespace qo::trackkey {
+
+constexpr const char* module_doc =
+    "수신한 곡(.qosnd 파일)의 암호화 키 모듈.\n\n"
+    "키는 XOR 형태의 두 조각(_PART_A, _PART_B)으로 나뉘어 저장되며, 함수 안에서 합쳐진다.\n"
+    "점수 키와는 별개의 키다.";
+
+// Like a Python function's global lookup: the host may rebind or delete the parts at any time.
+py::object module_global(py::handle module, const char* name)
+{
+    PyObject* value = PyDict_GetItemString(PyModule_GetDict(module.ptr()), name);
+    if (value == nullptr) {
+        PyErr_Format(PyExc_NameError, "name '%s' is not defined", name);
+        throw py::error_already_set();
+    }
+    return py::reinterpret_borrow<py::object>(value);
+}
+
+// Next item of iterator, or an empty object when it is exhausted.
+py::object next_item(py::handle iterator)
+{
+    auto item = py::reinterpret_steal<py::object>(PyIter_Next(iterator.ptr()));
+    if (!item && PyErr_Occurred())
+        throw py::error_already_set();
+    return item;
+}
+
+// bytes(x ^ y for x, y in zip(_PART_A, _PART_B)), with the host's semantics and errors.
+py::object join_parts(py::handle module)
+{
+    py::object part_a = module_global(module, "_PART_A");
+    py::object part_b = module_global(module, "_PART_B");
+    py::iterator items_a = py::iter(part_a);
+    py::iterator items_b = py::iter(part_b);
+    py::list values;
+    for (;;) {
+        py::object x = next_item(items_a);
+        if (!x)
+            break;
+        py::object y = next_item(items_b);
+        if (!y)
+            break;
+        values.append(x ^ y);
+    }
+    auto key = py::reinterpret_steal<py::object>(PyBytes_FromObject(values.ptr()));
+    if (!key)
+        throw py::error_already_set();
+    return key;
+}
+
+PyObject* trackkey(PyObject* module, PyObject* /*no arguments*/)
+{
+    try {
+        return join_parts(module).release().ptr();
+    } catch (py::error_already_set& error) {
+        error.restore();
+    } catch (const std::exception& error) {
+        PyErr_SetString(PyExc_RuntimeError, error.what());
+    }
+    return nullptr;
+}
+
+PyMethodDef module_functions[] = {
+    {"trackkey", trackkey, METH_NOARGS, "trackkey($module, /)\n--\n\n32바이트 AES-256 키를 돌려준다."},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+py::bytes key_part(const keys::KeyBuffer& part)
+{
+    py::bytes bytes(nullptr, keys::key_size);
+    part.copy_to(PyBytes_AS_STRING(bytes.ptr()));
+    return bytes;
+}
+
+int exec_module(PyObject* raw_module)
+{
+    try {
+        auto module = py::reinterpret_borrow<py::module_>(raw_module);
+        {
+            const keys::KeyBuffer part{keys::ByteValues<QO_TRACK_PART_A_BYTES>{}};
+            module.attr("_PART_A") = key_part(part);
+        }
+        {
+            const keys::KeyBuffer part{keys::ByteValues<QO_TRACK_PART_B_BYTES>{}};
+            module.attr("_PART_B") = key_part(part);
+        }
+        // Added here rather than through m_methods so the parts exist before the function; the
+        // module object becomes the function's self, its namespace the place of the lookup.
+        if (PyModule_AddFunctions(raw_module, module_functions) < 0)
+            throw py::error_already_set();
+        return 0;
+    } catch (py::error_already_set& error) {
+        error.restore();
+    } catch (const std::exception& error) {
+        PyErr_SetString(PyExc_ImportError, error.what());
+    }
+    return -1;
+}
+
+PyModuleDef_Slot module_slots[] = {
+    {Py_mod_exec, reinterpret_cast<void*>(exec_module)},
+#if PY_VERSION_HEX >= 0x030C0000
+    // pybind11 2.10 keeps its state per process, not per interpreter.
+    {Py_mod_multiple_interpreters, Py_MOD_MULTIPLE_INTERPRETERS_NOT_SUPPORTED},
+#endif
+    {0, nullptr},
+};
+
+PyModuleDef module_def = {
+    PyModuleDef_HEAD_INIT, "trackkey", module_doc, 0, nullptr, module_slots, nullptr, nullptr, nullptr,
+};
+
+} // namespace qo::trackkey
+
+extern "C" PYBIND11_EXPORT PyObject* PyInit_trackkey()
+{
+    PYBIND11_CHECK_PYTHON_VERSION
+    return PyModuleDef_Init(&qo::trackkey::module_def);
+}
