@@ -1,0 +1,36 @@
+#include "drive_map.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "rules.h"
+
+namespace upkit {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The existing entry of dir that Windows would open for name, or name itself.
+std::string ExistingSpelling(const fs::path& dir, const std::string& name) {
+  std::error_code error;
+  if (fs::exists(dir / name, error)) return name;
+  for (fs::directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
+    const std::string entry = it->path().filename().string();
+    if (SameNameIgnoringCase(entry, name)) return entry;
+  }
+  return name;
+}
+
+}  // namespace
+
+std::optional<std::string> MapDriveC(const std::string& path, const std::string& drive_root) {
+  const auto parts = DriveCComponents(path);
+  if (!parts) return std::nullopt;
+  fs::path host(drive_root);
+  for (const std::string& part : *parts) {
+    host /= ExistingSpelling(host, part);
+  }
+  return host.string();
+}
+
+}  // namespace upkit

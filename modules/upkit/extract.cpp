@@ -1,0 +1,74 @@
+// Unpacking a verified package into the staging folder and stripping the
+// packaging marker from its files.
+#include <string>
+
+#include "functions.h"
+
+namespace upkit {
+namespace {
+
+constexpr const char kMarker[] = "ORVO";
+constexpr size_t kMarkerSize = 4;
+
+}  // namespace
+
+py::object SafeExtractTar(const Ns& ns, const py::object& full_path, const py::object& dest) {
+  try {
+    py::object tarfile = ns.Get("tarfile");
+    py::object host_dest = ns.Fs(dest);
+    py::object archive = tarfile.attr("open")(ns.Fs(full_path));
+    try {
+      py::object members = archive.attr("getmembers")();
+      // Every member is screened before anything is written, so one unsafe
+      // member keeps the whole archive out.
+      for (py::handle member : members) tarfile.attr("data_filter")(member, host_dest);
+      archive.attr("extractall")(py::arg("path") = host_dest, py::arg("members") = members,
+                                 py::arg("filter") = "data");
+    } catch (py::error_already_set&) {
+      archive.attr("close")();
+      throw;
+    }
+    archive.attr("close")();
+  } catch (py::error_already_set& error) {
+    if (!Is(error, ns.Get("tarfile").attr("TarError")) && !Is(error, PyExc_OSError)) throw;
+    ns.Log("tar extract fail: " + ClassName(error));
+    return py::bool_(false);
+  }
+  return py::bool_(true);
+}
+
+void ProcessDirectory(const Ns& ns, const py::object& directory) {
+  py::object join = ns.Get("os").attr("path").attr("join");
+  for (py::handle step : ns.Host("os", "walk")(ns.Fs(directory))) {
+    py::tuple entry = py::reinterpret_borrow<py::tuple>(step);
+    for (py::handle name : entry[2]) {
+      ns.Call("remove_orvo_from_file", join(entry[0], name));
+    }
+  }
+}
+
+void RemoveOrvoFromFile(const Ns& ns, const py::object& file_path) {
+  py::object file = ns.Open(file_path, "rb");
+  py::bytes content;
+  try {
+    content = file.attr("read")();
+  } catch (py::error_already_set&) {
+    file.attr("close")();
+    throw;
+  }
+  file.attr("close")();
+  const std::string_view bytes(PyBytes_AS_STRING(content.ptr()),
+                               static_cast<size_t>(PyBytes_GET_SIZE(content.ptr())));
+  if (bytes.substr(0, kMarkerSize) != std::string_view(kMarker, kMarkerSize)) return;
+  py::object out = ns.Open(file_path, "wb");
+  try {
+    // A view, not a copy: the file is held in memory once.
+    out.attr("write")(py::memoryview(content)[py::slice(kMarkerSize, bytes.size(), 1)]);
+  } catch (py::error_already_set&) {
+    out.attr("close")();
+    throw;
+  }
+  out.attr("close")();
+}
+
+}  // namespace upkit

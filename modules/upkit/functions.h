@@ -1,0 +1,65 @@
+// The module's functions, one group per concern. Each takes the module
+// namespace first; module.cpp binds them under their Python names.
+#pragma once
+
+#include "host.h"
+
+namespace upkit {
+
+// Fixed paths, spelled as on Windows; Ns::Fs maps them on other hosts.
+inline constexpr const char* kTempDir = "C:\\Windows\\Temp\\";
+inline constexpr const char* kVersionsFile = "C:\\Windows\\Temp\\mz_versions.txt";
+inline constexpr const char* kCountFile = "C:\\Windows\\Temp\\mz_version_count.txt";
+inline constexpr const char* kDeviceFlagFile = "C:\\Windows\\Temp\\mz_device_update.txt";
+inline constexpr const char* kOverrideFile = "C:\\Windows\\Temp\\mivo_player.url";
+inline constexpr const char* kUpdaterCopy = "C:\\Windows\\Temp\\Patchrun.exe";
+inline constexpr const char* kProductCode = "5c0e2a9d-7b31-4f86-9e24-d1a6b3f807c5";
+
+// Server API (token, device id, installed version, base URL).
+py::object GetUpdateUrl(const Ns& ns);
+py::object GetUpdateTokenUrl(const Ns& ns);
+py::object GetSystemDeviceId(const Ns& ns);
+py::object GetVersion(const Ns& ns);
+py::object GetUpdateToken(const Ns& ns);
+
+// Orchestration.
+py::object GetUpdateVersion(const Ns& ns);
+py::object DoUpdate(const Ns& ns);
+py::object DeviceUpdateRequired(const Ns& ns);
+void WriteDeviceUpdateRequired(const Ns& ns);
+
+// Version list processing.
+py::object ParseUpdateVersion(const Ns& ns, const py::object& files);
+
+// Download and verification.
+py::object DownloadImage(const Ns& ns, const py::object& url, const py::object& save_path,
+                         const py::object& file_name);
+// The download-and-verify step of one version entry; false stops the run.
+bool DownloadAndVerify(const Ns& ns, const py::object& version, const py::object& url,
+                       const py::object& expected_hash);
+
+// Extraction and marker stripping.
+py::object SafeExtractTar(const Ns& ns, const py::object& full_path, const py::object& dest);
+void ProcessDirectory(const Ns& ns, const py::object& directory);
+void RemoveOrvoFromFile(const Ns& ns, const py::object& file_path);
+
+// Registry records.
+py::object ReadRegistryVersion(const Ns& ns);
+py::object WriteRegistryVersion(const Ns& ns, const py::object& version);
+py::object WriteRegistryControlPanelVersion(const Ns& ns, const py::object& version);
+
+// Updater copy.
+py::object CopyPatchrun2Temp(const Ns& ns, const py::object& path);
+py::object FindPatchrunProcess(const Ns& ns);
+void DeletePatchrun(const Ns& ns);
+
+// Log.
+void MyLogging(const Ns& ns, const py::object& log);
+// Binds the six masking names: the host's src.log_mask, or the fallbacks.
+void BindMasking(py::module_ module);
+
+// Data cipher.
+py::object EncryptData(const Ns& ns, const py::object& in_data);
+py::object DecryptData(const Ns& ns, const py::object& in_data);
+
+}  // namespace upkit

@@ -1,0 +1,95 @@
+#include "host.h"
+
+#include <optional>
+#include <string>
+
+#include "drive_map.h"
+
+namespace upkit {
+
+py::object Ns::Get(const char* name) const {
+  PyObject* item = PyDict_GetItemString(globals_.ptr(), name);
+  if (item == nullptr) {
+    PyErr_Format(PyExc_NameError, "name '%s' is not defined", name);
+    throw py::error_already_set();
+  }
+  return py::reinterpret_borrow<py::object>(item);
+}
+
+py::object Ns::Fs(const py::object& path) const {
+#ifdef _WIN32
+  return path;
+#else
+  // Only drive-C texts are mapped; everything else is a host path already.
+  if (!py::isinstance<py::str>(path)) return path;
+  const std::string text = path.cast<std::string>();
+  if (text.size() < 3 || text[1] != ':') return path;
+  py::object root = Host("os", "environ").attr("get")("QO_DRIVE_C");
+  if (root.is_none() || py::str(root).cast<std::string>().empty()) {
+    PyErr_SetString(PyExc_RuntimeError,
+                    "QO_DRIVE_C is not set: it must name the directory that stands in for "
+                    "drive C: on this host");
+    throw py::error_already_set();
+  }
+  const std::optional<std::string> mapped = MapDriveC(text, root.cast<std::string>());
+  if (!mapped) return path;
+  return py::str(*mapped);
+#endif
+}
+
+bool Ns::IsFile(const py::object& path) const {
+  return Get("os").attr("path").attr("isfile")(Fs(path)).cast<bool>();
+}
+
+bool Ns::Exists(const py::object& path) const {
+  return Get("os").attr("path").attr("exists")(Fs(path)).cast<bool>();
+}
+
+void Ns::Remove(const py::object& path) const { Host("os", "remove")(Fs(path)); }
+
+py::object Ns::Open(const py::object& path, const char* mode) const {
+  py::dict builtins = py::reinterpret_borrow<py::dict>(PyEval_GetBuiltins());
+  const std::string m(mode);
+#ifndef _WIN32
+  // Text files of this system end their lines in CR LF on every host.
+  if (m.find('b') == std::string::npos && m.find('r') == std::string::npos) {
+    return builtins["open"](Fs(path), mode, py::arg("newline") = "\r\n");
+  }
+#endif
+  return builtins["open"](Fs(path), mode);
+}
+
+void Ns::AppendText(const py::object& path, const py::object& text) const {
+  py::object file = Open(path, "a");
+  try {
+    file.attr("write")(text);
+  } catch (py::error_already_set&) {
+    file.attr("close")();
+    throw;
+  }
+  file.attr("close")();
+}
+
+py::object Concat(const py::object& left, const py::object& right) {
+  PyObject* sum = PyNumber_Add(left.ptr(), right.ptr());
+  if (sum == nullptr) throw py::error_already_set();
+  return py::reinterpret_steal<py::object>(sum);
+}
+
+py::object Concat(const std::string& left, const py::object& right) {
+  return Concat(py::str(left), right);
+}
+
+std::string ClassName(const py::error_already_set& error) {
+  return py::str(error.type().attr("__name__")).cast<std::string>();
+}
+
+bool Is(const py::error_already_set& error, PyObject* type) {
+  return PyErr_GivenExceptionMatches(error.type().ptr(), type) != 0;
+}
+
+bool Is(const py::error_already_set& error, const py::object& type) {
+  return Is(error, type.ptr());
+}
+
+}  // namespace upkit

@@ -1,0 +1,65 @@
+// How the module reaches the host interpreter: its own namespace, the host's
+// modules (looked up at call time so that a test or the player can replace
+// them) and the few texts and file helpers every part uses.
+#pragma once
+
+#include <pybind11/pybind11.h>
+
+#include <string>
+
+namespace upkit {
+
+namespace py = pybind11;
+
+// The module namespace. Internal calls go through it so that rebinding a
+// module attribute changes what the module itself calls.
+class Ns {
+ public:
+  explicit Ns(py::dict globals) : globals_(std::move(globals)) {}
+
+  py::object Get(const char* name) const;
+  template <class... Args>
+  py::object Call(const char* name, Args&&... args) const {
+    return Get(name)(std::forward<Args>(args)...);
+  }
+  // An attribute of an imported host module, e.g. Host("os", "remove").
+  py::object Host(const char* module, const char* attr) const { return Get(module).attr(attr); }
+
+  void Log(const py::object& text) const { Call("my_logging", text); }
+  void Log(const std::string& text) const { Call("my_logging", py::str(text)); }
+
+  // The host's file system view of a path text (see HostPath below).
+  py::object Fs(const py::object& path) const;
+
+  bool IsFile(const py::object& path) const;
+  bool Exists(const py::object& path) const;
+  void Remove(const py::object& path) const;
+  // The host's open() on the mapped path; text files written end lines in CR LF.
+  py::object Open(const py::object& path, const char* mode) const;
+  // One line appended in text mode: open, write, close.
+  void AppendText(const py::object& path, const py::object& text) const;
+
+ private:
+  py::dict globals_;
+};
+
+// left + right with the host's "+" (a TypeError for mismatched types, as the
+// host would raise it).
+py::object Concat(const py::object& left, const py::object& right);
+py::object Concat(const std::string& left, const py::object& right);
+
+// The host's print(): values separated by one blank, newline at the end.
+template <class... Args>
+void Print(Args&&... args) {
+  py::dict builtins = py::reinterpret_borrow<py::dict>(PyEval_GetBuiltins());
+  builtins["print"](std::forward<Args>(args)...);
+}
+
+// The class name of a Python error: what the logs carry, never the message.
+std::string ClassName(const py::error_already_set& error);
+
+// True when the error is an instance of the host's class.
+bool Is(const py::error_already_set& error, PyObject* type);
+bool Is(const py::error_already_set& error, const py::object& type);
+
+}  // namespace upkit

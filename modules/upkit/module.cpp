@@ -1,0 +1,193 @@
+// The module's entry: multi-phase initialisation, the host modules it imports
+// and the table of its functions.
+#include <Python.h>
+
+#include <cstdint>
+
+#include "functions.h"
+
+namespace upkit {
+namespace {
+
+// Host modules imported at load, in this order; a missing one fails the import.
+constexpr const char* kHostModules[][2] = {
+    {"os", "os"},         {"json", "json"},         {"requests", "requests"},
+    {"hashlib", "hashlib"}, {"tarfile", "tarfile"}, {"winreg", "winreg"},
+    {"shutil", "shutil"}, {"psutil", "psutil"},     {"time", "time"},
+    {"datetime", "datetime"}, {"base64", "base64"}, {"encrypt", "enc"},
+};
+
+// One interpreter per process: the first one that loads the module owns it.
+int64_t g_owner_interpreter = -1;
+// Borrowed: the module object of that interpreter, once initialised.
+PyObject* g_module = nullptr;
+
+template <class Fn>
+void Def0(py::module_& m, const Ns& ns, const char* name, Fn fn, const char* doc) {
+  m.def(name, [ns, fn]() { return fn(ns); }, doc);
+}
+
+void DefineFunctions(py::module_& m, const Ns& ns) {
+  Def0(m, ns, "get_update_url", GetUpdateUrl,
+       "Base URL of the update server: the built-in address, or the last qualifying\n"
+       "line of C:\\Windows\\Temp\\mivo_player.url. Logs \"update_url: \" + URL.");
+  Def0(m, ns, "get_update_token_url", GetUpdateTokenUrl,
+       "Token endpoint URL (base URL + \"/apis/token\"). Logs it.");
+  Def0(m, ns, "get_system_device_id", GetSystemDeviceId,
+       "The machine identifier (HKLM SQMClient \"MachineId\" without braces), or \"\".");
+  Def0(m, ns, "get_version", GetVersion,
+       "Installed version from the registry (per user, then the machine-wide\n"
+       "uninstall entry), or \"\".");
+  Def0(m, ns, "get_update_token", GetUpdateToken,
+       "Asks the server for an update token (PUT /apis/token); the token, or \"\".");
+  Def0(m, ns, "get_update_version", GetUpdateVersion,
+       "Asks the server whether an update is due: 1 yes, 0 refused with VS020,\n"
+       "-1 refused with VS046, -2 any failure.");
+  m.def(
+      "check_update", [ns]() { return ns.Call("get_update_version"); },
+      "Same as get_update_version (looked up at call time).");
+  Def0(m, ns, "do_update", DoUpdate,
+       "Runs a whole update: token, version request, staging of every listed\n"
+       "version. True when everything was staged.");
+  Def0(m, ns, "device_update_required", DeviceUpdateRequired,
+       "1 when the one-shot device-update flag was set (and clears it), else 0.");
+  m.def(
+      "write_device_update_required", [ns]() { WriteDeviceUpdateRequired(ns); },
+      "Sets the one-shot device-update flag file.");
+  m.def(
+      "parse_update_version",
+      [ns](py::object files) { return ParseUpdateVersion(ns, files); }, py::arg("files"),
+      "Stages every version of a decoded version answer in list order (at most\n"
+      "100): download, verify, extract, strip markers, updater copy, deletion\n"
+      "list, registry record. True, or False when a version failed.");
+  m.def(
+      "download_image",
+      [ns](py::object url, py::object save_path, py::object file_name) {
+        return DownloadImage(ns, url, save_path, file_name);
+      },
+      py::arg("url"), py::arg("save_path"), py::arg("file_name"),
+      "Fetches url and stores the body of a 200 answer as save_path/file_name.\n"
+      "True on success, False on a handled failure (logged).");
+  m.def(
+      "_safe_extract_tar",
+      [ns](py::object full_path, py::object dest) { return SafeExtractTar(ns, full_path, dest); },
+      py::arg("full_path"), py::arg("dest"),
+      "Extracts the archive into dest after every member passed the tar \"data\"\n"
+      "filter. True, or False after a tar or OS error (logged).");
+  m.def(
+      "process_directory", [ns](py::object directory) { ProcessDirectory(ns, directory); },
+      py::arg("directory"), "Strips the \"ORVO\" marker from every file below directory.");
+  m.def(
+      "remove_orvo_from_file", [ns](py::object file_path) { RemoveOrvoFromFile(ns, file_path); },
+      py::arg("file_path"),
+      "Cuts a leading \"ORVO\" marker off the file; other files stay untouched.");
+  Def0(m, ns, "read_registry_version", ReadRegistryVersion,
+       "The installed version (\"DisplayVersion\"), per user first, then machine-wide;\n"
+       "\"\" when neither can be read.");
+  m.def(
+      "write_registry_version",
+      [ns](py::object version) { return WriteRegistryVersion(ns, version); }, py::arg("version"),
+      "Records version as the product's DisplayVersion (per user). True or False.");
+  m.def(
+      "write_registry_control_panel_version",
+      [ns](py::object version) { return WriteRegistryControlPanelVersion(ns, version); },
+      py::arg("version"),
+      "Records version in the per-user installed-programs entry. True or False.");
+  m.def(
+      "copy_patchrun_2_temp", [ns](py::object path) { return CopyPatchrun2Temp(ns, path); },
+      py::arg("path"),
+      "Copies the updater that the staged version folder path carries to\n"
+      "C:\\Windows\\Temp\\Patchrun.exe. True, or False when the copy failed.");
+  Def0(m, ns, "find_patchrun_process", FindPatchrunProcess,
+       "True when a process named exactly \"Patchrun.exe\" runs.");
+  m.def(
+      "delete_patchrun", [ns]() { DeletePatchrun(ns); },
+      "Waits for a running updater to end (at most 11 checks, 0.2 s apart), then\n"
+      "deletes the updater copy; leaves it when the updater keeps running.");
+  m.def(
+      "my_logging", [ns](py::object log) { MyLogging(ns, log); }, py::arg("log"),
+      "Appends one masked, time-stamped record to the day's CPlayer_ log\n"
+      "(CPlayer2_ when that cannot be written), then pauses 0.2 s.");
+  m.def(
+      "encrypt_data", [ns](py::object in_data) { return EncryptData(ns, in_data); },
+      py::arg("in_data"), "Seals a JSON-representable value into Base64 text.");
+  m.def(
+      "decrypt_data", [ns](py::object in_data) { return DecryptData(ns, in_data); },
+      py::arg("in_data"), "Opens text sealed by encrypt_data and returns the value.");
+}
+
+void Initialise(PyObject* module_object) {
+  py::module_ m = py::reinterpret_borrow<py::module_>(module_object);
+  for (const auto& names : kHostModules) m.attr(names[1]) = py::module_::import(names[0]);
+  BindMasking(m);
+  m.attr("registry_writer") = py::none();
+  DefineFunctions(m, Ns(m.attr("__dict__")));
+}
+
+PyObject* Create(PyObject* spec, PyModuleDef*) {
+  const int64_t current = PyInterpreterState_GetID(PyInterpreterState_Get());
+  if (current == -1) return nullptr;
+  if (g_owner_interpreter == -1) {
+    g_owner_interpreter = current;
+  } else if (g_owner_interpreter != current) {
+    PyErr_SetString(PyExc_ImportError,
+                    "Interpreter change detected - this module can only be loaded into one "
+                    "interpreter per process.");
+    return nullptr;
+  }
+  if (g_module != nullptr) return Py_NewRef(g_module);
+  PyObject* name = PyObject_GetAttrString(spec, "name");
+  if (name == nullptr) return nullptr;
+  PyObject* module = PyModule_NewObject(name);
+  Py_DECREF(name);
+  return module;
+}
+
+int Exec(PyObject* module) {
+  if (g_module != nullptr) {
+    if (g_module == module) return 0;
+    PyErr_SetString(PyExc_ImportError,
+                    "Module 'upkit' has already been imported. Re-initialisation is not "
+                    "supported.");
+    return -1;
+  }
+  try {
+    py::detail::get_internals();
+    Initialise(module);
+  } catch (py::error_already_set& error) {
+    error.restore();
+    return -1;
+  } catch (const std::exception& error) {
+    PyErr_SetString(PyExc_ImportError, error.what());
+    return -1;
+  }
+  g_module = module;
+  return 0;
+}
+
+PyModuleDef_Slot g_slots[] = {
+    {Py_mod_create, reinterpret_cast<void*>(&Create)},
+    {Py_mod_exec, reinterpret_cast<void*>(&Exec)},
+    {0, nullptr},
+};
+
+PyModuleDef g_definition = {
+    PyModuleDef_HEAD_INIT,
+    "upkit",
+    "The player's update client: update server requests, package download,\n"
+    "verification and extraction into the staging area, registry version\n"
+    "records and the player's masked log.",
+    0,
+    nullptr,
+    g_slots,
+    nullptr,
+    nullptr,
+    nullptr,
+};
+
+}  // namespace
+}  // namespace upkit
+
+extern "C" PYBIND11_EXPORT PyObject* PyInit_upkit() {
+  return PyModuleDef_Init(&upkit::g_definition);
+}

@@ -1,0 +1,156 @@
+// Turns the server's version list into staged versions, in list order.
+#include <string>
+
+#include "functions.h"
+#include "rules.h"
+
+namespace upkit {
+namespace {
+
+constexpr int kMaxVersions = 100;
+constexpr int kMaxDeletes = 100;
+
+py::object Entry(const py::object& files, int x) {
+  return files[py::str("data")][py::str("versions")][py::int_(x)];
+}
+
+// Removes a file and ignores an OS error, as for files that may not exist.
+void RemoveQuietly(const Ns& ns, const py::object& path) {
+  try {
+    ns.Remove(path);
+  } catch (py::error_already_set& error) {
+    if (!Is(error, PyExc_OSError)) throw;
+  }
+}
+
+// Counts the list up to the limit; the first index past its end ends it.
+int CountVersions(const py::object& files) {
+  int count = 0;
+  for (int x = 0; x < kMaxVersions; ++x) {
+    try {
+      (void)Entry(files, x)[py::str("version")];
+    } catch (py::error_already_set& error) {
+      if (!Is(error, PyExc_IndexError)) throw;
+      break;
+    }
+    ++count;
+  }
+  return count;
+}
+
+void WriteCountFile(const Ns& ns, int count) {
+  py::str count_file(kCountFile);
+  if (ns.IsFile(count_file)) {
+    try {
+      ns.Remove(count_file);
+      ns.Log("remove mz_version_count.txt success!!");
+    } catch (py::error_already_set& error) {
+      if (!Is(error, PyExc_OSError)) throw;
+      ns.Log("remove mz_version_count.txt fail!!");
+    }
+  }
+  ns.AppendText(count_file, py::str(std::to_string(count) + "\n"));
+}
+
+// The staged version's extraction and marker stripping; false stops the run.
+bool ExtractVersion(const Ns& ns, const py::object& full_path, const py::object& extract_path) {
+  if (!py::bool_(ns.Call("_safe_extract_tar", full_path, py::str(kTempDir)))) return false;
+  ns.Log("tar extract success!!");
+  if (ns.IsFile(full_path)) ns.Remove(full_path);
+  ns.Call("process_directory", extract_path);
+  return true;
+}
+
+// The updater copy is replaced by the one this version carries, if any.
+bool RefreshUpdaterCopy(const Ns& ns, const py::object& extract_path) {
+  py::str copy(kUpdaterCopy);
+  if (ns.IsFile(copy)) {
+    try {
+      ns.Remove(copy);
+      Print(" remove ... ok\r\n");
+    } catch (py::error_already_set& error) {
+      if (!Is(error, PyExc_OSError)) throw;
+      Print(" remove ... NOK\r\n");
+    }
+  }
+  if (!py::bool_(ns.Call("copy_patchrun_2_temp", extract_path))) return false;
+  ns.Log("copy Patchrun to C:\\Windows\\Temp");
+  return true;
+}
+
+void WriteDeletionList(const Ns& ns, const py::object& files, int x, const py::object& version) {
+  py::object del_filename = Concat(Concat(Concat(py::str(kTempDir), py::str("mz_")), version),
+                                   py::str("_deletes.txt"));
+  RemoveQuietly(ns, del_filename);
+  for (int y = 0; y < kMaxDeletes; ++y) {
+    py::object name;
+    try {
+      name = Entry(files, x)[py::str("deleteFiles")][py::int_(y)][py::str("fileName")];
+    } catch (py::error_already_set& error) {
+      if (!Is(error, PyExc_IndexError)) throw;
+      break;
+    }
+    ns.AppendText(del_filename, Concat(name, py::str("\n")));
+    ns.Log("write delete file list");
+  }
+}
+
+void RecordVersion(const Ns& ns, const py::object& version) {
+  py::object writer = ns.Get("registry_writer");
+  if (writer.is_none()) {
+    ns.Call("write_registry_version", version);
+    ns.Call("write_registry_control_panel_version", version);
+  } else {
+    writer(version);
+  }
+}
+
+}  // namespace
+
+py::object ParseUpdateVersion(const Ns& ns, const py::object& files) {
+  int upgrade_count = 0;
+  ns.Log("=== parse update packet");
+  ns.Log("\r\n\r\n");
+  ns.Log(ns.Host("json", "dumps")(files));
+  ns.Log("\r\n\r\n");
+  py::str versions_file(kVersionsFile);
+  if (ns.IsFile(versions_file)) RemoveQuietly(ns, versions_file);
+  const int count = CountVersions(files);
+  ns.Log("parse_update_version ... OK (" + std::to_string(count) + ")");
+  if (count != 0) WriteCountFile(ns, count);
+
+  for (int x = 0; x < kMaxVersions; ++x) {
+    py::object version;
+    try {
+      version = Entry(files, x)[py::str("version")];
+    } catch (py::error_already_set& error) {
+      if (!Is(error, PyExc_IndexError)) throw;
+      ns.Log(upgrade_count == 0
+                 ? std::string("parse_update_version ... NOK(version is not specified) ")
+                 : "parse_update_version ... OK (" + std::to_string(upgrade_count) + ")");
+      return py::bool_(true);
+    }
+    py::object url = Entry(files, x)[py::str("tarFilePath")];
+    py::object expected_hash = Entry(files, x)[py::str("tarFileHash")];
+    // The version names files and folders: refuse anything that could leave
+    // the staging folder before a byte is written for it.
+    if (!py::isinstance<py::str>(version) || !IsVersionName(version.cast<std::string>())) {
+      ns.Log("parse_update_version ... NOK(version name refused)");
+      return py::bool_(false);
+    }
+    Print("\r\n", "version:", version);
+    Print("\r\n", "tarFilePath:", url);
+    Print("\r\n", "tarFileHash:", expected_hash);
+    if (!DownloadAndVerify(ns, version, url, expected_hash)) return py::bool_(false);
+    py::object full_path = Concat(Concat(py::str(kTempDir), version), py::str(".tar"));
+    py::object extract_path = Concat(py::str(kTempDir), version);
+    if (!ExtractVersion(ns, full_path, extract_path)) return py::bool_(false);
+    if (!RefreshUpdaterCopy(ns, extract_path)) return py::bool_(false);
+    WriteDeletionList(ns, files, x, version);
+    RecordVersion(ns, version);
+    ++upgrade_count;
+  }
+  return py::bool_(true);
+}
+
+}  // namespace upkit

@@ -1,0 +1,58 @@
+// The updater copy in the temporary folder, seen from the player's side.
+#include <string>
+
+#include "functions.h"
+
+namespace upkit {
+namespace {
+
+constexpr const char* kStagedUpdater = "\\Program Files\\Quelto Player\\Patchrun.exe";
+constexpr const char* kUpdaterName = "Patchrun.exe";
+constexpr double kPause = 0.2;
+constexpr int kCheckLimit = 10;
+
+}  // namespace
+
+py::object CopyPatchrun2Temp(const Ns& ns, const py::object& path) {
+  py::object source = Concat(path, py::str(kStagedUpdater));
+  if (!ns.Exists(source)) return py::bool_(true);
+  try {
+    ns.Host("shutil", "copy")(ns.Fs(source), ns.Fs(py::str(kUpdaterCopy)));
+  } catch (py::error_already_set& error) {
+    if (!Is(error, PyExc_OSError)) throw;
+    ns.Log("copy Patchrun fail: " + ClassName(error));
+    return py::bool_(false);
+  }
+  ns.Log("copy Patchrun to C:\\Windows\\Temp");
+  return py::bool_(true);
+}
+
+py::object FindPatchrunProcess(const Ns& ns) {
+  for (py::handle process : ns.Host("psutil", "process_iter")()) {
+    if (process.attr("name")().equal(py::str(kUpdaterName))) return py::bool_(true);
+  }
+  return py::bool_(false);
+}
+
+void DeletePatchrun(const Ns& ns) {
+  int count = 0;
+  while (py::bool_(ns.Call("find_patchrun_process"))) {
+    ++count;
+    ns.Host("time", "sleep")(kPause);
+    Print(count);
+    if (count > kCheckLimit) break;
+  }
+  if (count <= kCheckLimit) {
+    py::str copy(kUpdaterCopy);
+    if (ns.Exists(copy)) {
+      ns.Remove(copy);
+    } else {
+      Print("The file does not exist");
+    }
+    return;
+  }
+  ns.Log("Patchrun process is exist!!");
+  Print("Patchrun process is exist!!");
+}
+
+}  // namespace upkit

@@ -1,0 +1,83 @@
+// The installed version in the registry: read for the server requests, written
+// after each staged version.
+#include <string>
+
+#include "functions.h"
+
+namespace upkit {
+namespace {
+
+constexpr const char* kProductKey = "SOFTWARE\\OrvoSoft\\Quelto Player";
+constexpr const char* kUninstallKey =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quelto Player";
+constexpr const char* kMachineUninstallKey =
+    "SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quelto Player";
+
+py::object Winreg(const Ns& ns, const char* attr) { return ns.Host("winreg", attr); }
+
+py::object OpenKey(const Ns& ns, const char* hive, const char* path, const py::object& access) {
+  py::object root = Winreg(ns, "ConnectRegistry")(py::none(), Winreg(ns, hive));
+  return Winreg(ns, "OpenKey")(root, path, py::arg("reserved") = 0, py::arg("access") = access);
+}
+
+// DisplayVersion below hive\path; the key is closed whether the query worked or not.
+py::object QueryDisplayVersion(const Ns& ns, const char* hive, const char* path) {
+  py::object key = OpenKey(ns, hive, path, Winreg(ns, "KEY_QUERY_VALUE"));
+  py::object result;
+  try {
+    result = Winreg(ns, "QueryValueEx")(key, "DisplayVersion");
+  } catch (py::error_already_set&) {
+    Winreg(ns, "CloseKey")(key);
+    throw;
+  }
+  Winreg(ns, "CloseKey")(key);
+  return result[py::int_(0)];
+}
+
+py::object WriteDisplayVersion(const Ns& ns, const char* path, const py::object& version,
+                               const char* fail_text) {
+  try {
+    py::object access = py::reinterpret_steal<py::object>(
+        PyNumber_Or(Winreg(ns, "KEY_SET_VALUE").ptr(), Winreg(ns, "KEY_QUERY_VALUE").ptr()));
+    if (!access) throw py::error_already_set();
+    py::object key = OpenKey(ns, "HKEY_CURRENT_USER", path, access);
+    try {
+      Winreg(ns, "SetValueEx")(key, "DisplayVersion", 0, Winreg(ns, "REG_SZ"), version);
+    } catch (py::error_already_set&) {
+      Winreg(ns, "CloseKey")(key);
+      throw;
+    }
+    Winreg(ns, "CloseKey")(key);
+  } catch (py::error_already_set& error) {
+    if (!Is(error, PyExc_OSError)) throw;
+    ns.Log(std::string(fail_text) + ClassName(error));
+    return py::bool_(false);
+  }
+  return py::bool_(true);
+}
+
+}  // namespace
+
+py::object ReadRegistryVersion(const Ns& ns) {
+  try {
+    return QueryDisplayVersion(ns, "HKEY_CURRENT_USER", kProductKey);
+  } catch (py::error_already_set& error) {
+    if (!Is(error, PyExc_OSError)) throw;
+  }
+  try {
+    return QueryDisplayVersion(ns, "HKEY_LOCAL_MACHINE", kMachineUninstallKey);
+  } catch (py::error_already_set& error) {
+    if (!Is(error, PyExc_OSError)) throw;
+  }
+  return py::str("");
+}
+
+py::object WriteRegistryVersion(const Ns& ns, const py::object& version) {
+  return WriteDisplayVersion(ns, kProductKey, version, "registry write fail(app): ");
+}
+
+py::object WriteRegistryControlPanelVersion(const Ns& ns, const py::object& version) {
+  return WriteDisplayVersion(ns, kUninstallKey, version, "registry write fail(uninstall): ");
+}
+
+}  // namespace upkit

@@ -1,0 +1,72 @@
+#include "rules.h"
+
+namespace upkit {
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+}  // namespace
+
+bool IsVersionName(std::string_view text) {
+  int runs = 0;
+  size_t run_length = 0;
+  for (char c : text) {
+    if (IsDigit(c)) {
+      ++run_length;
+    } else if (c == '.' && run_length > 0) {
+      ++runs;
+      run_length = 0;
+    } else {
+      return false;
+    }
+  }
+  return run_length > 0 && runs == 3;
+}
+
+std::optional<std::string> OverrideAddress(std::string_view line) {
+  if (line.find("update:") == std::string_view::npos) return std::nullopt;
+  const size_t http = line.find("http");
+  if (http == std::string_view::npos) return std::nullopt;
+  return std::string(line.substr(http));
+}
+
+std::string WithoutLineEnds(std::string_view line) {
+  std::string out;
+  out.reserve(line.size());
+  for (char c : line) {
+    if (c != '\r' && c != '\n') out.push_back(c);
+  }
+  return out;
+}
+
+std::optional<std::vector<std::string>> DriveCComponents(std::string_view path) {
+  if (path.size() < 3 || FoldAscii(path[0]) != 'c' || path[1] != ':' || !IsSeparator(path[2])) {
+    return std::nullopt;
+  }
+  std::vector<std::string> parts;
+  std::string current;
+  for (char c : path.substr(3)) {
+    if (IsSeparator(c)) {
+      if (!current.empty()) parts.push_back(current);
+      current.clear();
+    } else {
+      current.push_back(c);
+    }
+  }
+  if (!current.empty()) parts.push_back(current);
+  return parts;
+}
+
+bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace upkit

@@ -1,0 +1,29 @@
+// Plain rules of the update client: no Python, no file system.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace upkit {
+
+// A version text that may become part of a path: four dot-separated runs of
+// ASCII decimal digits, nothing else (no separator, "..", drive letter).
+bool IsVersionName(std::string_view text);
+
+// One line of the address override file: when it holds "update:" and "http",
+// the text from the first "http" to the end; otherwise nothing.
+std::optional<std::string> OverrideAddress(std::string_view line);
+
+// The line with every CR and LF removed.
+std::string WithoutLineEnds(std::string_view line);
+
+// "C:\a\b" or "c:/a/b": the components after the drive ("a", "b"), empty
+// ones dropped. Nothing when the text does not start with drive C.
+std::optional<std::vector<std::string>> DriveCComponents(std::string_view path);
+
+// Windows-style name comparison: ASCII letters compare without case.
+bool SameNameIgnoringCase(std::string_view a, std::string_view b);
+
+}  // namespace upkit

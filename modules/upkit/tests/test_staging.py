@@ -1,0 +1,231 @@
+"""Staging runs against the real test update server: do_update and
+parse_update_version writing the staging area, deletion lists, registry
+records and the updater copy."""
+
+import io
+import json
+import os
+import sys
+import tarfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import upkit_env  # noqa: E402
+from upkit_env import PRODUCT_KEY, UNINSTALL_KEY, get_value, upkit, winreg  # noqa: E402
+
+PLAYER = "Program Files/Quelto Player"
+DATA = "ProgramData/Quelto Player"
+
+
+class TwoVersionRun(upkit_env.ServerCase):
+    def stage_two(self, second_has_updater=True):
+        first = self.entry("1.1.3.3", {
+            f"{PLAYER}/Patchrun.exe": b"updater one",
+            f"{PLAYER}/sub/deep/twice.bin": b"ORVOtwice",
+            f"{DATA}/music/a.txt": b"alpha",
+        }, delete=[r"C:\Program Files (x86)\Quelto Player\old.dll"])
+        files = {f"{DATA}/b.txt": b"beta"}
+        if second_has_updater:
+            files[f"{PLAYER}/Patchrun.exe"] = b"updater two"
+        second = self.entry("1.1.4.0", files, delete=[
+            r"C:\ProgramData\Quelto Player\stale.txt", "C:/Program Files/Quelto Player/x/y.dll"])
+        self.serve_versions([first, second])
+        return upkit.do_update()
+
+    def test_two_versions_are_staged_in_list_order(self):
+        self.assertIs(self.stage_two(), True)
+        self.assertEqual(self.read(self.temp("mz_version_count.txt")), b"2\r\n")
+        self.assertEqual(self.read(self.temp("mz_versions.txt")), b"1.1.3.3\r\n1.1.4.0\r\n")
+        for version in ("1.1.3.3", "1.1.4.0"):
+            self.assertTrue(os.path.isdir(self.temp(version)))
+            self.assertFalse(os.path.exists(self.temp(version + ".tar")))
+        # Markers stripped, one per file, at every depth.
+        self.assertEqual(self.read(self.temp("1.1.3.3", DATA, "music", "a.txt")), b"alpha")
+        self.assertEqual(self.read(self.temp("1.1.3.3", PLAYER, "sub", "deep", "twice.bin")),
+                         b"ORVOtwice")
+        self.assertEqual(self.read(self.temp("1.1.4.0", DATA, "b.txt")), b"beta")
+        self.assertEqual(self.read(self.temp("mz_1.1.3.3_deletes.txt")),
+                         b"C:\\Program Files (x86)\\Quelto Player\\old.dll\r\n")
+        self.assertEqual(self.read(self.temp("mz_1.1.4.0_deletes.txt")),
+                         b"C:\\ProgramData\\Quelto Player\\stale.txt\r\n"
+                         b"C:/Program Files/Quelto Player/x/y.dll\r\n")
+        self.assertEqual(self.read(self.temp("Patchrun.exe")), b"updater two")
+        for key in (PRODUCT_KEY, UNINSTALL_KEY):
+            self.assertEqual(get_value(winreg.HKEY_CURRENT_USER, key, "DisplayVersion"), "1.1.4.0")
+        logs = self.logs()
+        self.assertEqual(logs[-2:], ["parse_update_version ... OK (2)", "do update .... ok"])
+        self.assertEqual(logs.count("hash compair success !!"), 2)
+        self.assertEqual(logs.count("write delete file list"), 3)
+
+    def test_requests_carry_the_wire_format(self):
+        self.stage_two()
+        seen = self.server.requests()
+        token, version = seen[0], seen[1]
+        self.assertEqual((token["method"], token["path"]), ("PUT", "/apis/token"))
+        self.assertEqual(token["body"], '{"productCode": "5c0e2a9d-7b31-4f86-9e24-d1a6b3f807c5", '
+                                        '"clientHash": "ABC-123"}')
+        self.assertEqual(token["headers"]["Content-Type"], "application/json")
+        self.assertEqual((version["method"], version["path"]), ("GET", "/apis/version"))
+        self.assertEqual(json.loads(version["body"]), {
+            "token": "test-token-1", "productCode": "5c0e2a9d-7b31-4f86-9e24-d1a6b3f807c5",
+            "clientVersion": "1.0.0.0"})
+        self.assertEqual([r["path"] for r in seen[2:]],
+                         ["/packages/1.1.3.3.tar", "/packages/1.1.4.0.tar"])
+        # The token never reaches the log in clear.
+        self.assertFalse(any("test-token-1" in line for line in self.logs()))
+
+    def test_last_version_without_updater_leaves_no_copy(self):
+        self.assertIs(self.stage_two(second_has_updater=False), True)
+        self.assertFalse(os.path.exists(self.temp("Patchrun.exe")))
+
+    def test_second_download_failing_keeps_the_first_staged(self):
+        self.server.script(packages={"1.1.4.0.tar": {"status": 404}})
+        self.assertIs(self.stage_two(), False)
+        self.assertEqual(self.read(self.temp("mz_version_count.txt")), b"2\r\n")
+        self.assertEqual(self.read(self.temp("mz_versions.txt")), b"1.1.3.3\r\n")
+        self.assertTrue(os.path.isdir(self.temp("1.1.3.3")))
+        self.assertTrue(os.path.isfile(self.temp("mz_1.1.3.3_deletes.txt")))
+        self.assertFalse(os.path.exists(self.temp("1.1.4.0")))
+        self.assertEqual(self.read(self.temp("Patchrun.exe")), b"updater one")
+        self.assertEqual(get_value(winreg.HKEY_CURRENT_USER, PRODUCT_KEY, "DisplayVersion"),
+                         "1.1.3.3")
+        logs = self.logs()
+        self.assertIn("download fail code: 404", logs)
+        self.assertEqual(logs[-1], "do update .... NOK")
+
+
+class VerificationAndExtraction(upkit_env.ServerCase):
+    def answer(self, *entries):
+        return {"resultCode": "success", "data": {"versions": list(entries)}}
+
+    def test_upper_case_hash_is_rejected_and_the_archive_kept(self):
+        self.write(self.temp("mz_versions.txt"), b"0.0.0.1\r\n")
+        entry = self.entry("1.1.3.3", {f"{DATA}/a.txt": b"a"})
+        expected = entry["tarFileHash"]
+        entry["tarFileHash"] = expected.upper()
+        self.assertIs(upkit.parse_update_version(self.answer(entry)), False)
+        self.assertFalse(os.path.exists(self.temp("mz_versions.txt")))
+        self.assertTrue(os.path.isfile(self.temp("1.1.3.3.tar")))
+        self.assertFalse(os.path.exists(self.temp("1.1.3.3")))
+        self.assertEqual(self.logs()[-1], f"hash mismatch (rx_val:{expected.upper()}) "
+                                          f"(my_val:{expected}) ")
+
+    def test_member_leading_out_writes_nothing(self):
+        evil = tarfile.TarInfo("../escaped.txt")
+        evil.size = 4
+        entry = self.entry("1.1.3.3", {f"{DATA}/a.txt": b"a"}, raw_members=[(evil, b"evil")])
+        self.assertIs(upkit.parse_update_version(self.answer(entry)), False)
+        self.assertFalse(os.path.exists(self.temp("1.1.3.3")))
+        self.assertFalse(os.path.exists(os.path.join(self.temp_dir, "..", "escaped.txt")))
+        self.assertTrue(os.path.isfile(self.temp("1.1.3.3.tar")))
+        # Verified before extraction, so the line stays although extraction failed.
+        self.assertEqual(self.read(self.temp("mz_versions.txt")), b"1.1.3.3\r\n")
+        self.assertEqual(self.logs()[-1], "tar extract fail: OutsideDestinationError")
+
+    def test_version_names_that_could_leave_the_staging_folder_are_refused(self):
+        good = self.entry("1.1.3.3", {f"{DATA}/a.txt": b"a"})
+        for bad in ["..\\..\\Windows", "1.1.3", "1.1.3.3a", "C:\\x", "1.1.3.3/../..", "", 1133]:
+            with self.subTest(version=bad):
+                self.server.reset()
+                entry = dict(good, version=bad)
+                self.assertIs(upkit.parse_update_version(self.answer(good, entry)), False)
+                self.assertEqual(self.logs()[-1], "parse_update_version ... NOK(version name refused)")
+                # Nothing fetched or written for it; the good version before it is staged.
+                self.assertEqual([r["path"] for r in self.server.requests()],
+                                 ["/packages/1.1.3.3.tar"])
+                self.assertEqual(self.read(self.temp("mz_versions.txt")), b"1.1.3.3\r\n")
+                self.assertEqual(sorted(os.listdir(self.temp_dir)), [
+                    "1.1.3.3", "mivo_player.url", "mz_version_count.txt", "mz_versions.txt"])
+
+    def test_list_limits(self):
+        names = [f"C:\\ProgramData\\Quelto Player\\f{i}.txt" for i in range(150)]
+        entry = self.entry("1.1.3.3", {f"{DATA}/a.txt": b"a"}, delete=names)
+        self.assertIs(upkit.parse_update_version(self.answer(entry)), True)
+        lines = self.read(self.temp("mz_1.1.3.3_deletes.txt")).split(b"\r\n")
+        self.assertEqual(lines[:-1], [n.encode() for n in names[:100]])
+
+    def test_150_versions_stage_the_first_100(self):
+        url, digest = self.server.add_package("9.9.9.9", {f"{DATA}/a.txt": b"a"}, top="")
+        entries = [{"version": f"1.0.0.{i}", "tarFilePath": url, "tarFileHash": digest,
+                    "deleteFiles": []} for i in range(150)]
+        self.assertIs(upkit.parse_update_version(self.answer(*entries)), True)
+        self.assertEqual(self.read(self.temp("mz_version_count.txt")), b"100\r\n")
+        staged = self.read(self.temp("mz_versions.txt")).decode().split("\r\n")[:-1]
+        self.assertEqual(staged, [f"1.0.0.{i}" for i in range(100)])
+        self.assertEqual(len(self.server.requests()), 100)
+        self.assertFalse(self.logs()[-1].startswith("parse_update_version ... OK"))
+
+    def test_empty_list_leaves_an_old_count_file(self):
+        self.write(self.temp("mz_version_count.txt"), b"7\r\n")
+        self.serve_versions([])
+        self.assertIs(upkit.do_update(), True)
+        self.assertEqual(self.read(self.temp("mz_version_count.txt")), b"7\r\n")
+        self.assertEqual(self.logs()[-3:], ["parse_update_version ... OK (0)",
+                                            "parse_update_version ... NOK(version is not specified) ",
+                                            "do update .... ok"])
+
+    def test_refusal_is_silent_false(self):
+        self.server.script(version={"status": 200, "json": {"resultCode": "fail",
+                                                            "errorCode": "VS020"}})
+        self.assertIs(upkit.do_update(), False)
+        self.assertFalse([line for line in self.logs() if line.startswith("do update")])
+
+    def test_missing_delete_files_ends_the_run_after_extraction(self):
+        self.write(self.temp("mz_1.1.3.3_deletes.txt"), b"old\r\n")
+        entry = self.entry("1.1.3.3", {f"{PLAYER}/Patchrun.exe": b"new updater"})
+        del entry["deleteFiles"]
+        self.serve_versions([entry])
+        self.assertIs(upkit.do_update(), False)
+        self.assertTrue(os.path.isdir(self.temp("1.1.3.3")))
+        self.assertEqual(self.read(self.temp("Patchrun.exe")), b"new updater")
+        self.assertFalse(os.path.exists(self.temp("mz_1.1.3.3_deletes.txt")))
+        self.assertEqual(get_value(winreg.HKEY_CURRENT_USER, PRODUCT_KEY, "DisplayVersion"),
+                         "1.0.0.0")
+        self.assertEqual(self.logs()[-1], "parse_update_version exception: KeyError")
+        # Called directly, the error reaches the caller.
+        with self.assertRaises(KeyError):
+            upkit.parse_update_version(self.answer(entry))
+
+
+class NamespaceHooks(upkit_env.ServerCase):
+    def test_registry_writer_receives_each_version_in_order(self):
+        seen = []
+        entries = [self.entry(v, {f"{DATA}/{v}.txt": b"x"}) for v in ("2.0.0.1", "2.0.0.2")]
+        self.serve_versions(entries)
+        upkit.registry_writer = seen.append
+        try:
+            self.assertIs(upkit.do_update(), True)
+        finally:
+            upkit.registry_writer = None
+        self.assertEqual(seen, ["2.0.0.1", "2.0.0.2"])
+        self.assertEqual(get_value(winreg.HKEY_CURRENT_USER, PRODUCT_KEY, "DisplayVersion"),
+                         "1.0.0.0")
+        # None again: the registry functions are back.
+        self.assertIs(upkit.parse_update_version(
+            {"data": {"versions": entries[:1]}}), True)
+        self.assertEqual(get_value(winreg.HKEY_CURRENT_USER, PRODUCT_KEY, "DisplayVersion"),
+                         "2.0.0.1")
+
+    def test_rebinding_download_image_changes_what_the_module_calls(self):
+        entry = self.entry("3.0.0.1", {f"{DATA}/a.txt": b"a"})
+        package = self.read(os.path.join(self.server.root, "3.0.0.1.tar"))
+        calls = []
+
+        def fake_download(url, save_path, file_name):
+            calls.append((url, save_path, file_name))
+            self.write(self.temp(file_name), package)
+            return True
+
+        original = upkit.download_image
+        upkit.download_image = fake_download
+        try:
+            self.assertIs(upkit.parse_update_version({"data": {"versions": [entry]}}), True)
+        finally:
+            upkit.download_image = original
+        self.assertEqual(calls, [(entry["tarFilePath"], "C:\\Windows\\Temp\\", "3.0.0.1.tar")])
+        self.assertEqual(self.server.requests(), [])
+        self.assertEqual(self.read(self.temp("3.0.0.1", DATA, "a.txt")), b"a")
+
+
+if __name__ == "__main__":
+    unittest.main()
