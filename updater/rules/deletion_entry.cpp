@@ -1,4 +1,4 @@
-#include "deletion_entry.h"
+#include "updater/rules/deletion_entry.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "merge_rules.h"
+#include "updater/rules/merge_rules.h"
 
 std::wstring RelativePartAfterMarker(std::wstring_view stagedPath)
 {

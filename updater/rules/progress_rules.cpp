@@ -1,4 +1,4 @@
-#include "progress_rules.h"
+#include "updater/rules/progress_rules.h"
 
 int FileOrdinal(int total, int remaining) { return total - remaining + 1; }
 

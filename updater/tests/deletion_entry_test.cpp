@@ -1,4 +1,4 @@
-#include "rules/deletion_entry.h"
+#include "updater/rules/deletion_entry.h"
 
 #include <gtest/gtest.h>
 

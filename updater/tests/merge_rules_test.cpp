@@ -1,5 +1,5 @@
-#include "rules/merge_rules.h"
-#include "rules/path_limits.h"
+#include "updater/rules/merge_rules.h"
+#include "updater/rules/path_limits.h"
 
 #include <gtest/gtest.h>
 

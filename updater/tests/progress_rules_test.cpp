@@ -1,4 +1,4 @@
-#include "rules/progress_rules.h"
+#include "updater/rules/progress_rules.h"
 
 #include <gtest/gtest.h>
 

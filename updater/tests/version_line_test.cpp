@@ -1,27 +1,10 @@
-#include "rules/marker_line.h"
+#include "updater/rules/version_line.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-TEST(MarkerLine, StripsExactlyOneLineEnd)
-{
-    const struct {
-        const char* read;
-        const char* line;
-    } cases[] = {
-        {"1.1.3.3\n", "1.1.3.3"}, {"1.1.3.3\r", "1.1.3.3"}, {"1.1.3.3\r\n", "1.1.3.3\r"},
-        {"1.1.3.3", "1.1.3.3"},   {"\n", ""},               {"", ""},
-        {" 1.1.3.3 \n", " 1.1.3.3 "},
-    };
-    for (const auto& c : cases) {
-        std::string line = c.read;
-        StripOneLineEnd(line);
-        EXPECT_EQ(line, c.line) << "read: " << c.read;
-    }
-}
-
-TEST(MarkerLine, AcceptsOnlyPlainFolderNames)
+TEST(VersionLine, AcceptsOnlyPlainFolderNames)
 {
     const struct {
         const char* line;

@@ -1,10 +1,4 @@
-#include "marker_line.h"
-
-void StripOneLineEnd(std::string& line)
-{
-    if (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-        line.pop_back();
-}
+#include "updater/rules/version_line.h"
 
 bool IsPlainFolderName(std::string_view line)
 {
