@@ -1,0 +1,187 @@
+// Start-up of the splash dialog, in the order the launcher has always done it: folders, banner,
+// leftover player, window shape, "already running" checks, bar, player start, labels, own PID.
+#include <cstdio>
+
+#include "qolauncher_dlg.h"
+// after windows.h
+#include <shellapi.h>
+
+#include "../res/resource.h"
+#include "common/installed_version.h"
+#include "common/log.h"
+#include "common/player_interface.h"
+#include "common/process_control.h"
+#include "common/staging_paths.h"
+#include "common/win_handle.h"
+#include "launcher_ids.h"
+#include "player_presence.h"
+#include "qolauncher_dlg.h"
+
+namespace {
+
+void CreateDataFolders() {
+  ::CreateDirectoryA(qo::kDataFolder, nullptr);
+  for (const char* sub : qo::kDataSubFolders) {
+    const std::string path = std::string(qo::kDataFolder) + "\\" + sub;
+    ::CreateDirectoryA(path.c_str(), nullptr);
+  }
+}
+
+void LogBanner() {
+  WriteLog("========== Start QueltoLauncher ===============\r\n");
+  WriteLogF("========== %s ===============\r\n", GetInstalledVersion());
+}
+
+void StopLeftoverPlayer() {
+  KillRecordedProcesses(qo::kPlayerExeName);
+  KillPlayerProcesses();
+}
+
+}  // namespace
+
+BOOL CqolauncherDlg::OnInitDialog() {
+  CDialogEx::OnInitDialog();
+  CreateDataFolders();
+  LogBanner();
+  SetUpSystemMenu();
+  SetIcon(m_hIcon, TRUE);
+  SetIcon(m_hIcon, FALSE);
+  StopLeftoverPlayer();
+  ModifyStyle(WS_CAPTION, 0, SWP_FRAMECHANGED);
+  SetWindowTextW(L"Quelto AI");
+  ShapeWindow();
+  CBitmap background;
+  if (background.LoadBitmap(IDB_UPDATING)) SetBackgroundImage(background.Detach(), BackgroundLayout::Tile, TRUE);
+
+  for (const wchar_t* title : {qo::kPlayerWindowTitle, qo::kPlayerWindowTitleAlt}) {
+    if (qol::IsPlayerMainWindowVisible(title)) {
+      AfxMessageBox(L"Quelto Player already running");
+      ::PostQuitMessage(0);
+    }
+  }
+  if (EndIfPlayerStillRunning()) return FALSE;
+
+  SetUpProgress();
+  m_bMonitorStarted = 0;
+  m_bConnected = 0;
+  StartPlayer();
+  m_nConnectTimer = SetTimer(qol::kConnectTimerId, qol::kConnectDelayMs);
+  m_updatingPicture.ShowWindow(SW_HIDE);
+  const std::wstring versionText = VersionTextForLabel();
+  SetUpLabels(versionText);
+  SetStageText(L"(1/4) Connecting to player...");
+  WriteOwnPid();
+  return TRUE;
+}
+
+void CqolauncherDlg::DoDataExchange() {
+  m_progress.SubclassDlgItem(IDC_PROGRESS, this);
+  m_versionLabel.SubclassDlgItem(IDC_VERSION_LABEL, this);
+  m_loadingPicture.Attach(GetDlgItem(IDC_LOADING_PICTURE));
+  m_updatingPicture.Attach(GetDlgItem(IDC_UPDATING_PICTURE));
+}
+
+void CqolauncherDlg::SetUpSystemMenu() {
+  wchar_t about[128] = {};
+  if (::LoadStringW(AfxGetInstanceHandle(), IDS_ABOUTBOX, about, 128) <= 0 || about[0] == L'\0') return;
+  if (HMENU menu = GetSystemMenu(FALSE)) {
+    ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    ::AppendMenuW(menu, MF_STRING, IDM_ABOUTBOX, about);
+  }
+}
+
+void CqolauncherDlg::ShapeWindow() {
+  CBitmap picture;
+  if (!picture.LoadBitmap(IDB_LOADING)) return;
+  const SIZE size = picture.GetSize();
+  CRgn region;
+  if (region.CreateRoundRectRgn(0, 0, size.cx, size.cy, qol::kWindowCorner, qol::kWindowCorner) &&
+      SetWindowRgn(region, TRUE)) {
+    region.Detach();  // the system owns it now
+  }
+}
+
+// A player that survived the kill of step 6: tell the user and close (OnClose kills it again).
+bool CqolauncherDlg::EndIfPlayerStillRunning() {
+  const qol::PlayerProcessResult found = qol::FindPlayerProcess();
+  switch (found.check) {
+    case qol::PlayerProcessCheck::Found:
+      WriteLog("MivoPlayer.exe is alive!! \r\n");
+      AfxMessageBox(L"Quelto Player already running.\r\n     -- after 20~30 seconds, try again!!");
+      ::PostQuitMessage(0);
+      SendMessage(WM_CLOSE);
+      return true;
+    case qol::PlayerProcessCheck::SnapshotFailed:
+      WriteLogF("Process SnapShot Query failed (code:%d) \r\n", static_cast<int>(found.errorCode));
+      return false;
+    case qol::PlayerProcessCheck::EnumerationFailed:
+      WriteLogF("Process Query failed (code:%d) \r\n", static_cast<int>(found.errorCode));
+      return false;
+    default:
+      return false;
+  }
+}
+
+void CqolauncherDlg::SetUpProgress() {
+  const RECT& r = qol::kBarRect;
+  m_progress.MoveWindow(r.left, r.top, r.right - r.left, r.bottom - r.top);
+  m_progress.SetRange(0, qol::kLoadingRange);
+  m_progress.SetPos(0);
+  m_progress.SetStartColor(qol::kBarStartColor);
+  m_progress.SetEndColor(qol::kBarEndColor);
+  m_progress.SetBkColor(qol::kBarBackColor);
+  m_progress.SetTextColor(qol::kBarBackColor);
+  m_progress.ShowPercent(FALSE);
+  m_progress.SetWindowTextW(L"qo_progress");
+  m_progress.StartAnimation();
+}
+
+// The player is looked for in the current directory (the shortcut's working folder).
+void CqolauncherDlg::StartPlayer() {
+  wchar_t folder[MAX_PATH + 1] = {};
+  ::GetCurrentDirectoryW(MAX_PATH, folder);
+  const std::wstring player = std::wstring(folder) + L"\\" + qo::kPlayerExeNameW;
+  const HINSTANCE result = ::ShellExecuteW(m_hWnd, L"open", player.c_str(), nullptr, folder, SW_SHOWNORMAL);
+  if (reinterpret_cast<INT_PTR>(result) <= 32) AfxMessageBox(L"Failed to execute EXE");
+}
+
+std::wstring CqolauncherDlg::VersionTextForLabel() {
+  wchar_t path[MAX_PATH + 1] = {};
+  ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+  if (!std::wcsrchr(path, L'\\')) {
+    AfxMessageBox(L"Current path error");
+    SendMessage(WM_CLOSE);
+    return std::wstring();
+  }
+  std::wstring version;
+  QueryInstalledVersion(version);
+  return version;
+}
+
+void CqolauncherDlg::SetUpLabels(const std::wstring& versionText) {
+  for (CFont* font : {&m_stageFont, &m_versionFont}) {
+    font->CreateFontW(20, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                      CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, FF_SWISS, L"Arial");
+  }
+  if (m_stageLabel.Create(L"", WS_CHILD | WS_VISIBLE, qol::kStageLabelRect, this, IDC_STAGE_LABEL)) {
+    m_stageLabel.SubclassWindow(m_stageLabel.Detach());
+    m_stageLabel.SetTextColor(qol::kLabelTextColor);
+    m_stageLabel.SetDrawFlags(DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    m_stageLabel.SetFont(m_stageFont);
+  }
+  m_versionLabel.SetTextColor(qol::kLabelTextColor);
+  m_versionLabel.SetDrawFlags(DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  m_versionLabel.SetFont(m_versionFont);
+  const RECT& r = qol::kVersionLabelRect;
+  m_versionLabel.MoveWindow(r.left, r.top, r.right - r.left, r.bottom - r.top);
+  m_versionLabel.SetWindowTextW(versionText.c_str());
+  m_versionLabel.Invalidate();
+}
+
+void CqolauncherDlg::WriteOwnPid() {
+  const DWORD pid = ::GetCurrentProcessId();
+  qo::UniqueHandle self(::OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid));
+  if (!self) return;
+  qo::WriteLauncherPidFile(pid);
+  WriteLogF(" Write My PID(%d) ...\r\n", static_cast<int>(pid));
+}

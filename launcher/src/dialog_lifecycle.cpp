@@ -1,0 +1,59 @@
+// Keyboard filter, system menu, closing and the ends of a run.
+#include <cstdlib>
+
+#include "../res/resource.h"
+#include "about_dlg.h"
+#include "common/log.h"
+#include "common/player_interface.h"
+#include "common/process_control.h"
+#include "launcher_ids.h"
+#include "player_presence.h"
+#include "qolauncher_dlg.h"
+
+CqolauncherDlg::CqolauncherDlg(CWnd* parent) : CDialogEx(IDD_QOLAUNCHER_DIALOG, parent) {
+  m_hIcon = ::LoadIconW(AfxGetInstanceHandle(), MAKEINTRESOURCEW(IDR_MAINFRAME));
+}
+
+// Enter, Escape and Tab never act on the splash: no dialog keyboard handling at all.
+BOOL CqolauncherDlg::PreTranslateMessage(MSG* msg) {
+  ::Sleep(10);
+  return msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN;
+}
+
+void CqolauncherDlg::OnSysCommand(UINT id, LPARAM lParam) {
+  if ((id & 0xFFF0) == IDM_ABOUTBOX) {
+    CAboutDlg about;
+    about.DoModal();
+    return;
+  }
+  CDialogEx::OnSysCommand(id, lParam);
+}
+
+HCURSOR CqolauncherDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIcon); }
+
+void CqolauncherDlg::KillDialogTimers() {
+  KillTimer(qol::kConnectTimerId);
+  KillTimer(qol::kPlayerWaitTimerId);
+}
+
+// Closing the splash ends the player too.
+void CqolauncherDlg::OnClose() {
+  m_bClosing = 1;
+  m_progress.StopAnimation();
+  m_socket.Close();
+  KillDialogTimers();
+  KillRecordedProcesses(qo::kPlayerExeName);
+  KillPlayerProcesses();
+  AfxGetApp()->OnIdle(0);
+  ::PostQuitMessage(0);
+  CDialogEx::OnClose();
+}
+
+void CqolauncherDlg::EndLauncher() {
+  if (qol::IsPlayerMainWindowVisible(qo::kPlayerWindowTitle)) {
+    KillDialogTimers();
+    AfxGetApp()->OnIdle(0);
+    ::PostQuitMessage(0);
+  }
+  KillRecordedProcesses(qo::kLauncherExeName);  // writes qol_pid.txt, ends with exit code 9
+}

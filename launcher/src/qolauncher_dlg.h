@@ -1,0 +1,77 @@
+// The splash dialog: start-up, the player link, the update decision and the hand-over.
+#pragma once
+
+#include <atomic>
+#include <string>
+
+#include "afx/afx.h"
+#include "animated_progress.h"
+#include "transparent_static.h"
+
+class CqolauncherDlg : public CDialogEx {
+ public:
+  explicit CqolauncherDlg(CWnd* parent = nullptr);
+
+  // The last step of a run without update: leaves the player running and ends the process.
+  void EndLauncher();
+
+ protected:
+  BOOL OnInitDialog() override;
+  void DoDataExchange() override;
+  BOOL PreTranslateMessage(MSG* msg) override;
+  void OnSysCommand(UINT id, LPARAM lParam) override;
+  void OnPaint() override;
+  HCURSOR OnQueryDragIcon() override;
+  void OnTimer(UINT_PTR id) override;
+  void OnLButtonDown(UINT flags, POINT point) override;
+  void OnClose() override;
+  HBRUSH OnCtlColor(HDC hdc, HWND control, UINT ctlType) override;
+
+ private:
+  // Start-up (dialog_init.cpp)
+  void SetUpSystemMenu();
+  void ShapeWindow();
+  bool EndIfPlayerStillRunning();
+  void SetUpProgress();
+  void StartPlayer();
+  std::wstring VersionTextForLabel();
+  void SetUpLabels(const std::wstring& versionText);
+  void WriteOwnPid();
+
+  // Player link (player_link.cpp)
+  bool ConnectToPlayer();
+  bool WaitServingMessages(DWORD ms);
+  std::wstring SendRequest(const char* word);
+  static UINT __cdecl SocketMonitorThread(LPVOID param);
+  void RunSocketMonitor();
+
+  // Update decision (update_flow.cpp)
+  void RunDecision();
+  void AskAboutUpdate();
+  void RunUpdatePath();
+  void HandOverToUpdater();
+  void StartPlayerWait();
+  void OnPlayerWaitTick();
+  void SetStageText(const wchar_t* text);
+  void KillDialogTimers();
+  static UINT __cdecl UpdateProgressThread(LPVOID param);
+  void RunUpdateProgress();
+
+  HICON m_hIcon = nullptr;
+  CAnimatedProgressCtrl m_progress;
+  UINT_PTR m_nPlayerWaitTimer = 0;
+  UINT_PTR m_nConnectTimer = 0;
+  CSocket m_socket;
+  // Shared with the worker threads; plain flags in spirit, atomics so the sharing is defined.
+  std::atomic<int> m_bMonitorStarted{0};
+  std::atomic<int> m_bRequestPending{0};
+  std::atomic<int> m_bConnected{0};
+  std::atomic<unsigned> m_nPendingSeconds{0};
+  std::atomic<int> m_bClosing{0};
+  CTransparentStatic m_versionLabel;
+  CTransparentStatic m_stageLabel;
+  CFont m_stageFont;
+  CFont m_versionFont;
+  CStatic m_loadingPicture;
+  CStatic m_updatingPicture;
+};

@@ -1,0 +1,75 @@
+#include "staged_versions.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "common/log.h"
+#include "common/staging_paths.h"
+#include "version_folder_rule.h"
+
+namespace qol {
+
+namespace {
+
+class FindHandle {
+ public:
+  explicit FindHandle(HANDLE handle) : m_handle(handle) {}
+  ~FindHandle() {
+    if (m_handle != INVALID_HANDLE_VALUE) ::FindClose(m_handle);
+  }
+  FindHandle(const FindHandle&) = delete;
+  FindHandle& operator=(const FindHandle&) = delete;
+  HANDLE Get() const { return m_handle; }
+  bool IsValid() const { return m_handle != INVALID_HANDLE_VALUE; }
+
+ private:
+  HANDLE m_handle;
+};
+
+// Calls visit with the name of every version folder directly in the staging root.
+void ForEachVersionFolder(const std::function<void(const wchar_t*)>& visit) {
+  const std::wstring pattern = std::wstring(qo::kTempFolderW) + L"\\*.*";
+  WIN32_FIND_DATAW entry{};
+  FindHandle find(::FindFirstFileW(pattern.c_str(), &entry));
+  if (!find.IsValid()) return;
+  do {
+    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsVersionFolderName(entry.cFileName))
+      visit(entry.cFileName);
+  } while (::FindNextFileW(find.Get(), &entry));
+}
+
+std::string ToThreadCodePage(const wchar_t* wide) {
+  const int size = ::WideCharToMultiByte(CP_THREAD_ACP, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+  if (size <= 1) return std::string();
+  std::string narrow(static_cast<size_t>(size), '\0');
+  ::WideCharToMultiByte(CP_THREAD_ACP, 0, wide, -1, narrow.data(), size, nullptr, nullptr);
+  narrow.resize(static_cast<size_t>(size - 1));
+  return narrow;
+}
+
+}  // namespace
+
+int CountStagedVersions() {
+  int count = 0;
+  ForEachVersionFolder([&](const wchar_t*) { ++count; });
+  return count;
+}
+
+void BackUpStagedVersions() {
+  WriteLogF("[Query]  START => %s\r\n", qo::kTempFolder);
+  ForEachVersionFolder([](const wchar_t* name) {
+    const std::string folder = std::string(qo::kTempFolder) + "\\" + ToThreadCodePage(name);
+    const std::string backup = folder + qo::kBackupSuffix;
+    if (std::rename(folder.c_str(), backup.c_str()) == 0) {
+      WriteLogF("[Garbage] dir(%s) is replaced\r\n", backup.c_str());
+    } else {
+      WriteLogF("[Garbage]--- dir(%s) is replace FAIL (%d)\r\n", backup.c_str(), static_cast<int>(::GetLastError()));
+    }
+  });
+  WriteLog("[Query] .... END\r\n");
+}
+
+}  // namespace qol

@@ -1,0 +1,10 @@
+// Version folders in C:\Windows\Temp: counted for the download progress, and moved aside to
+// their "_backup" names before a new update run.
+#pragma once
+
+namespace qol {
+
+int CountStagedVersions();
+void BackUpStagedVersions();
+
+}  // namespace qol

@@ -1,0 +1,75 @@
+#include "updater_handoff.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "common/log.h"
+#include "common/staging_paths.h"
+
+namespace qol {
+
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+File Open(const char* path, const char* mode) { return File(std::fopen(path, mode)); }
+
+constexpr size_t kCopyBlock = 2048;
+constexpr DWORD kAfterStartPauseMs = 200;
+
+bool CopyBlocks(std::FILE* from, std::FILE* to) {
+  char block[kCopyBlock];
+  for (;;) {
+    const size_t read = std::fread(block, 1, sizeof block, from);
+    if (read == 0) return std::feof(from) != 0;
+    if (std::fwrite(block, 1, read, to) < read) return false;
+  }
+}
+
+}  // namespace
+
+void CopyUpdaterToTemp() {
+  WriteLog("Try Copy Patchrun.exe to C:\\Windows\\Temp \r\n");
+  if (Open(qo::kUpdaterCopy, "rb")) {
+    WriteLog(" - Already file is exist!!\r\n");
+    return;
+  }
+  File source = Open(qo::kInstalledUpdaterX86, "rb");
+  if (!source) source = Open(qo::kInstalledUpdater, "rb");
+  if (!source) {
+    WriteLog(" - Copy fail - not exist \r\n");
+    return;
+  }
+  File target = Open(qo::kUpdaterCopy, "wb");
+  if (!target) return;
+  if (CopyBlocks(source.get(), target.get())) WriteLog(" - Copy success \r\n");
+}
+
+void StartUpdater() {
+  if (!Open(qo::kUpdaterCopy, "rb")) return;
+  std::wstring commandLine = qo::kUpdaterCopyW;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                       &process)) {
+    WriteLog("Create Process Success ... \r\n");
+    ::Sleep(kAfterStartPauseMs);
+    ::CloseHandle(process.hProcess);
+    ::CloseHandle(process.hThread);
+    return;
+  }
+  WriteLogF("Create Process failed ... code(%d)\r\n", static_cast<int>(::GetLastError()));
+  const std::string command = std::string("cmd /c ") + qo::kUpdaterCopy;
+  std::system(command.c_str());
+  ::Sleep(kAfterStartPauseMs);
+}
+
+}  // namespace qol
