@@ -1,0 +1,7 @@
+// Stands in for the launcher ending itself: returns 0 only if KillRecordedProcesses came back.
+#include "common/process_control.h"
+
+int main() {
+  KillRecordedProcesses("qolauncher.exe");
+  return 0;
+}
