@@ -10,3 +10,6 @@ set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
 include(GoogleTest)
+
+# Wine harness: emulator wrapper, session fixture, qo_add_wine_test().
+include(${CMAKE_SOURCE_DIR}/testing/wine.cmake)

@@ -1,0 +1,157 @@
+#include "capture.h"
+
+namespace qotest {
+
+namespace {
+
+// A 32-bit top-down DIB section selected into a memory DC; all freed at the end.
+class DibCanvas {
+ public:
+  DibCanvas(int width, int height) : width_(width), height_(height) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    dc_ = CreateCompatibleDC(nullptr);
+    bitmap_ = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits_, nullptr, 0);
+    if (dc_ && bitmap_) previous_ = SelectObject(dc_, bitmap_);
+  }
+  DibCanvas(const DibCanvas&) = delete;
+  DibCanvas& operator=(const DibCanvas&) = delete;
+  ~DibCanvas() {
+    if (previous_) SelectObject(dc_, previous_);
+    if (bitmap_) DeleteObject(bitmap_);
+    if (dc_) DeleteDC(dc_);
+  }
+
+  bool Valid() const { return dc_ && bitmap_ && bits_; }
+  HDC Dc() const { return dc_; }
+
+  Capture Take() const {
+    GdiFlush();
+    const auto* source = static_cast<const uint32_t*>(bits_);
+    std::vector<uint32_t> pixels(source, source + static_cast<size_t>(width_) * height_);
+    for (uint32_t& pixel : pixels) pixel &= 0x00FFFFFF;
+    return Capture(width_, height_, std::move(pixels));
+  }
+
+ private:
+  int width_;
+  int height_;
+  HDC dc_ = nullptr;
+  HBITMAP bitmap_ = nullptr;
+  HGDIOBJ previous_ = nullptr;
+  void* bits_ = nullptr;
+};
+
+// Screen DC of the whole desktop, released at the end.
+class ScreenDc {
+ public:
+  ScreenDc() : dc_(GetDC(nullptr)) {}
+  ScreenDc(const ScreenDc&) = delete;
+  ScreenDc& operator=(const ScreenDc&) = delete;
+  ~ScreenDc() {
+    if (dc_) ReleaseDC(nullptr, dc_);
+  }
+  HDC Get() const { return dc_; }
+
+ private:
+  HDC dc_;
+};
+
+Capture CaptureScreenRect(const RECT& screenRect) {
+  ScreenDc screen;
+  if (!screen.Get()) return {};
+  return CaptureDc(screen.Get(), screenRect);
+}
+
+Capture CaptureByPrinting(HWND window, bool clientOnly) {
+  RECT rect;
+  if (!(clientOnly ? GetClientRect(window, &rect) : GetWindowRect(window, &rect))) return {};
+  DibCanvas canvas(rect.right - rect.left, rect.bottom - rect.top);
+  if (!canvas.Valid() || !PrintWindow(window, canvas.Dc(), clientOnly ? PW_CLIENTONLY : 0)) {
+    return {};
+  }
+  return canvas.Take();
+}
+
+RECT ClientRectOnScreen(HWND window) {
+  RECT rect{};
+  GetClientRect(window, &rect);
+  POINT topLeft{rect.left, rect.top};
+  POINT bottomRight{rect.right, rect.bottom};
+  ClientToScreen(window, &topLeft);
+  ClientToScreen(window, &bottomRight);
+  return RECT{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
+}
+
+}  // namespace
+
+Capture::Capture(int width, int height, std::vector<uint32_t> pixels)
+    : width_(width), height_(height), pixels_(std::move(pixels)) {}
+
+COLORREF Capture::Pixel(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return CLR_INVALID;
+  const uint32_t pixel = pixels_[static_cast<size_t>(y) * width_ + x];
+  return RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
+}
+
+int Capture::CountPixels(const RECT& area, COLORREF colour) const {
+  int count = 0;
+  for (int y = area.top; y < area.bottom; ++y) {
+    for (int x = area.left; x < area.right; ++x) {
+      if (Pixel(x, y) == colour) ++count;
+    }
+  }
+  return count;
+}
+
+Capture CaptureDc(HDC dc, const RECT& area) {
+  const int width = area.right - area.left;
+  const int height = area.bottom - area.top;
+  if (width <= 0 || height <= 0) return {};
+  DibCanvas canvas(width, height);
+  if (!canvas.Valid() ||
+      !BitBlt(canvas.Dc(), 0, 0, width, height, dc, area.left, area.top, SRCCOPY)) {
+    return {};
+  }
+  return canvas.Take();
+}
+
+Capture CaptureWindow(HWND window, CaptureSource source) {
+  if (!IsWindow(window)) return {};
+  if (source == CaptureSource::PrintWindow) return CaptureByPrinting(window, false);
+  RECT rect;
+  if (!GetWindowRect(window, &rect)) return {};
+  return CaptureScreenRect(rect);
+}
+
+Capture CaptureClientArea(HWND window, CaptureSource source) {
+  if (!IsWindow(window)) return {};
+  if (source == CaptureSource::PrintWindow) return CaptureByPrinting(window, true);
+  return CaptureScreenRect(ClientRectOnScreen(window));
+}
+
+void SettleWindow(HWND window) {
+  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  DWORD_PTR ignored = 0;
+  // Returns once the window's thread has taken its messages, painting included.
+  SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &ignored);
+  GdiFlush();
+}
+
+Capture CaptureClientAreaWhen(HWND window, int x, int y, COLORREF colour, DWORD limitMs,
+                              CaptureSource source) {
+  const ULONGLONG end = GetTickCount64() + limitMs;
+  SettleWindow(window);
+  for (;;) {
+    Capture capture = CaptureClientArea(window, source);
+    if (capture.Pixel(x, y) == colour || GetTickCount64() >= end) return capture;
+    Sleep(20);
+  }
+}
+
+}  // namespace qotest

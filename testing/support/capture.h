@@ -1,0 +1,60 @@
+// Window screenshots as plain pixels, for checks on what a window painted.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qotest {
+
+enum class CaptureSource {
+  Screen,       // BitBlt from the screen DC: what is shown (needs the X display,
+                // register the test GUI; the window must be visible and on top)
+  PrintWindow,  // the window paints itself into our DC (WM_PRINT); works without X
+                // for windows that handle WM_PRINT/WM_PRINTCLIENT
+};
+
+class Capture {
+ public:
+  Capture() = default;
+  Capture(int width, int height, std::vector<uint32_t> pixels);
+
+  bool Empty() const { return pixels_.empty(); }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  // RGB() of the pixel; CLR_INVALID outside the capture.
+  COLORREF Pixel(int x, int y) const;
+  // 0x00RRGGBB per pixel, rows top-down.
+  const std::vector<uint32_t>& Pixels() const { return pixels_; }
+  // Pixels of the rectangle (capture coordinates) that have the colour.
+  int CountPixels(const RECT& area, COLORREF colour) const;
+
+  // For humans looking at a failure: 24-bit BMP or PNG.
+  bool SaveBmp(const std::wstring& path) const;
+  bool SavePng(const std::wstring& path) const;
+
+ private:
+  int width_ = 0;
+  int height_ = 0;
+  std::vector<uint32_t> pixels_;
+};
+
+// The whole window (frame included) or only its client area. Empty on failure.
+Capture CaptureWindow(HWND window, CaptureSource source = CaptureSource::Screen);
+Capture CaptureClientArea(HWND window, CaptureSource source = CaptureSource::Screen);
+
+// A rectangle of any device context (e.g. a memory DC a control painted into).
+Capture CaptureDc(HDC dc, const RECT& area);
+
+// Repaints the window and lets its thread finish painting; call before a
+// screen capture of another process's window.
+void SettleWindow(HWND window);
+
+// Captures the client area until the pixel has the colour or the limit passes;
+// returns the last capture (check it, it may still differ).
+Capture CaptureClientAreaWhen(HWND window, int x, int y, COLORREF colour, DWORD limitMs,
+                              CaptureSource source = CaptureSource::Screen);
+
+}  // namespace qotest

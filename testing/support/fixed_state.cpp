@@ -1,0 +1,76 @@
+#include "fixed_state.h"
+
+#include <cwctype>
+
+#include "files.h"
+#include "processes.h"
+#include "registry.h"
+#include "unique_handle.h"
+
+namespace qotest {
+
+namespace {
+
+bool StartsWithNoCase(const std::wstring& text, const std::wstring& start) {
+  return text.size() >= start.size() &&
+         _wcsnicmp(text.c_str(), start.c_str(), start.size()) == 0;
+}
+
+}  // namespace
+
+bool IsStagingEntry(const std::wstring& name) {
+  if (name.empty() || name == L"." || name == L"..") return false;
+  return std::iswdigit(name[0]) || StartsWithNoCase(name, L"mz_") ||
+         StartsWithNoCase(name, L"qol_") || _wcsicmp(name.c_str(), L"mivo_player.url") == 0 ||
+         _wcsicmp(name.c_str(), L"Patchrun.exe") == 0;
+}
+
+bool ResetStagingArea() {
+  const std::wstring folder = kTempFolder;
+  bool allGone = true;
+  WIN32_FIND_DATAW entry;
+  HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) return CreateFolders(folder);
+  do {
+    if (IsStagingEntry(entry.cFileName)) {
+      allGone = RemoveTree(folder + L"\\" + entry.cFileName) && allGone;
+    }
+  } while (FindNextFileW(search, &entry));
+  FindClose(search);
+  return allGone;
+}
+
+bool ResetProductFolders() {
+  bool allGone = RemoveTree(kDataFolder);
+  allGone = RemoveTree(kProgramFolderX86) && allGone;
+  return RemoveTree(kProgramFolder) && allGone;
+}
+
+bool ResetRegistryKeys() {
+  const bool userGone = DeleteRegistryKey(HKEY_CURRENT_USER, kUserKey);
+  return DeleteRegistryKey(HKEY_LOCAL_MACHINE, kUninstallKey) && userGone;
+}
+
+bool EndProductProcesses() {
+  bool allEnded = true;
+  for (const wchar_t* image : {L"MivoPlayer.exe", L"qolauncher.exe", L"Patchrun.exe"}) {
+    for (DWORD id : ProcessIdsWithImagePath(image, true)) {
+      if (id == GetCurrentProcessId()) continue;
+      UniqueHandle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id));
+      if (!process.Valid()) continue;
+      TerminateProcess(process.Get(), 1);
+      allEnded = WaitForSingleObject(process.Get(), 10000) == WAIT_OBJECT_0 && allEnded;
+    }
+  }
+  return allEnded;
+}
+
+bool ResetMachineState() {
+  // Processes first: a running program may hold files open.
+  bool clean = EndProductProcesses();
+  clean = ResetStagingArea() && clean;
+  clean = ResetProductFolders() && clean;
+  return ResetRegistryKeys() && clean;
+}
+
+}  // namespace qotest

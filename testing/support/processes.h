@@ -1,0 +1,80 @@
+// Processes started by tests: from a chosen path, waited for with a limit, killed.
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "unique_handle.h"
+
+namespace qotest {
+
+// A process a test started. Ending the object kills the process if it still
+// runs, so a failing test leaves no program behind.
+class TestProcess {
+ public:
+  TestProcess() = default;
+  TestProcess(TestProcess&&) noexcept = default;
+  TestProcess& operator=(TestProcess&& other) noexcept;
+  TestProcess(const TestProcess&) = delete;
+  TestProcess& operator=(const TestProcess&) = delete;
+  ~TestProcess();
+
+  // Starts exePath with the arguments (a command-line tail, quoted by the caller);
+  // the working folder defaults to the exe's folder. Started() tells the outcome,
+  // StartError() the GetLastError of a failed start.
+  static TestProcess Start(const std::wstring& exePath, const std::wstring& arguments = L"",
+                           const std::wstring& workingFolder = L"");
+
+  bool Started() const { return process_.Valid(); }
+  DWORD StartError() const { return startError_; }
+  DWORD Id() const { return id_; }
+  HANDLE Handle() const { return process_.Get(); }
+
+  // True when the process has ended within the limit.
+  bool WaitForExit(DWORD limitMs) const;
+  // The exit code once the process has ended; nullopt while it runs.
+  std::optional<DWORD> ExitCode() const;
+  // Terminates it with the code and waits for the end; true when it has ended.
+  bool Kill(UINT exitCode = 1);
+  // Lets the process run on after this object ends.
+  void Detach();
+
+ private:
+  UniqueHandle process_;
+  DWORD id_ = 0;
+  DWORD startError_ = 0;
+};
+
+// Folder of the running test program (the build's bin folder), no trailing backslash.
+std::wstring ProgramFolder();
+
+// Path of qo_sleeper.exe (next to the test programs).
+std::wstring SleeperPath();
+
+struct SleeperOptions {
+  DWORD sleepMs = INFINITE;   // INFINITE: runs until killed or its window is closed
+  DWORD exitCode = 0;         // code at the natural end (timer, window closed)
+  std::wstring windowClass;   // non-empty: shows a top-level window of this class
+  std::wstring windowTitle;
+  COLORREF colour = RGB(0, 255, 0);  // the window's painted colour
+};
+
+std::wstring SleeperArguments(const SleeperOptions& options);
+
+// Copies the sleeper to exePath (e.g. "C:\\Program Files (x86)\\X\\MivoPlayer.exe")
+// and starts it there.
+TestProcess StartSleeperAt(const std::wstring& exePath, const SleeperOptions& options = {});
+
+// True while a process with this id runs.
+bool ProcessRunning(DWORD processId);
+
+// Ids of running processes whose full image path contains the text.
+std::vector<DWORD> ProcessIdsWithImagePath(const std::wstring& pathPart, bool ignoreCase = false);
+
+// The full Windows image path of a running process ("" when unknown).
+std::wstring ProcessImagePath(DWORD processId);
+
+}  // namespace qotest

@@ -1,0 +1,63 @@
+#include "registry.h"
+
+#include <vector>
+
+#include "unique_handle.h"
+
+namespace qotest {
+
+bool SetRegistryString(HKEY root, const std::wstring& keyPath, const std::wstring& name,
+                       const std::wstring& value) {
+  UniqueKey key;
+  if (RegCreateKeyExW(root, keyPath.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                      key.Receive(), nullptr) != ERROR_SUCCESS) {
+    return false;
+  }
+  const DWORD bytes = static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t));
+  return RegSetValueExW(key.Get(), name.c_str(), 0, REG_SZ,
+                        reinterpret_cast<const BYTE*>(value.c_str()), bytes) == ERROR_SUCCESS;
+}
+
+std::optional<std::wstring> ReadRegistryString(HKEY root, const std::wstring& keyPath,
+                                               const std::wstring& name) {
+  UniqueKey key;
+  if (RegOpenKeyExW(root, keyPath.c_str(), 0, KEY_QUERY_VALUE, key.Receive()) != ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  DWORD type = 0;
+  DWORD bytes = 0;
+  if (RegQueryValueExW(key.Get(), name.c_str(), nullptr, &type, nullptr, &bytes) !=
+          ERROR_SUCCESS ||
+      type != REG_SZ) {
+    return std::nullopt;
+  }
+  std::vector<wchar_t> buffer(bytes / sizeof(wchar_t) + 1, L'\0');
+  if (RegQueryValueExW(key.Get(), name.c_str(), nullptr, &type,
+                       reinterpret_cast<BYTE*>(buffer.data()), &bytes) != ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  return std::wstring(buffer.data());
+}
+
+bool DeleteRegistryValue(HKEY root, const std::wstring& keyPath, const std::wstring& name) {
+  UniqueKey key;
+  const LONG opened = RegOpenKeyExW(root, keyPath.c_str(), 0, KEY_SET_VALUE, key.Receive());
+  if (opened == ERROR_FILE_NOT_FOUND) return true;
+  if (opened != ERROR_SUCCESS) return false;
+  const LONG deleted = RegDeleteValueW(key.Get(), name.c_str());
+  return deleted == ERROR_SUCCESS || deleted == ERROR_FILE_NOT_FOUND;
+}
+
+bool DeleteRegistryKey(HKEY root, const std::wstring& keyPath) {
+  const LONG deleted = RegDeleteTreeW(root, keyPath.c_str());
+  if (deleted != ERROR_SUCCESS && deleted != ERROR_FILE_NOT_FOUND) return false;
+  RegDeleteKeyW(root, keyPath.c_str());
+  return !RegistryKeyExists(root, keyPath);
+}
+
+bool RegistryKeyExists(HKEY root, const std::wstring& keyPath) {
+  UniqueKey key;
+  return RegOpenKeyExW(root, keyPath.c_str(), 0, KEY_READ, key.Receive()) == ERROR_SUCCESS;
+}
+
+}  // namespace qotest

@@ -1,0 +1,21 @@
+// Test support for Windows tests run under Wine (link qo_testsupport).
+// Everything is in namespace qotest; no GoogleTest in the interface.
+//
+//   fixed_state.h   fixed paths and registry keys, reset before MACHINE tests
+//   files.h         whole files, folder trees, scratch folders
+//   processes.h     start a program from a chosen path, wait, exit code, kill;
+//                   the qo_sleeper stand-in process
+//   logs.h          today's log file of "Launcher", "Launcher2", "Updater"
+//   registry.h      registry string values
+//   window_find.h   top-level windows of other processes
+//   capture.h       window screenshots as pixels, saved as BMP/PNG
+#pragma once
+
+#include "capture.h"
+#include "files.h"
+#include "fixed_state.h"
+#include "logs.h"
+#include "processes.h"
+#include "registry.h"
+#include "unique_handle.h"
+#include "window_find.h"

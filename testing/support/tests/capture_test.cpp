@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+namespace qotest {
+namespace {
+
+constexpr wchar_t kClass[] = L"QoCaptureTestWindow";
+
+class CaptureTest : public ::testing::Test {
+ protected:
+  void TearDown() override { RemoveTree(folder_); }
+
+  TestProcess StartWindow(const wchar_t* title, COLORREF colour) {
+    SleeperOptions options;
+    options.exitCode = 4;
+    options.windowClass = kClass;
+    options.windowTitle = title;
+    options.colour = colour;
+    return StartSleeperAt(folder_ + L"\\painter.exe", options);
+  }
+
+  const std::wstring folder_ = MakeScratchFolder(L"capture");
+};
+
+TEST_F(CaptureTest, ScreenCaptureShowsThePaintedColour) {
+  const COLORREF colour = RGB(255, 0, 122);
+  TestProcess painter = StartWindow(L"Capture red", colour);
+  ASSERT_TRUE(painter.Started());
+  HWND window = WaitForTopLevelWindow(kClass, L"Capture red", 10000);
+  ASSERT_NE(window, nullptr);
+
+  const Capture capture = CaptureClientAreaWhen(window, 100, 60, colour, 5000);
+  ASSERT_FALSE(capture.Empty());
+  EXPECT_EQ(capture.Width(), 200);
+  EXPECT_EQ(capture.Height(), 120);
+  const RECT all{0, 0, capture.Width(), capture.Height()};
+  EXPECT_EQ(capture.CountPixels(all, colour), 200 * 120);
+  if (HasFailure()) capture.SavePng(ProgramFolder() + L"\\capture-failure.png");
+}
+
+TEST_F(CaptureTest, ClosedWindowEndsItsProcess) {
+  TestProcess painter = StartWindow(L"Capture close", RGB(0, 0, 255));
+  HWND window = WaitForTopLevelWindow(kClass, L"Capture close", 10000);
+  ASSERT_NE(window, nullptr);
+
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(WaitForWindowGone(kClass, L"Capture close", 5000));
+  ASSERT_TRUE(painter.WaitForExit(5000));
+  EXPECT_EQ(painter.ExitCode(), 4u);
+}
+
+TEST_F(CaptureTest, MemoryDcCaptureReadsPixelsWhereTheyWerePainted) {
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 30, 20);
+  HGDIOBJ previous = SelectObject(memory, bitmap);
+  const RECT left{0, 0, 10, 20};
+  const RECT right{10, 0, 30, 20};
+  HBRUSH blue = CreateSolidBrush(RGB(3, 217, 217));
+  HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
+  FillRect(memory, &left, blue);
+  FillRect(memory, &right, black);
+
+  const Capture capture = CaptureDc(memory, RECT{0, 0, 30, 20});
+  SelectObject(memory, previous);
+  DeleteObject(black);
+  DeleteObject(blue);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+
+  EXPECT_EQ(capture.Pixel(9, 19), RGB(3, 217, 217));
+  EXPECT_EQ(capture.Pixel(10, 0), RGB(0, 0, 0));
+  EXPECT_EQ(capture.Pixel(30, 0), CLR_INVALID);
+  EXPECT_EQ(capture.CountPixels(RECT{0, 0, 30, 20}, RGB(3, 217, 217)), 200);
+}
+
+TEST_F(CaptureTest, SavedImagesHaveTheirFormatsAndSizes) {
+  const Capture capture(3, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0, 0xFFFFFF, 0x030D9D});
+  const std::wstring png = folder_ + L"\\c.png";
+  const std::wstring bmp = folder_ + L"\\c.bmp";
+  ASSERT_TRUE(capture.SavePng(png));
+  ASSERT_TRUE(capture.SaveBmp(bmp));
+
+  const std::string pngBytes = ReadWholeFile(png).value_or("");
+  ASSERT_GT(pngBytes.size(), 24u);
+  EXPECT_EQ(pngBytes.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+  EXPECT_EQ(pngBytes.substr(16, 8), std::string("\0\0\0\x03\0\0\0\x02", 8)) << "width, height";
+
+  // Bottom-up BGR rows padded to 4 bytes: 2 rows of 12 bytes after a 54-byte header.
+  const std::string bmpBytes = ReadWholeFile(bmp).value_or("");
+  ASSERT_EQ(bmpBytes.size(), 54u + 24u);
+  EXPECT_EQ(bmpBytes.substr(0, 2), "BM");
+  EXPECT_EQ(bmpBytes.substr(54, 3), std::string("\0\0\0", 3)) << "first stored row is the bottom";
+  EXPECT_EQ(bmpBytes.substr(66, 3), std::string("\0\0\xff", 3)) << "top-left red as BGR";
+}
+
+}  // namespace
+}  // namespace qotest
