@@ -1,0 +1,42 @@
+// CSocket: a blocking TCP socket whose waits keep serving the calling thread's
+// message queue (timers, painting, input), as the programs expect.
+#pragma once
+
+#include <winsock2.h>
+#include <windows.h>
+
+// WSAStartup (version 1.1 requested) once per process; FALSE on failure.
+BOOL AfxSocketInit();
+
+class CSocket {
+ public:
+  CSocket() = default;
+  ~CSocket();
+  CSocket(const CSocket&) = delete;
+  CSocket& operator=(const CSocket&) = delete;
+
+  SOCKET m_hSocket = INVALID_SOCKET;
+
+  // IPv4 stream socket bound to `port` (0: any).
+  BOOL Create(UINT port = 0);
+  // Waits for the connection while serving messages; FALSE on failure (GetLastError).
+  BOOL Connect(const wchar_t* host, UINT port);
+  // Sends all bytes; returns the count sent or SOCKET_ERROR.
+  int Send(const void* data, int length);
+  // Waits for data while serving messages; returns the byte count, 0 when the peer
+  // closed, SOCKET_ERROR on error, on Close from a handler and on WM_QUIT (posted again).
+  int Receive(void* buffer, int length);
+  void Close();
+  // Winsock error of the last failed call of this object.
+  int GetLastError() const { return m_nLastError; }
+
+ private:
+  // Waits for one of `events` (FD_*), dispatching messages meanwhile; returns the
+  // event bits seen or 0 (m_nLastError set) when the wait was abandoned.
+  long WaitForEvents(long events, int* eventError);
+  BOOL Fail(int error);
+  int FailCall(int error);  // Fail for calls that return a count
+
+  WSAEVENT m_hEvent = WSA_INVALID_EVENT;
+  int m_nLastError = 0;
+};

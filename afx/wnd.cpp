@@ -1,0 +1,233 @@
+#include "wnd.h"
+
+namespace {
+
+// Window property that links a window to its CWnd object.
+constexpr wchar_t kWndProperty[] = L"qo.afx.CWnd";
+
+}  // namespace
+
+void AfxBindWindow(HWND hwnd, CWnd* wnd) { ::SetPropW(hwnd, kWndProperty, wnd); }
+
+void AfxUnbindWindow(HWND hwnd) { ::RemovePropW(hwnd, kWndProperty); }
+
+CWnd* CWnd::FromHandlePermanent(HWND hwnd) {
+  return hwnd ? static_cast<CWnd*>(::GetPropW(hwnd, kWndProperty)) : nullptr;
+}
+
+CWnd::~CWnd() {
+  if (m_pfnSuper) UnsubclassWindow();
+  if (m_bOwnsWindow && m_hWnd && ::IsWindow(m_hWnd)) ::DestroyWindow(m_hWnd);
+}
+
+BOOL CWnd::Attach(HWND hwnd) {
+  if (!hwnd || m_hWnd) return FALSE;
+  m_hWnd = hwnd;
+  return TRUE;
+}
+
+HWND CWnd::Detach() {
+  if (m_pfnSuper) UnsubclassWindow();
+  HWND hwnd = m_hWnd;
+  m_hWnd = nullptr;
+  m_bOwnsWindow = false;
+  return hwnd;
+}
+
+BOOL CWnd::SubclassWindow(HWND hwnd) {
+  if (!hwnd || m_pfnSuper || (m_hWnd && m_hWnd != hwnd) || FromHandlePermanent(hwnd)) {
+    return FALSE;
+  }
+  m_hWnd = hwnd;
+  AfxBindWindow(hwnd, this);
+  m_pfnSuper = reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(
+      hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CWnd::SubclassProc)));
+  if (!m_pfnSuper) {
+    AfxUnbindWindow(hwnd);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CWnd::SubclassDlgItem(UINT id, CWnd* parent) {
+  if (!parent) return FALSE;
+  return SubclassWindow(::GetDlgItem(parent->GetSafeHwnd(), static_cast<int>(id)));
+}
+
+HWND CWnd::UnsubclassWindow() {
+  if (!m_pfnSuper) return nullptr;
+  if (::IsWindow(m_hWnd)) {
+    ::SetWindowLongPtrW(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pfnSuper));
+    AfxUnbindWindow(m_hWnd);
+  }
+  m_pfnSuper = nullptr;
+  return m_hWnd;
+}
+
+void CWnd::ForgetWindow() {
+  UnsubclassWindow();
+  m_hWnd = nullptr;
+  m_bOwnsWindow = false;
+}
+
+LRESULT CALLBACK CWnd::SubclassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  CWnd* wnd = FromHandlePermanent(hwnd);
+  if (!wnd || !wnd->m_pfnSuper) return ::DefWindowProcW(hwnd, message, wParam, lParam);
+  if (message == WM_NCDESTROY) {
+    WNDPROC super = wnd->m_pfnSuper;
+    wnd->ForgetWindow();
+    return ::CallWindowProcW(super, hwnd, message, wParam, lParam);
+  }
+  // Handlers may pump messages (socket waits), so the current message nests.
+  CurrentMessage saved = wnd->m_current;
+  wnd->m_current = CurrentMessage{message, wParam, lParam};
+  LRESULT result = wnd->WindowProc(message, wParam, lParam);
+  wnd->m_current = saved;
+  return result;
+}
+
+LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_PAINT:
+      OnPaint();
+      return 0;
+    case WM_ERASEBKGND:
+      return OnEraseBkgnd(reinterpret_cast<HDC>(wParam));
+    case WM_PRINTCLIENT:
+      OnPrintClient(reinterpret_cast<HDC>(wParam), static_cast<UINT>(lParam));
+      return 0;
+    default:
+      return DefWindowProc(message, wParam, lParam);
+  }
+}
+
+void CWnd::OnPaint() { Default(); }
+
+BOOL CWnd::OnEraseBkgnd(HDC) { return static_cast<BOOL>(Default()); }
+
+void CWnd::OnPrintClient(HDC, UINT) { Default(); }
+
+BOOL CWnd::PreTranslateMessage(MSG*) { return FALSE; }
+
+LRESULT CWnd::Default() {
+  return DefWindowProc(m_current.message, m_current.wParam, m_current.lParam);
+}
+
+LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (m_pfnSuper) return ::CallWindowProcW(m_pfnSuper, m_hWnd, message, wParam, lParam);
+  return ::DefWindowProcW(m_hWnd, message, wParam, lParam);
+}
+
+BOOL CWnd::CreateChild(const wchar_t* className, const wchar_t* text, DWORD style,
+                       const RECT& rect, CWnd* parent, UINT id, DWORD exStyle) {
+  if (m_hWnd || !parent || !parent->GetSafeHwnd()) return FALSE;
+  HWND hwnd = ::CreateWindowExW(
+      exStyle, className, text, style | WS_CHILD, rect.left, rect.top, rect.right - rect.left,
+      rect.bottom - rect.top, parent->GetSafeHwnd(),
+      reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)),
+      reinterpret_cast<HINSTANCE>(::GetWindowLongPtrW(parent->GetSafeHwnd(), GWLP_HINSTANCE)),
+      nullptr);
+  if (!hwnd) return FALSE;
+  m_hWnd = hwnd;
+  m_bOwnsWindow = true;
+  return TRUE;
+}
+
+BOOL CWnd::DestroyWindow() {
+  if (!m_hWnd) return FALSE;
+  HWND hwnd = m_hWnd;
+  BOOL ok = ::DestroyWindow(hwnd);
+  if (ok && !m_pfnSuper) {
+    // Not subclassed: WM_NCDESTROY did not pass through us.
+    m_hWnd = nullptr;
+    m_bOwnsWindow = false;
+  }
+  return ok;
+}
+
+BOOL CWnd::IsWindow() const { return m_hWnd && ::IsWindow(m_hWnd); }
+HWND CWnd::GetDlgItem(int id) const { return ::GetDlgItem(m_hWnd, id); }
+int CWnd::GetDlgCtrlID() const { return ::GetDlgCtrlID(m_hWnd); }
+HWND CWnd::GetParent() const { return ::GetParent(m_hWnd); }
+BOOL CWnd::SetWindowTextW(const wchar_t* text) { return ::SetWindowTextW(m_hWnd, text); }
+
+std::wstring CWnd::GetWindowTextW() const {
+  int length = ::GetWindowTextLengthW(m_hWnd);
+  if (length <= 0) return std::wstring();
+  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+  int copied = ::GetWindowTextW(m_hWnd, text.data(), length + 1);
+  text.resize(copied > 0 ? static_cast<size_t>(copied) : 0);
+  return text;
+}
+
+BOOL CWnd::GetClientRect(RECT* rect) const { return ::GetClientRect(m_hWnd, rect); }
+BOOL CWnd::GetWindowRect(RECT* rect) const { return ::GetWindowRect(m_hWnd, rect); }
+
+BOOL CWnd::ScreenToClient(RECT* rect) const {
+  // MapWindowPoints returns 0 both on failure and for a zero offset.
+  ::SetLastError(0);
+  return ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(rect), 2) != 0 ||
+         ::GetLastError() == 0;
+}
+
+BOOL CWnd::ScreenToClient(POINT* point) const { return ::ScreenToClient(m_hWnd, point); }
+void CWnd::Invalidate(BOOL erase) { ::InvalidateRect(m_hWnd, nullptr, erase); }
+void CWnd::InvalidateRect(const RECT* rect, BOOL erase) { ::InvalidateRect(m_hWnd, rect, erase); }
+void CWnd::ValidateRect(const RECT* rect) { ::ValidateRect(m_hWnd, rect); }
+void CWnd::UpdateWindow() { ::UpdateWindow(m_hWnd); }
+BOOL CWnd::ShowWindow(int command) { return ::ShowWindow(m_hWnd, command); }
+BOOL CWnd::EnableWindow(BOOL enable) { return ::EnableWindow(m_hWnd, enable); }
+BOOL CWnd::IsWindowVisible() const { return ::IsWindowVisible(m_hWnd); }
+BOOL CWnd::IsIconic() const { return ::IsIconic(m_hWnd); }
+
+void CWnd::MoveWindow(int x, int y, int width, int height, BOOL repaint) {
+  ::MoveWindow(m_hWnd, x, y, width, height, repaint);
+}
+
+UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapseMs) {
+  return ::SetTimer(m_hWnd, id, elapseMs, nullptr);
+}
+
+BOOL CWnd::KillTimer(UINT_PTR id) { return ::KillTimer(m_hWnd, id); }
+
+DWORD CWnd::GetStyle() const {
+  return static_cast<DWORD>(::GetWindowLongPtrW(m_hWnd, GWL_STYLE));
+}
+
+BOOL CWnd::ModifyStyle(DWORD remove, DWORD add, UINT swpFlags) {
+  DWORD style = GetStyle();
+  DWORD changed = (style & ~remove) | add;
+  if (changed == style) return FALSE;
+  ::SetWindowLongPtrW(m_hWnd, GWL_STYLE, static_cast<LONG_PTR>(changed));
+  if (swpFlags != 0) {
+    ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,
+                   SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED |
+                       swpFlags);
+  }
+  return TRUE;
+}
+
+int CWnd::SetWindowRgn(HRGN region, BOOL redraw) { return ::SetWindowRgn(m_hWnd, region, redraw); }
+
+void CWnd::SetFont(HFONT font, BOOL redraw) {
+  ::SendMessageW(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), MAKELPARAM(redraw, 0));
+}
+
+HFONT CWnd::GetFont() const {
+  return reinterpret_cast<HFONT>(::SendMessageW(m_hWnd, WM_GETFONT, 0, 0));
+}
+
+HICON CWnd::SetIcon(HICON icon, BOOL big) {
+  return reinterpret_cast<HICON>(::SendMessageW(m_hWnd, WM_SETICON, big ? ICON_BIG : ICON_SMALL,
+                                                reinterpret_cast<LPARAM>(icon)));
+}
+
+HMENU CWnd::GetSystemMenu(BOOL revert) const { return ::GetSystemMenu(m_hWnd, revert); }
+
+BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  return ::PostMessageW(m_hWnd, message, wParam, lParam);
+}
+
+LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  return ::SendMessageW(m_hWnd, message, wParam, lParam);
+}
