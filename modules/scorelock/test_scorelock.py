@@ -22,6 +22,13 @@ RECORDS = [
     ("empty text", ""),
 ]
 STANDARD_BASE64 = re.compile(r"[A-Za-z0-9+/]*={0,2}")
+KEYS_HEADER = os.environ.get("QO_KEYS_HEADER")  # set by the build's test definition
+
+
+def configured_key(macro):
+    with open(KEYS_HEADER, encoding="utf-8") as header:
+        values = re.search(rf"#define {macro} (.*)", header.read()).group(1).split(", ")
+    return bytes(int(value, 16) for value in values)
 
 
 class CipherSpy:
@@ -97,6 +104,12 @@ class SealAndOpenTest(unittest.TestCase):
         self.assertEqual({type(key) for key in spy.keys}, {bytes})
         self.assertEqual(len(spy.keys[0]), 32)
         self.assertEqual(len(set(spy.keys)), 1)
+
+    @unittest.skipUnless(KEYS_HEADER, "QO_KEYS_HEADER not set (run through ctest)")
+    def test_key_is_the_score_key_of_the_build_settings(self):
+        with CipherSpy() as spy:
+            scorelock.Scoring([]).enc()
+        self.assertEqual(spy.keys, [configured_key("QO_SCORE_KEY_BYTES")])
 
     def test_empty_text_reaches_decrypt_as_zero_bytes(self):
         with CipherSpy() as spy, self.assertRaises(encrypt.InvalidData):
