@@ -101,7 +101,9 @@ class Handler(BaseHTTPRequestHandler):
         body = self._body()
         if path.startswith("/_control/"):
             return self._control(path, body)
-        state.record({"method": self.command, "path": self.path,
+        # The request line as sent: the handler folds a leading "//" in self.path.
+        raw_path = self.requestline.split(" ")[1] if " " in self.requestline else self.path
+        state.record({"method": self.command, "path": raw_path,
                       "headers": dict(self.headers.items()),
                       "body": body.decode("utf-8", "replace")})
         if path == "/apis/token" and self.command == "PUT":

@@ -1,0 +1,325 @@
+"""Markers, extraction, downloads, the log, the device flag, the updater copy
+and the data cipher."""
+
+import datetime as real_datetime
+import io
+import os
+import shutil
+import subprocess
+import sys
+import tarfile
+import tempfile
+import time
+import unittest
+from unittest import mock
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import upkit_env  # noqa: E402
+from upkit_env import upkit  # noqa: E402
+import packages  # noqa: E402
+
+TEMP = "C:\\Windows\\Temp\\"
+
+
+class Markers(upkit_env.DriveCase):
+    def test_leading_marker_cut_once(self):
+        cases = [(b"ORVO", b""), (b"ORVOdata", b"data"), (b"ORVOORVOx", b"ORVOx"),
+                 (b"ORV", b"ORV"), (b"orvodata", b"orvodata"), (b"", b""), (b"xORVO", b"xORVO")]
+        for content, expected in cases:
+            with self.subTest(content=content):
+                path = self.temp("f.bin")
+                self.write(path, content)
+                os.utime(path, (1000, 1000))
+                upkit.remove_orvo_from_file(TEMP + "f.bin")
+                self.assertEqual(self.read(path), expected)
+                if content == expected:  # plain files are not rewritten
+                    self.assertEqual(os.stat(path).st_mtime, 1000)
+
+    def test_whole_tree_and_missing_folder(self):
+        self.write(self.temp("1.1.3.3", "a.txt"), b"ORVOa")
+        self.write(self.temp("1.1.3.3", "x", "y", "z.txt"), b"ORVOz")
+        upkit.process_directory(directory=TEMP + "1.1.3.3")
+        self.assertEqual(self.read(self.temp("1.1.3.3", "a.txt")), b"a")
+        self.assertEqual(self.read(self.temp("1.1.3.3", "x", "y", "z.txt")), b"z")
+        self.assertIsNone(upkit.process_directory(TEMP + "9.9.9.9"))
+
+    def test_unreadable_file_propagates(self):
+        with self.assertRaises(FileNotFoundError):
+            upkit.remove_orvo_from_file(TEMP + "missing.bin")
+
+
+class Extraction(upkit_env.DriveCase):
+    def archive(self, members, mode="w"):
+        buffer = io.BytesIO()
+        with tarfile.open(fileobj=buffer, mode=mode) as tar:
+            for info, data in members:
+                tar.addfile(info, io.BytesIO(data) if data is not None else None)
+        self.write(self.temp("p.tar"), buffer.getvalue())
+
+    @staticmethod
+    def member(name, data=b"", **attrs):
+        info = tarfile.TarInfo(name)
+        info.size = len(data) if info.type == tarfile.REGTYPE else 0
+        for key, value in attrs.items():
+            setattr(info, key, value)
+        return info, data if info.size else None
+
+    def test_unsafe_members_write_nothing(self):
+        good = self.member("1.1.3.3/ok.txt", b"ok")
+        cases = [
+            (self.member("../out.txt", b"x"), "OutsideDestinationError"),
+            (self.member("1.1.3.3/../../out.txt", b"x"), "OutsideDestinationError"),
+            (self.member("1.1.3.3/link", type=tarfile.SYMTYPE, linkname="/etc/passwd"),
+             "AbsoluteLinkError"),
+            (self.member("1.1.3.3/up", type=tarfile.SYMTYPE, linkname="../../.."),
+             "LinkOutsideDestinationError"),
+            (self.member("1.1.3.3/dev", type=tarfile.CHRTYPE), "SpecialFileError"),
+        ]
+        for bad, error in cases:
+            with self.subTest(error=error, name=bad[0].name):
+                self.clear_logs()
+                self.archive([good, bad])
+                self.assertIs(upkit._safe_extract_tar(TEMP + "p.tar", TEMP), False)
+                self.assertEqual(self.logs(), ["tar extract fail: " + error])
+                self.assertEqual(sorted(os.listdir(self.temp_dir)), ["p.tar"])
+
+    def test_not_an_archive_and_missing_archive(self):
+        self.write(self.temp("p.tar"), b"not a tar at all" * 100)
+        self.assertIs(upkit._safe_extract_tar(TEMP + "p.tar", TEMP), False)
+        self.assertIs(upkit._safe_extract_tar(full_path=TEMP + "none.tar", dest=TEMP), False)
+        self.assertEqual(self.logs(), ["tar extract fail: ReadError",
+                                       "tar extract fail: FileNotFoundError"])
+
+    def test_compressed_archive_overwrites_earlier_files(self):
+        self.write(self.temp("1.1.3.3", "a.txt"), b"old")
+        self.archive([self.member("1.1.3.3/a.txt", b"new"), self.member("1.1.3.3/b/c.txt", b"c")],
+                     mode="w:gz")
+        self.assertIs(upkit._safe_extract_tar(TEMP + "p.tar", TEMP), True)
+        self.assertEqual(self.read(self.temp("1.1.3.3", "a.txt")), b"new")
+        self.assertEqual(self.read(self.temp("1.1.3.3", "b", "c.txt")), b"c")
+        self.assertEqual(self.logs(), [])
+
+
+class Download(upkit_env.ServerCase):
+    def test_download_image(self):
+        url, _ = self.server.add_package("1.1.3.3", {"a.txt": b"a"})
+        package = self.read(os.path.join(self.server.root, "1.1.3.3.tar"))
+        target = TEMP + "new\\deeper"
+        self.assertIs(upkit.download_image(url, target, "p.tar"), True)
+        self.assertEqual(self.read(self.temp("new", "deeper", "p.tar")), package)
+        self.write(self.temp("p.tar"), b"stale" * 10000)
+        self.assertIs(upkit.download_image(url=url, save_path=TEMP, file_name="p.tar"), True)
+        self.assertEqual(self.read(self.temp("p.tar")), package)
+        self.assertEqual(self.logs(), ["download try ....... "] * 2)
+
+    def test_failures(self):
+        self.write(self.temp("blocker"), b"a file, not a folder")
+        cases = [
+            (self.server.package_url("missing.tar"), TEMP, "download fail code: 404"),
+            ("http://127.0.0.1:1/x.tar", TEMP, "download fail: ConnectionError"),
+            ("not a url", TEMP, "download fail: MissingSchema"),
+            (self.server.package_url("1.tar"), TEMP + "blocker", "download save fail: NotADirectoryError"),
+        ]
+        self.server.add_package("1", {"a": b"a"}, name="1.tar")
+        for url, save_path, line in cases:
+            with self.subTest(line=line):
+                self.clear_logs()
+                self.assertIs(upkit.download_image(url, save_path, "x.tar"), False)
+                self.assertEqual(self.logs(), ["download try ....... ", line])
+        self.assertFalse(os.path.exists(self.temp("x.tar")))
+
+    def test_wrong_argument_counts(self):
+        for args in [("u", "s"), ("u", "s", "f", "x")]:
+            with self.assertRaises(TypeError):
+                upkit.download_image(*args)
+        self.assertEqual(self.logs(), [])
+
+    def test_unreadable_package_counts_as_empty(self):
+        # A stored "file" that cannot be read back hashes as empty content.
+        url, digest = self.server.add_package("1.1.3.3", {"a.txt": b"a"})
+        empty = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"
+
+        def stored_as_folder(url, save_path, file_name):
+            os.makedirs(self.temp(file_name))
+            return True
+
+        original = upkit.download_image
+        upkit.download_image = stored_as_folder
+        try:
+            entry = {"version": "1.1.3.3", "tarFilePath": url, "tarFileHash": digest,
+                     "deleteFiles": []}
+            self.assertIs(upkit.parse_update_version({"data": {"versions": [entry]}}), False)
+        finally:
+            upkit.download_image = original
+        self.assertEqual(self.logs()[-1], f"hash mismatch (rx_val:{digest}) (my_val:{empty}) ")
+        self.assertIn(("hash : ", empty), self.printed)
+
+
+class FakeClock:
+    """Stands in for the datetime module: now() walks through the given times."""
+
+    def __init__(self, *times):
+        self._times = list(times)
+        self.datetime = self
+
+    def now(self):
+        return self._times.pop(0) if len(self._times) > 1 else self._times[0]
+
+
+class Logging(upkit_env.DriveCase):
+    def day_file(self, prefix, day="20240131"):
+        return os.path.join(self.log_dir, f"{prefix}{day}.txt")
+
+    def with_clock(self, *times):
+        patcher = mock.patch.object(upkit, "datetime", FakeClock(*times))
+        patcher.start()
+        self.addCleanup(patcher.stop)
+
+    def test_record_bytes_and_pause(self):
+        self.with_clock(real_datetime.datetime(2024, 1, 31, 23, 59, 58))
+        upkit.my_logging("first\r\n")
+        upkit.my_logging(log="second")
+        self.assertEqual(self.read(self.day_file("CPlayer_")),
+                         b"[2024-01-31 23:59:58] first\r\r\n\r\r\n[2024-01-31 23:59:58] second\r\r\n")
+        self.assertEqual(self.sleep.call_args_list, [mock.call(0.2)] * 2)
+
+    def test_day_change_and_recreated_folders(self):
+        self.with_clock(real_datetime.datetime(2024, 1, 31, 23, 59, 59),
+                        real_datetime.datetime(2024, 2, 1, 0, 0, 0),
+                        real_datetime.datetime(2024, 2, 1, 0, 0, 1))
+        upkit.my_logging("a")  # date read before midnight, time after
+        self.assertEqual(self.read(self.day_file("CPlayer_")), b"[2024-02-01 00:00:00] a\r\r\n")
+        shutil.rmtree(os.path.join(self.drive, "ProgramData"))
+        upkit.my_logging("b")
+        self.assertEqual(self.read(self.day_file("CPlayer_", "20240201")),
+                         b"[2024-02-01 00:00:01] b\r\r\n")
+
+    def test_alternate_file_when_the_main_one_fails(self):
+        self.with_clock(real_datetime.datetime(2024, 1, 31, 12, 0, 0))
+        os.makedirs(self.day_file("CPlayer_"))  # cannot be opened as a file
+        upkit.my_logging("x")
+        self.assertEqual(self.read(self.day_file("CPlayer2_")), b"[2024-01-31 12:00:00] x\r\r\n")
+        os.rmdir(self.day_file("CPlayer_"))
+        upkit.my_logging("y")  # the main file is tried again
+        self.assertEqual(self.read(self.day_file("CPlayer_")), b"[2024-01-31 12:00:00] y\r\r\n")
+        os.remove(self.day_file("CPlayer_"))
+        os.remove(self.day_file("CPlayer2_"))
+        os.makedirs(self.day_file("CPlayer_"))
+        os.makedirs(self.day_file("CPlayer2_"))
+        with self.assertRaises(IsADirectoryError):
+            upkit.my_logging("z")
+
+    def test_masking_and_bad_values(self):
+        upkit._register_secret("s3cr3t-token")
+        upkit.my_logging("token s3cr3t-token at http://h.test/p?q=1")
+        self.assertEqual(self.logs(), ["token *** at http://h.test"])
+        with self.assertRaises(TypeError):
+            upkit.my_logging(5)
+
+    def test_unset_drive_is_a_clear_error(self):
+        with mock.patch.dict(os.environ):
+            del os.environ["QO_DRIVE_C"]
+            with self.assertRaisesRegex(RuntimeError, "QO_DRIVE_C"):
+                upkit.my_logging("x")
+
+
+class DeviceFlag(upkit_env.DriveCase):
+    def test_one_shot(self):
+        self.assertEqual(upkit.device_update_required(), 0)
+        self.assertIsNone(upkit.write_device_update_required())
+        self.assertEqual(self.read(self.temp("mz_device_update.txt")), b"1")
+        upkit.write_device_update_required()
+        self.assertEqual(self.read(self.temp("mz_device_update.txt")), b"1")
+        self.assertEqual([upkit.device_update_required(), upkit.device_update_required()], [1, 0])
+
+
+class Updater(upkit_env.DriveCase):
+    def start_process(self, name):
+        folder = tempfile.mkdtemp(prefix="upkit-proc-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        program = os.path.join(folder, name)
+        shutil.copy(shutil.which("sleep"), program)
+        process = subprocess.Popen([program, "60"])
+        self.addCleanup(process.wait)
+        self.addCleanup(process.kill)
+        return process
+
+    def test_copy_from_a_staged_version(self):
+        staged = "C:\\Windows\\Temp\\1.1.3.3"
+        self.write(self.temp("Patchrun.exe"), b"old")
+        self.assertIs(upkit.copy_patchrun_2_temp(staged), True)  # version without updater
+        self.assertEqual(self.read(self.temp("Patchrun.exe")), b"old")
+        self.assertEqual(self.logs(), [])
+        self.write(self.temp("1.1.3.3", "Program Files", "Quelto Player", "Patchrun.exe"), b"new")
+        self.assertIs(upkit.copy_patchrun_2_temp(path=staged), True)
+        self.assertEqual(self.read(self.temp("Patchrun.exe")), b"new")
+        self.assertEqual(self.logs(), ["copy Patchrun to C:\\Windows\\Temp"])
+
+    def test_copy_failure(self):
+        self.write(self.temp("1.1.3.3", "Program Files", "Quelto Player", "Patchrun.exe"), b"new")
+        os.makedirs(self.temp("Patchrun.exe", "Patchrun.exe"))  # the destination cannot be written
+        self.assertIs(upkit.copy_patchrun_2_temp("C:\\Windows\\Temp\\1.1.3.3"), False)
+        self.assertEqual(self.logs(), ["copy Patchrun fail: IsADirectoryError"])
+
+    def test_running_updater_is_found_by_exact_name(self):
+        self.assertIs(upkit.find_patchrun_process(), False)
+        other = self.start_process("patchrun.exe")
+        self.assertIs(upkit.find_patchrun_process(), False)
+        other.kill()
+        self.start_process("Patchrun.exe")
+        self.assertIs(upkit.find_patchrun_process(), True)
+
+    def test_delete_waits_for_a_running_updater(self):
+        self.write(self.temp("Patchrun.exe"), b"copy")
+        updater = self.start_process("Patchrun.exe")
+        upkit.delete_patchrun()
+        # Eleven pauses between checks, one after the log record.
+        self.assertEqual(self.sleep.call_args_list, [mock.call(0.2)] * 12)
+        self.assertEqual([p for p in self.printed], [(i,) for i in range(1, 12)]
+                         + [("Patchrun process is exist!!",)])
+        self.assertEqual(self.logs(), ["Patchrun process is exist!!"])
+        self.assertTrue(os.path.exists(self.temp("Patchrun.exe")))
+        updater.kill()
+        updater.wait()
+        self.assertIsNone(upkit.delete_patchrun())
+        self.assertFalse(os.path.exists(self.temp("Patchrun.exe")))
+        upkit.delete_patchrun()
+        self.assertEqual(self.printed[-1], ("The file does not exist",))
+
+    def test_updater_ending_after_ten_sightings(self):
+        self.write(self.temp("Patchrun.exe"), b"copy")
+        sightings = iter([True] * 10 + [False])
+        original = upkit.find_patchrun_process
+        upkit.find_patchrun_process = lambda: next(sightings)
+        try:
+            upkit.delete_patchrun()
+        finally:
+            upkit.find_patchrun_process = original
+        self.assertEqual(self.sleep.call_args_list, [mock.call(0.2)] * 10)
+        self.assertFalse(os.path.exists(self.temp("Patchrun.exe")))
+        self.assertEqual(self.logs(), [])
+
+
+class Cipher(unittest.TestCase):
+    def test_round_trip(self):
+        cases = [([1, "two", None], [1, "two", None]), ({"a": {"b": [1.5]}}, {"a": {"b": [1.5]}}),
+                 ({1: "x", "y": True}, {"1": "x", "y": True}), ("héllo", "héllo"), ([], [])]
+        for value, expected in cases:
+            with self.subTest(value=value):
+                sealed = upkit.encrypt_data(value)
+                self.assertIsInstance(sealed, str)
+                self.assertNotIn("two", sealed)
+                self.assertEqual(upkit.decrypt_data(sealed), expected)
+                self.assertEqual(upkit.decrypt_data(in_data=sealed.encode()), expected)
+
+    def test_errors_reach_the_caller(self):
+        with self.assertRaises(TypeError):
+            upkit.encrypt_data({1, 2})
+        with self.assertRaises(Exception):
+            upkit.decrypt_data("bm90IHNlYWxlZCBkYXRh")
+        with self.assertRaises(TypeError):
+            upkit.encrypt_data()
+
+
+if __name__ == "__main__":
+    unittest.main()
