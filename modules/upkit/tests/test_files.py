@@ -16,6 +16,7 @@ from unittest import mock
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import upkit_env  # noqa: E402
 from upkit_env import upkit  # noqa: E402
+import psutil  # noqa: E402
 import packages  # noqa: E402
 
 TEMP = "C:\\Windows\\Temp\\"
@@ -261,11 +262,22 @@ class Updater(upkit_env.DriveCase):
         self.assertIs(upkit.copy_patchrun_2_temp("C:\\Windows\\Temp\\1.1.3.3"), False)
         self.assertEqual(self.logs(), ["copy Patchrun fail: IsADirectoryError"])
 
+    def only_own_processes(self):
+        """The real process list without processes of other test runs on this machine (a
+        Wine-run updater is also named Patchrun.exe): this one and its children."""
+        real_iter = psutil.process_iter
+        own = psutil.Process()
+        own_pids = lambda: {own.pid} | {child.pid for child in own.children()}
+        mine = lambda: [p for p in real_iter() if p.pid in own_pids()]
+        return mock.patch.object(psutil, "process_iter", mine)
+
     def test_running_updater_is_found_by_exact_name(self):
-        self.assertIs(upkit.find_patchrun_process(), False)
-        other = self.start_process("patchrun.exe")
-        self.assertIs(upkit.find_patchrun_process(), False)
-        other.kill()
+        with self.only_own_processes():
+            self.assertIs(upkit.find_patchrun_process(), False)
+            other = self.start_process("patchrun.exe")
+            self.assertIs(upkit.find_patchrun_process(), False)
+            other.kill()
+            other.wait()
         self.start_process("Patchrun.exe")
         self.assertIs(upkit.find_patchrun_process(), True)
 
@@ -281,9 +293,10 @@ class Updater(upkit_env.DriveCase):
         self.assertTrue(os.path.exists(self.temp("Patchrun.exe")))
         updater.kill()
         updater.wait()
-        self.assertIsNone(upkit.delete_patchrun())
-        self.assertFalse(os.path.exists(self.temp("Patchrun.exe")))
-        upkit.delete_patchrun()
+        with self.only_own_processes():
+            self.assertIsNone(upkit.delete_patchrun())
+            self.assertFalse(os.path.exists(self.temp("Patchrun.exe")))
+            upkit.delete_patchrun()
         self.assertEqual(self.printed[-1], ("The file does not exist",))
 
     def test_updater_ending_after_ten_sightings(self):

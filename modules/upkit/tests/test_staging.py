@@ -8,6 +8,7 @@ import os
 import sys
 import tarfile
 import unittest
+from unittest import mock
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import upkit_env  # noqa: E402
@@ -185,6 +186,42 @@ class VerificationAndExtraction(upkit_env.ServerCase):
         # Called directly, the error reaches the caller.
         with self.assertRaises(KeyError):
             upkit.parse_update_version(self.answer(entry))
+
+
+class Https(upkit_env.DriveCase):
+    """The built-in address is HTTPS: a run over TLS with a certificate made now."""
+
+    @classmethod
+    def setUpClass(cls):
+        import tempfile
+        from testcert import make_test_cert
+        cls.cert_dir = tempfile.TemporaryDirectory()
+        cls.cert, key = make_test_cert(cls.cert_dir.name)
+        cls.server = upkit_env.UpdateServer(cert=cls.cert, key=key)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.stop()
+        cls.cert_dir.cleanup()
+
+    def test_staging_over_https(self):
+        self.installed()
+        with open(self.temp("mivo_player.url"), "w") as f:
+            f.write("update: " + self.server.base_url + "\n")
+        url, digest = self.server.add_package("1.1.3.3", {f"{DATA}/a.txt": b"a"})
+        self.assertTrue(url.startswith("https://"))
+        self.server.script(version=self.server.versions_answer(
+            [{"version": "1.1.3.3", "tarFilePath": url, "tarFileHash": digest,
+              "deleteFiles": []}]))
+        # An unknown certificate is refused...
+        with mock.patch.dict(os.environ, {"REQUESTS_CA_BUNDLE": ""}):
+            self.assertIs(upkit.do_update(), False)
+        self.assertEqual(self.logs()[-2:], ["get_update_token fail: SSLError",
+                                            "update token empty -> fail"])
+        # ...and a trusted one works end to end.
+        with mock.patch.dict(os.environ, {"REQUESTS_CA_BUNDLE": self.cert}):
+            self.assertIs(upkit.do_update(), True)
+        self.assertEqual(self.read(self.temp("1.1.3.3", DATA, "a.txt")), b"a")
 
 
 class NamespaceHooks(upkit_env.ServerCase):
