@@ -267,8 +267,10 @@ class Updater(upkit_env.DriveCase):
         Wine-run updater is also named Patchrun.exe): this one and its children."""
         real_iter = psutil.process_iter
         own = psutil.Process()
-        own_pids = lambda: {own.pid} | {child.pid for child in own.children()}
-        mine = lambda: [p for p in real_iter() if p.pid in own_pids()]
+
+        def mine():
+            pids = {own.pid} | {child.pid for child in own.children()}
+            return [p for p in real_iter() if p.pid in pids]
         return mock.patch.object(psutil, "process_iter", mine)
 
     def test_running_updater_is_found_by_exact_name(self):
