@@ -50,6 +50,8 @@ BOOL CSocket::Fail(int error) {
 BOOL CSocket::Create(UINT port) {
   if (m_hSocket != INVALID_SOCKET) return Fail(WSAEISCONN);
   if (!AfxSocketInit()) return Fail(WSANOTINITIALISED);
+  m_nPort = port;
+  m_bConnectFailed = false;
   SOCKET handle = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   if (handle == INVALID_SOCKET) return Fail(::WSAGetLastError());
   sockaddr_in local{};
@@ -123,17 +125,26 @@ long CSocket::WaitForEvents(long events, int* eventError) {
 
 BOOL CSocket::Connect(const wchar_t* host, UINT port) {
   if (m_hSocket == INVALID_SOCKET) return Fail(WSAENOTSOCK);
+  // Under Wine a socket whose connect was refused fails every later connect
+  // (WSAECONNABORTED), so a retry starts over on a fresh handle.
+  if (m_bConnectFailed && !Renew()) return FALSE;
   sockaddr_in address{};
   if (!ResolveIPv4(host, port, address)) return Fail(WSAHOST_NOT_FOUND);
-  if (::connect(m_hSocket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-    return TRUE;
+  m_bConnectFailed = true;
+  if (::connect(m_hSocket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    int error = ::WSAGetLastError();
+    if (error != WSAEWOULDBLOCK) return Fail(error);
+    int eventError = 0;
+    if (!WaitForEvents(FD_CONNECT, &eventError)) return FALSE;
+    if (eventError != 0) return Fail(eventError);
   }
-  int error = ::WSAGetLastError();
-  if (error != WSAEWOULDBLOCK) return Fail(error);
-  int eventError = 0;
-  if (!WaitForEvents(FD_CONNECT, &eventError)) return FALSE;
-  if (eventError != 0) return Fail(eventError);
+  m_bConnectFailed = false;
   return TRUE;
+}
+
+BOOL CSocket::Renew() {
+  Close();
+  return Create(m_nPort);
 }
 
 int CSocket::Send(const void* data, int length) {

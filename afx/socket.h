@@ -20,6 +20,7 @@ class CSocket {
   // IPv4 stream socket bound to `port` (0: any).
   BOOL Create(UINT port = 0);
   // Waits for the connection while serving messages; FALSE on failure (GetLastError).
+  // After a failed attempt the next one runs on a fresh handle (m_hSocket changes).
   BOOL Connect(const wchar_t* host, UINT port);
   // Sends all bytes; returns the count sent or SOCKET_ERROR.
   int Send(const void* data, int length);
@@ -34,9 +35,12 @@ class CSocket {
   // Waits for one of `events` (FD_*), dispatching messages meanwhile; returns the
   // event bits seen or 0 (m_nLastError set) when the wait was abandoned.
   long WaitForEvents(long events, int* eventError);
+  BOOL Renew();
   BOOL Fail(int error);
   int FailCall(int error);  // Fail for calls that return a count
 
   WSAEVENT m_hEvent = WSA_INVALID_EVENT;
   int m_nLastError = 0;
+  UINT m_nPort = 0;
+  bool m_bConnectFailed = false;
 };
