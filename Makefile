@@ -18,11 +18,14 @@ build: deps
 	cmake $(WIN_CFG) >/dev/null
 	cmake --build $(BUILD)/win -j $(JOBS)
 
-# Host tests first; the Wine suite runs last and ends with CTest's summary.
+# Host tests first; the Wine suite runs last and ends with CTest's summary
+# (GUI tests alone, MACHINE tests one at a time); then nothing of Wine may be
+# left running (the check prints only what it finds).
 test: build
 	@status=0; \
 	cd $(BUILD)/host && ctest --output-on-failure -j $(JOBS) || status=1; \
 	cd $(BUILD)/win && ctest --output-on-failure -j $(JOBS) || status=1; \
+	$(BUILD)/win/qo-wine --leftovers || status=1; \
 	exit $$status
 
 demo: build

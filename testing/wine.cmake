@@ -4,8 +4,8 @@
 #   qo_add_wine_test(<target> [GUI] [MACHINE] [TIMEOUT s] [LABELS l...])
 #     Registers the GoogleTest cases of <target> (each case its own CTest test,
 #     named <target>.<Suite>.<Case>), run through the Wine wrapper.
-#     GUI:     the program needs the X display (screen captures, input); GUI tests
-#              share one screen, so they run one at a time.
+#     GUI:     the program needs the X display (screen captures, input); it runs
+#              alone (RUN_SERIAL) so that no other test's window covers its own.
 #     MACHINE: touches fixed paths or registry keys of the prefix (or starts a
 #              process that machine-wide kills may hit); runs one at a time.
 #   qo_add_wine_command_test(<name> COMMAND <cmd> [args...] [HOST] [GUI] [MACHINE]
@@ -46,8 +46,11 @@ set_tests_properties(qo.wine.stop PROPERTIES FIXTURES_CLEANUP qo_wine TIMEOUT 60
 function(qo_wine_test_properties out_var gui machine timeout labels)
   set(locks "")
   set(env "")
+  set(serial "")
   if(gui)
-    list(APPEND locks qo_display)
+    # Wine gives every program of the session the same X screen: a window of a
+    # parallel test could cover the one being captured.
+    set(serial RUN_SERIAL TRUE)
     list(APPEND env QO_WINE_NEED_DISPLAY=1)
   endif()
   if(machine)
@@ -56,7 +59,7 @@ function(qo_wine_test_properties out_var gui machine timeout labels)
   if(NOT timeout)
     set(timeout 60)
   endif()
-  set(props FIXTURES_REQUIRED qo_wine TIMEOUT ${timeout} LABELS "wine;${labels}")
+  set(props FIXTURES_REQUIRED qo_wine TIMEOUT ${timeout} LABELS "wine;${labels}" ${serial})
   if(locks)
     list(APPEND props RESOURCE_LOCK "${locks}")
   endif()

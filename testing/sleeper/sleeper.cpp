@@ -62,14 +62,18 @@ Options ParseOptions() {
   return options;
 }
 
+void PaintColour(HDC dc, const RECT& area) {
+  HBRUSH brush = CreateSolidBrush(g_colour);
+  FillRect(dc, &area, brush);
+  DeleteObject(brush);
+}
+
 LRESULT CALLBACK SleeperWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_PAINT: {
       PAINTSTRUCT paint;
       HDC dc = BeginPaint(window, &paint);
-      HBRUSH brush = CreateSolidBrush(g_colour);
-      FillRect(dc, &paint.rcPaint, brush);
-      DeleteObject(brush);
+      PaintColour(dc, paint.rcPaint);
       EndPaint(window, &paint);
       return 0;
     }

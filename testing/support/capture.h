@@ -12,8 +12,9 @@ namespace qotest {
 enum class CaptureSource {
   Screen,       // BitBlt from the screen DC: what is shown (needs the X display,
                 // register the test GUI; the window must be visible and on top)
-  PrintWindow,  // the window paints itself into our DC (WM_PRINT); works without X
-                // for windows that handle WM_PRINT/WM_PRINTCLIENT
+  PrintWindow,  // the window paints itself into our DC; works without X, but under
+                // Wine only for windows of the calling process, and only what the
+                // window paints for WM_PRINTCLIENT shows (WM_PAINT alone: black)
 };
 
 class Capture {

@@ -50,6 +50,53 @@ TEST_F(CaptureTest, ClosedWindowEndsItsProcess) {
   EXPECT_EQ(painter.ExitCode(), 4u);
 }
 
+// An in-process window that paints its colour on WM_PAINT and, when the flag is
+// set, on WM_PRINTCLIENT too.
+struct PaintedWindow {
+  static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    RECT client;
+    GetClientRect(window, &client);
+    if (message == WM_PAINT) {
+      PAINTSTRUCT paint;
+      Fill(BeginPaint(window, &paint), client);
+      EndPaint(window, &paint);
+      return 0;
+    }
+    if (message == WM_PRINTCLIENT && answersPrint) {
+      Fill(reinterpret_cast<HDC>(wParam), client);
+      return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+  }
+  static void Fill(HDC dc, const RECT& area) {
+    HBRUSH brush = CreateSolidBrush(RGB(3, 217, 217));
+    FillRect(dc, &area, brush);
+    DeleteObject(brush);
+  }
+  static inline bool answersPrint = false;
+};
+
+// Under Wine PrintWindow works on windows of the calling process only (a DC
+// does not cross processes), and shows only what they paint for WM_PRINTCLIENT.
+TEST_F(CaptureTest, PrintWindowShowsWhatTheWindowPrints) {
+  WNDCLASSW windowClass{};
+  windowClass.lpfnWndProc = PaintedWindow::Proc;
+  windowClass.hInstance = GetModuleHandleW(nullptr);
+  windowClass.lpszClassName = L"QoPrintedWindow";
+  RegisterClassW(&windowClass);
+  for (bool answersPrint : {true, false}) {
+    PaintedWindow::answersPrint = answersPrint;
+    HWND window = CreateWindowExW(0, L"QoPrintedWindow", L"", WS_POPUP, 0, 0, 50, 40, nullptr,
+                                  nullptr, windowClass.hInstance, nullptr);
+    ASSERT_NE(window, nullptr);
+    const Capture capture = CaptureClientArea(window, CaptureSource::PrintWindow);
+    DestroyWindow(window);
+    ASSERT_EQ(capture.Width(), 50);
+    EXPECT_EQ(capture.CountPixels(RECT{0, 0, 50, 40}, RGB(3, 217, 217)), answersPrint ? 2000 : 0)
+        << "window answers WM_PRINTCLIENT: " << answersPrint;
+  }
+}
+
 TEST_F(CaptureTest, MemoryDcCaptureReadsPixelsWhereTheyWerePainted) {
   HDC screen = GetDC(nullptr);
   HDC memory = CreateCompatibleDC(screen);
