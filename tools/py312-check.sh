@@ -17,7 +17,14 @@ fi
 "$cmake" -S "$source_dir" -B "$build" -DQO_OUT="$build" -DCMAKE_BUILD_TYPE=Release \
     -DPython3_EXECUTABLE="$python" -DQO_PY312_CHECK=OFF \
     -DQO_DIRS="modules/scorelock;modules/scoreopen;modules/trackkey;modules/upkit"
-"$cmake" --build "$build" -j "$(nproc)"
+# Only the modules: the folders' native tests are the host tree's business.
+targets=()
+for module in scorelock scoreopen trackkey upkit; do
+    if [ -f "$source_dir/modules/$module/CMakeLists.txt" ]; then
+        targets+=("$module")
+    fi
+done
+"$cmake" --build "$build" -j "$(nproc)" --target "${targets[@]}"
 echo "py312-check: built $(cd "$build/python" && ls -- *.so | tr '\n' ' ')"
 
 # This Python has no extra packages, so a stand-in encrypt module lets the score modules load.
