@@ -193,6 +193,11 @@ BOOL CDialog::OnInitDialog() {
 
 void CDialog::DoDataExchange() {}
 
+BOOL CDialog::UpdateData(BOOL) {
+  DoDataExchange();
+  return TRUE;
+}
+
 void CDialog::OnPaint() { Default(); }
 
 BOOL CDialog::OnEraseBkgnd(HDC hdc) {

@@ -26,7 +26,10 @@ class CDialog : public CWnd {
   // Handlers. Each default does the platform's default dialog processing.
   // Base OnInitDialog calls DoDataExchange and returns TRUE (focus left to the system).
   virtual BOOL OnInitDialog();
+  // Binds the dialog's controls to their objects (SubclassDlgItem / Attach).
   virtual void DoDataExchange();
+  // Runs DoDataExchange again; binding a bound control again changes nothing.
+  BOOL UpdateData(BOOL saveAndValidate = TRUE);
   void OnPaint() override;
   BOOL OnEraseBkgnd(HDC hdc) override;
   virtual void OnTimer(UINT_PTR id);

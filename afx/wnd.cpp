@@ -21,6 +21,7 @@ CWnd::~CWnd() {
 }
 
 BOOL CWnd::Attach(HWND hwnd) {
+  if (hwnd && hwnd == m_hWnd) return TRUE;  // bound already
   if (!hwnd || m_hWnd) return FALSE;
   m_hWnd = hwnd;
   return TRUE;
@@ -35,6 +36,7 @@ HWND CWnd::Detach() {
 }
 
 BOOL CWnd::SubclassWindow(HWND hwnd) {
+  if (hwnd && m_pfnSuper && hwnd == m_hWnd) return TRUE;  // bound already
   if (!hwnd || m_pfnSuper || (m_hWnd && m_hWnd != hwnd) || FromHandlePermanent(hwnd)) {
     return FALSE;
   }

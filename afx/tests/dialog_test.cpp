@@ -39,10 +39,16 @@ class LifecycleDialog : public CDialog {
     calls.push_back("init");
     hwndAtInit = m_hWnd;
     labelAtInit = GetDlgItem(IDC_TEST_LABEL);
-    label.SubclassDlgItem(IDC_TEST_LABEL, this);
     SetTimer(kTickTimer, 20);
-    return CDialog::OnInitDialog();
+    BOOL result = CDialog::OnInitDialog();  // binds the label
+    boundTwice = label.m_hWnd == labelAtInit && UpdateData(FALSE) && label.m_hWnd == labelAtInit;
+    return result;
   }
+  void DoDataExchange() override {
+    bindResults.push_back(label.SubclassDlgItem(IDC_TEST_LABEL, this));
+  }
+  bool boundTwice = false;
+  std::vector<BOOL> bindResults;
   void OnTimer(UINT_PTR id) override {
     if (id != kTickTimer) return CDialog::OnTimer(id);
     if (++ticks == 1) calls.push_back("timer");
@@ -84,6 +90,8 @@ TEST(AfxDialog, ModalDialogRunsInitTimerPaintAndClose) {
   EXPECT_NE(dialog.hwndAtInit, nullptr);
   EXPECT_NE(dialog.labelAtInit, nullptr);
   EXPECT_EQ(dialog.ticks, 5);
+  EXPECT_TRUE(dialog.boundTwice);
+  EXPECT_EQ(dialog.bindResults, (std::vector<BOOL>{TRUE, TRUE}));
   EXPECT_GE(dialog.label.paints, 1);
   // Window gone, objects unbound.
   EXPECT_EQ(dialog.m_hWnd, nullptr);
