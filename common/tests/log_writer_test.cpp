@@ -66,11 +66,17 @@ TEST_F(LogWriter, FileHeldWithoutSharingSendsThreadLinesToTheSecondFile) {
 }
 
 TEST_F(LogWriter, LongTextIsCutToTheLineBuffer) {
-  WriteLog(std::string(5000, 'x').c_str());
+  const std::string longText(5000, 'x');
+  WriteLog(longText.c_str());
+  WriteLogF("%s", longText.c_str());
   const std::string bytes = LogBytes("Launcher");
-  EXPECT_EQ(bytes.size(), qo::kLogLineBufferSize - 1);
-  EXPECT_EQ(bytes.substr(0, 22), "[2024-09-17 08:05:03] ");
-  EXPECT_EQ(bytes.find_first_not_of('x', 22), std::string::npos);
+  const std::size_t lineSize = qo::kLogLineBufferSize - 1;
+  ASSERT_EQ(bytes.size(), 2 * lineSize);
+  for (const std::size_t start : {std::size_t{0}, lineSize}) {
+    const std::string line = bytes.substr(start, lineSize);
+    EXPECT_EQ(line.substr(0, 22), "[2024-09-17 08:05:03] ");
+    EXPECT_EQ(line.find_first_not_of('x', 22), std::string::npos);
+  }
 }
 
 TEST_F(LogWriter, FormattedLinesAndTheUpdaterFile) {
