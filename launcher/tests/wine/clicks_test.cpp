@@ -1,0 +1,68 @@
+#include "launcher_fixture.h"
+
+namespace qoltest {
+namespace {
+
+class Clicks : public LauncherTest {
+ protected:
+  static void Click(HWND splash, int x, int y) {
+    PostMessageW(splash, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    PostMessageW(splash, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+  }
+};
+
+}  // namespace
+}  // namespace qoltest
+
+void PrintTo(const POINT& p, std::ostream* os) { *os << p.x << "," << p.y; }
+
+namespace qoltest {
+namespace {
+
+class CloseCross : public Clicks, public ::testing::WithParamInterface<POINT> {};
+
+TEST_P(CloseCross, ClickInsideClosesTheLauncherAndThePlayer) {
+  LauncherRun run = LauncherRun::WithPlayer(L"cross", "player_window_delay_ms=-1\n");
+  HWND splash = run.WaitForSplash();
+  ASSERT_NE(splash, nullptr);
+  ASSERT_TRUE(WaitForLogLine("[Socket] create and connect SUCCESS(", 10000));
+  Click(splash, GetParam().x, GetParam().y);
+  const auto code = run.WaitForExitCode(10000);
+  ASSERT_TRUE(code.has_value());
+  EXPECT_NE(*code, 9u);
+  EXPECT_TRUE(qotest::ProcessIdsWithImagePath(L"MivoPlayer.exe").empty());
+  EXPECT_TRUE(LogHas(LauncherLog(), "OnButtonDown .... called  nFlags(1)"));
+  EXPECT_FALSE(qotest::PathExists(std::string("C:\\Windows\\Temp\\mz_sock_error.txt"))) << "link was connected";
+}
+
+INSTANTIATE_TEST_SUITE_P(Corners, CloseCross, ::testing::Values(POINT{621, 11}, POINT{644, 39}),
+                         [](const auto& param_info) { return "x" + std::to_string(param_info.param.x) + "_y" + std::to_string(param_info.param.y); });
+
+TEST_F(Clicks, ClicksBesideTheCrossDoNotClose) {
+  LauncherRun run = LauncherRun::WithPlayer(L"beside_cross", "player_window_delay_ms=-1\n");
+  HWND splash = run.WaitForSplash();
+  ASSERT_NE(splash, nullptr);
+  ASSERT_TRUE(WaitForLogLine("[Socket] create and connect SUCCESS(", 10000));
+  for (POINT p : {POINT{620, 20}, POINT{645, 20}, POINT{630, 10}, POINT{630, 40}}) Click(splash, p.x, p.y);
+  EXPECT_FALSE(run.Process().WaitForExit(2000));
+  EXPECT_EQ(LogCount(LauncherLog(), "OnButtonDown .... called"), 4);
+  EXPECT_TRUE(run.Process().Kill());
+}
+
+TEST_F(Clicks, ClicksBeforeTheLinkConnectsAppendFail) {
+  LauncherRun run = LauncherRun::WithPlayer(L"not_connected", "listen_delay_ms=60000\nplayer_window_delay_ms=-1\n");
+  HWND splash = run.WaitForSplash();
+  ASSERT_NE(splash, nullptr);
+  ASSERT_TRUE(WaitForLogLine("SockConnect : Count(0)", 10000));
+  for (int i = 0; i < 3; ++i) {
+    Click(splash, 300, 150);
+    Sleep(200);
+  }
+  for (int i = 0; i < 30 && LogCount(LauncherLog(), "OnButtonDown") < 3; ++i) Sleep(100);
+  EXPECT_EQ(ReadText("C:\\Windows\\Temp\\mz_sock_error.txt"), "failfailfail");
+  EXPECT_EQ(LogCount(LauncherLog(), "[socket] not connected .... create file (C:\\Windows\\Temp\\mz_sock_error.txt)"), 3);
+  EXPECT_TRUE(run.Process().Kill());
+}
+
+}  // namespace
+}  // namespace qoltest

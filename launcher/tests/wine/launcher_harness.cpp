@@ -1,0 +1,138 @@
+#include "launcher_harness.h"
+
+#include <chrono>
+#include <thread>
+
+namespace qoltest {
+
+std::wstring BinPath(const wchar_t* file) { return qotest::ProgramFolder() + L"\\" + file; }
+
+std::wstring MakePlayerFolder(const std::wstring& name, const std::optional<std::string>& playerIni) {
+  const std::wstring folder = qotest::MakeScratchFolder(name);
+  if (playerIni) {
+    qotest::CopyFileTo(BinPath(L"MivoPlayer.exe"), folder + L"\\MivoPlayer.exe");
+    qotest::WriteWholeFile(folder + L"\\testplayer.ini", *playerIni);
+  }
+  return folder;
+}
+
+LauncherRun LauncherRun::Start(const std::wstring& workingFolder) {
+  LauncherRun run;
+  run.folder_ = workingFolder;
+  run.process_ = qotest::TestProcess::Start(BinPath(L"qolauncher.exe"), L"", workingFolder);
+  return run;
+}
+
+LauncherRun LauncherRun::WithPlayer(const std::wstring& name, const std::string& playerIni) {
+  return Start(MakePlayerFolder(name, playerIni));
+}
+
+namespace {
+
+struct SplashSearch {
+  DWORD processId;
+  HWND found;
+};
+
+BOOL CALLBACK MatchSplash(HWND hwnd, LPARAM lp) {
+  auto* search = reinterpret_cast<SplashSearch*>(lp);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(hwnd, &owner);
+  wchar_t title[64] = {};
+  GetWindowTextW(hwnd, title, 64);
+  if (owner == search->processId && wcscmp(title, kSplashTitle) == 0) {
+    search->found = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+HWND LauncherRun::WaitForSplash(DWORD limitMs) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    SplashSearch search{process_.Id(), nullptr};
+    EnumWindows(MatchSplash, reinterpret_cast<LPARAM>(&search));
+    if (search.found) return search.found;
+    if (GetTickCount() - start >= limitMs || process_.WaitForExit(0)) return nullptr;
+    Sleep(50);
+  }
+}
+
+std::optional<DWORD> LauncherRun::WaitForExitCode(DWORD limitMs) {
+  if (!process_.WaitForExit(limitMs)) return std::nullopt;
+  return process_.ExitCode();
+}
+
+std::vector<std::string> LauncherRun::PlayerEvents() const {
+  std::vector<std::string> events;
+  const std::string text = ReadText(qotest::Narrow(folder_ + L"\\testplayer.log"));
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(pos, end - pos);
+    // "<pid> <tick> <event>"
+    const size_t first = line.find(' ');
+    const size_t second = first == std::string::npos ? first : line.find(' ', first + 1);
+    if (second != std::string::npos) events.push_back(line.substr(second + 1));
+    pos = end + 1;
+  }
+  return events;
+}
+
+bool LauncherRun::PlayerSaw(const std::string& event) const {
+  for (const auto& e : PlayerEvents())
+    if (e == event) return true;
+  return false;
+}
+
+std::vector<std::string> LauncherLog() {
+  const auto bytes = qotest::ReadTodayLog("Launcher");
+  return bytes ? qotest::LogTexts(*bytes) : std::vector<std::string>{};
+}
+
+bool LogHas(const std::vector<std::string>& log, const std::string& text) {
+  for (const auto& line : log)
+    if (line == text) return true;
+  return false;
+}
+
+int LogCount(const std::vector<std::string>& log, const std::string& prefix) {
+  int count = 0;
+  for (const auto& line : log)
+    if (line.rfind(prefix, 0) == 0) ++count;
+  return count;
+}
+
+int LogIndex(const std::vector<std::string>& log, const std::string& prefix) {
+  for (size_t i = 0; i < log.size(); ++i)
+    if (log[i].rfind(prefix, 0) == 0) return static_cast<int>(i);
+  return -1;
+}
+
+bool WaitForLogLine(const std::string& prefix, DWORD limitMs) {
+  const DWORD start = GetTickCount();
+  while (LogIndex(LauncherLog(), prefix) < 0) {
+    if (GetTickCount() - start >= limitMs) return false;
+    Sleep(100);
+  }
+  return true;
+}
+
+std::optional<std::wstring> PressBox(msgbox::Button button, DWORD limitMs) {
+  const msgbox::Found found = msgbox::WaitAndPress(kBoxCaption, button, limitMs);
+  if (!found.found) return std::nullopt;
+  return found.text;
+}
+
+bool NoBoxWithin(DWORD ms) { return !msgbox::WaitAndPress(kBoxCaption, msgbox::Button::None, ms).found; }
+
+std::string ReadText(const std::string& path) { return qotest::ReadWholeFile(path).value_or(std::string()); }
+
+void SetInstalledVersion(const wchar_t* version) {
+  qotest::SetRegistryString(HKEY_CURRENT_USER, qotest::kUserKey, L"DisplayVersion", version);
+}
+
+}  // namespace qoltest

@@ -1,0 +1,67 @@
+// Runs qolauncher.exe under test: a scratch folder with the launcher and the test player (with
+// its scenario), the started process, its splash window, its log and what the player saw.
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "msgbox_press.h"
+#include "test_support.h"
+
+namespace qoltest {
+
+inline constexpr wchar_t kBoxCaption[] = L"qolauncher";
+inline constexpr wchar_t kSplashTitle[] = L"Quelto AI";
+
+// The build's bin folder holds qolauncher.exe, MivoPlayer.exe and the helpers.
+std::wstring BinPath(const wchar_t* file);
+
+// A fresh folder for one test, holding the test player when `playerIni` is given.
+std::wstring MakePlayerFolder(const std::wstring& name, const std::optional<std::string>& playerIni);
+
+class LauncherRun {
+ public:
+  // Starts bin\qolauncher.exe with `workingFolder` as its current directory.
+  static LauncherRun Start(const std::wstring& workingFolder);
+  // MakePlayerFolder + Start.
+  static LauncherRun WithPlayer(const std::wstring& name, const std::string& playerIni);
+
+  qotest::TestProcess& Process() { return process_; }
+  const std::wstring& Folder() const { return folder_; }
+  // The splash dialog of this launcher, waiting up to limitMs.
+  HWND WaitForSplash(DWORD limitMs = 10000);
+  // Exit code once ended within the limit.
+  std::optional<DWORD> WaitForExitCode(DWORD limitMs);
+
+  // The test player's event texts ("recv update", "sent required", ...), in order.
+  std::vector<std::string> PlayerEvents() const;
+  bool PlayerSaw(const std::string& event) const;
+
+ private:
+  qotest::TestProcess process_;
+  std::wstring folder_;
+};
+
+// Today's launcher log as texts (no time prefix, no line ends).
+std::vector<std::string> LauncherLog();
+bool LogHas(const std::vector<std::string>& log, const std::string& text);
+int LogCount(const std::vector<std::string>& log, const std::string& prefix);
+// Index of the first line starting with `prefix`, -1 when none.
+int LogIndex(const std::vector<std::string>& log, const std::string& prefix);
+// Waits until the log has a line starting with `prefix`.
+bool WaitForLogLine(const std::string& prefix, DWORD limitMs);
+
+// Waits for a box with the launcher's caption, presses the button and returns its text.
+std::optional<std::wstring> PressBox(msgbox::Button button, DWORD limitMs = 15000);
+// True when no launcher box shows up within the time.
+bool NoBoxWithin(DWORD ms);
+
+std::string ReadText(const std::string& path);
+
+// The registry's installed version for the launcher (HKCU DisplayVersion).
+void SetInstalledVersion(const wchar_t* version);
+
+}  // namespace qoltest

@@ -1,0 +1,152 @@
+#include <thread>
+
+#include "launcher_fixture.h"
+
+namespace qoltest {
+namespace {
+
+using msgbox::Button;
+
+class Startup : public LauncherTest {};
+
+TEST_F(Startup, SecondInstanceEndsWithoutWindowOrLogLine) {
+  LauncherRun first = LauncherRun::WithPlayer(L"second_instance", "listen=0\nplayer_window_delay_ms=-1\n");
+  ASSERT_NE(first.WaitForSplash(), nullptr);
+  const auto before = LauncherLog();
+
+  LauncherRun second = LauncherRun::Start(first.Folder());
+  ASSERT_EQ(second.WaitForExitCode(10000), 0u);
+  EXPECT_EQ(second.WaitForSplash(0), nullptr);
+  Sleep(300);
+  const auto after = LauncherLog();
+  EXPECT_EQ(LogCount(after, "========== Start QueltoLauncher"), 1);
+  EXPECT_EQ(LogCount(after, " Write My PID("), 1);
+  EXPECT_TRUE(first.Process().Kill());
+}
+
+TEST_F(Startup, DataFoldersBannerAndOwnPid) {
+  SetInstalledVersion(L"1.2.3.4");
+  LauncherRun run = LauncherRun::WithPlayer(L"banner", kQuickPlayer);
+  ASSERT_EQ(run.WaitForExitCode(20000), 9u);
+
+  for (const wchar_t* sub : {L"", L"\\Logs", L"\\runtime", L"\\album", L"\\music", L"\\event", L"\\temp", L"\\lib"})
+    EXPECT_TRUE(qotest::IsFolder(std::wstring(qotest::kDataFolder) + sub)) << qotest::Narrow(sub);
+  const auto log = LauncherLog();
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(log[0], "========== Start QueltoLauncher ===============");
+  EXPECT_EQ(log[1], "========== 1.2.3.4 ===============");
+  EXPECT_TRUE(LogHas(log, "Successfully queried DisplayVersion: 1.2.3.4"));
+  const std::string pid = std::to_string(run.Process().Id());
+  EXPECT_TRUE(LogHas(log, " Write My PID(" + pid + ") ..."));
+  // written at start and again by the end of the run
+  EXPECT_EQ(ReadText("C:\\Windows\\Temp\\qol_pid.txt"), pid);
+  EXPECT_TRUE(run.PlayerSaw("started"));
+}
+
+TEST_F(Startup, NoVersionRecordedShowsDefaults) {
+  LauncherRun run = LauncherRun::WithPlayer(L"no_version", kQuickPlayer);
+  ASSERT_EQ(run.WaitForExitCode(20000), 9u);
+  const auto log = LauncherLog();
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(log[1], "========== 0.0.0.0 ===============");
+}
+
+TEST_F(Startup, LeftoverPlayerIsKilledBeforeTheChecks) {
+  // A player from an earlier run, with its PID files and its windows up.
+  const std::wstring old = MakePlayerFolder(L"leftover_old", std::string("listen=0\n"));
+  qotest::TestProcess leftover = qotest::TestProcess::Start(old + L"\\MivoPlayer.exe");
+  ASSERT_TRUE(leftover.Started());
+  ASSERT_NE(qotest::WaitForTopLevelWindow(L"Qt643QWindowIcon", L"Quelto Player", 10000), nullptr);
+  const DWORD oldPid = leftover.Id();
+
+  LauncherRun run = LauncherRun::WithPlayer(L"leftover_new", kQuickPlayer);
+  ASSERT_TRUE(leftover.WaitForExit(10000));
+  EXPECT_EQ(leftover.ExitCode(), 9u);
+  EXPECT_TRUE(NoBoxWithin(1500)) << "an 'already running' message appeared";
+  ASSERT_EQ(run.WaitForExitCode(20000), 9u);
+  const auto log = LauncherLog();
+  EXPECT_TRUE(LogHas(log, " Kill Process(MivoPlayer.exe) (pid:" + std::to_string(oldPid) + ") ...Try"));
+  EXPECT_TRUE(LogHas(log, " Kill Process(MivoPlayer.exe:" + std::to_string(oldPid) + ") ...Success"));
+  EXPECT_FALSE(LogHas(log, "MivoPlayer.exe is alive!! "));
+  EXPECT_TRUE(run.PlayerSaw("started"));
+}
+
+// A window of the player's class that the kill cannot reach (another program shows it).
+class PlayerWindowOpen : public LauncherTest, public ::testing::WithParamInterface<const wchar_t*> {};
+
+TEST_P(PlayerWindowOpen, TellsTheUserAndEnds) {
+  qotest::SleeperOptions window;
+  window.windowClass = L"Qt643QWindowIcon";
+  window.windowTitle = GetParam();
+  const std::wstring holder = qotest::MakeScratchFolder(L"window_holder") + L"\\holder.exe";
+  qotest::TestProcess other = qotest::StartSleeperAt(holder, window);
+  ASSERT_NE(qotest::WaitForTopLevelWindow(L"Qt643QWindowIcon", GetParam(), 10000), nullptr);
+
+  LauncherRun run = LauncherRun::WithPlayer(L"window_open", "listen=0\n");
+  const auto text = PressBox(Button::Ok);
+  ASSERT_TRUE(text.has_value());
+  EXPECT_EQ(*text, L"Quelto Player already running");
+  const auto code = run.WaitForExitCode(15000);
+  ASSERT_TRUE(code.has_value()) << "the posted quit did not end the dialog";
+  EXPECT_NE(*code, 9u);
+  EXPECT_FALSE(LogHas(LauncherLog(), "[Timer_2] Socket creation start"));
+  EXPECT_TRUE(other.Kill());
+}
+
+INSTANTIATE_TEST_SUITE_P(Titles, PlayerWindowOpen, ::testing::Values(L"Quelto Player", L"MainWindow"));
+
+TEST_F(Startup, MissingPlayerShowsFailedToExecuteAndStillConnects) {
+  LauncherRun run = LauncherRun::Start(MakePlayerFolder(L"no_player", std::nullopt));
+  const auto text = PressBox(Button::Ok);
+  ASSERT_TRUE(text.has_value());
+  EXPECT_EQ(*text, L"Failed to execute EXE");
+  ASSERT_TRUE(WaitForLogLine("SockConnect : Count(1)", 10000)) << "timer 1225 was not armed";
+  const auto log = LauncherLog();
+  EXPECT_GE(LogIndex(log, "SockConnect : Count(0)"), LogIndex(log, "[Timer_2] Socket creation start"));
+  HWND splash = run.WaitForSplash();
+  ASSERT_NE(splash, nullptr);
+  PostMessageW(splash, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(run.WaitForExitCode(10000).has_value());
+}
+
+TEST_F(Startup, WorkingDirectoryDecidesWhereThePlayerIsLookedFor) {
+  // The launcher itself lies in the bin folder; a player beside it must not be the one started.
+  const std::wstring beside = BinPath(L"testplayer.log");
+  DeleteFileW(beside.c_str());
+  LauncherRun run = LauncherRun::WithPlayer(L"working_dir", kQuickPlayer);
+  ASSERT_EQ(run.WaitForExitCode(20000), 9u);
+  EXPECT_TRUE(run.PlayerSaw("started"));
+  EXPECT_FALSE(qotest::PathExists(beside)) << "the player beside the launcher was started";
+}
+
+TEST_F(Startup, EnterAndEscapeDoNothing) {
+  LauncherRun run = LauncherRun::WithPlayer(L"keys", "listen=0\nplayer_window_delay_ms=-1\n");
+  HWND splash = run.WaitForSplash();
+  ASSERT_NE(splash, nullptr);
+  for (WPARAM key : {VK_RETURN, VK_ESCAPE}) {
+    PostMessageW(splash, WM_KEYDOWN, key, 1);
+    PostMessageW(splash, WM_KEYUP, key, 0xC0000001);
+  }
+  EXPECT_FALSE(run.Process().WaitForExit(2000));
+  EXPECT_TRUE(IsWindowVisible(splash));
+  EXPECT_TRUE(run.Process().Kill());
+}
+
+TEST_F(Startup, AltF4EndsThePlayerToo) {
+  LauncherRun run = LauncherRun::WithPlayer(L"alt_f4", "listen_delay_ms=30000\nplayer_window_delay_ms=-1\n");
+  HWND splash = run.WaitForSplash();
+  ASSERT_NE(splash, nullptr);
+  ASSERT_TRUE(WaitForLogLine(" Write My PID(", 5000));
+  std::vector<DWORD> players;
+  for (int i = 0; i < 50 && players.size() < 2; ++i, Sleep(100))
+    players = qotest::ProcessIdsWithImagePath(L"MivoPlayer.exe");
+  ASSERT_EQ(players.size(), 2u) << "player and its second process";
+
+  PostMessageW(splash, WM_SYSKEYDOWN, VK_F4, 0x20000001);  // Alt held
+  const auto code = run.WaitForExitCode(10000);
+  ASSERT_TRUE(code.has_value());
+  for (DWORD pid : players) EXPECT_FALSE(qotest::ProcessRunning(pid)) << pid;
+}
+
+}  // namespace
+}  // namespace qoltest

@@ -1,0 +1,119 @@
+#include <regex>
+
+#include "launcher_fixture.h"
+
+namespace qoltest {
+namespace {
+
+using msgbox::Button;
+
+constexpr char kUpdaterLog[] = "C:\\Windows\\Temp\\Patchrun.exe.log";
+
+class UpdatePath : public LauncherTest {
+ protected:
+  void SetUp() override {
+    LauncherTest::SetUp();
+    DeleteFileA(kUpdaterLog);
+    // The installed updater: a recorder that notes its start beside itself.
+    ASSERT_TRUE(qotest::CopyFileTo(BinPath(L"qo_recorder.exe"),
+                                   std::wstring(qotest::kProgramFolderX86) + L"\\Patchrun.exe"));
+  }
+  static bool UpdaterStarted() { return qotest::PathExists(std::string(kUpdaterLog)); }
+};
+
+TEST_F(UpdatePath, HandOverKillsCopiesKillsStartsAndEndsWith9) {
+  LauncherRun run = LauncherRun::WithPlayer(L"handover", "answer.update=required\nanswer.doupdate=done\n");
+  ASSERT_TRUE(PressBox(Button::Yes).has_value());
+  ASSERT_EQ(run.WaitForExitCode(20000), 9u);
+  EXPECT_TRUE(run.PlayerSaw("recv doupdate"));
+  EXPECT_TRUE(UpdaterStarted());
+  EXPECT_EQ(ReadText(kUpdaterLog), "C:\\Windows\\Temp\\Patchrun.exe\n") << "started without arguments";
+  EXPECT_TRUE(qotest::ProcessIdsWithImagePath(L"MivoPlayer.exe").empty()) << "player left running";
+
+  const auto log = LauncherLog();
+  const int rx = LogIndex(log, "[RX] done");
+  const int copy = LogIndex(log, "Try Copy Patchrun.exe to C:\\Windows\\Temp ");
+  const int copied = LogIndex(log, " - Copy success ");
+  const int started = LogIndex(log, "Create Process Success ... ");
+  ASSERT_GE(rx, 0);
+  EXPECT_LT(rx, copy);
+  EXPECT_LT(copy, copied);
+  EXPECT_LT(copied, started);
+  // the player is killed by its PID file before the copy
+  bool killedBeforeCopy = false;
+  for (int i = rx; i < copy; ++i) killedBeforeCopy = killedBeforeCopy || log[i].find("...Success") != std::string::npos;
+  EXPECT_TRUE(killedBeforeCopy);
+  EXPECT_TRUE(LogHas(log, "Socket monitoring stopped by updating of package"));
+  EXPECT_EQ(ReadText("C:\\Windows\\Temp\\qol_pid.txt"), std::to_string(run.Process().Id()));
+}
+
+TEST_F(UpdatePath, DoUpdateAnsweredFailTellsTheUserAndGoesToThePlayer) {
+  LauncherRun run = LauncherRun::WithPlayer(L"doupdate_fail", "answer.update=required\nanswer.doupdate=fail\n");
+  ASSERT_TRUE(PressBox(Button::Yes).has_value());
+  const auto text = PressBox(Button::Ok);
+  ASSERT_TRUE(text.has_value());
+  EXPECT_EQ(*text, L"Temporary update failed. \r\nStart Play!!");
+  ASSERT_EQ(run.WaitForExitCode(20000), 9u);
+  EXPECT_FALSE(UpdaterStarted());
+  EXPECT_TRUE(LogHas(LauncherLog(), "[RX] fail"));
+}
+
+// The player died or the link broke while staging: no half-staged update is handed over.
+TEST_F(UpdatePath, EmptyDoUpdateAnswerIsNoHandOver) {
+  LauncherRun run = LauncherRun::WithPlayer(L"doupdate_empty", "answer.update=required\nclose.doupdate=1\n");
+  ASSERT_TRUE(PressBox(Button::Yes).has_value());
+  const auto text = PressBox(Button::Ok);
+  ASSERT_TRUE(text.has_value());
+  EXPECT_EQ(*text, L"Temporary update failed. \r\nStart Play!!");
+  ASSERT_EQ(run.WaitForExitCode(20000), 9u);
+  EXPECT_FALSE(UpdaterStarted());
+  EXPECT_LT(LogIndex(LauncherLog(), "Try Copy Patchrun.exe"), 0);
+}
+
+TEST_F(UpdatePath, CloseWhileWaitingForDoUpdateIsNoHandOver) {
+  LauncherRun run = LauncherRun::WithPlayer(L"doupdate_close", "answer.update=required\ndelay.doupdate=8000\n");
+  HWND splash = run.WaitForSplash();
+  ASSERT_NE(splash, nullptr);
+  ASSERT_TRUE(PressBox(Button::Yes).has_value());
+  ASSERT_TRUE(WaitForLogLine("[TX] doupdate", 5000));
+  Sleep(500);
+  PostMessageW(splash, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(630, 25));
+  const auto code = run.WaitForExitCode(15000);
+  ASSERT_TRUE(code.has_value());
+  EXPECT_NE(*code, 9u);
+  EXPECT_TRUE(NoBoxWithin(500));
+  EXPECT_FALSE(UpdaterStarted());
+  EXPECT_LT(LogIndex(LauncherLog(), "Try Copy Patchrun.exe"), 0);
+  EXPECT_TRUE(qotest::ProcessIdsWithImagePath(L"MivoPlayer.exe").empty()) << "closing ends the player";
+}
+
+TEST_F(UpdatePath, ProgressFollowsTheStagedVersions) {
+  // Three versions announced, one staged at once, the answer after eleven passes.
+  LauncherRun run = LauncherRun::WithPlayer(
+      L"progress", "answer.update=required\nanswer.doupdate=done\ndelay.doupdate=11500\n"
+                   "stage.count=3\nstage.folders=1.1.3.3\n");
+  ASSERT_TRUE(PressBox(Button::Yes).has_value());
+  ASSERT_EQ(run.WaitForExitCode(30000), 9u);
+  const auto log = LauncherLog();
+  const int line = LogIndex(log, "downloaded(");
+  ASSERT_GE(line, 0);
+  // tenth pass: 3313 + 9 * 13 when the folder was there at the first pass, one step less if not
+  EXPECT_TRUE(std::regex_match(log[line], std::regex(R"(downloaded\(1 / 3\) percentage : \((3430|3417)/10000\))")))
+      << log[line];
+}
+
+TEST_F(UpdatePath, LeftoverVersionFoldersAreMovedAsideBeforeDoUpdate) {
+  ASSERT_TRUE(qotest::CreateFolders(L"C:\\Windows\\Temp\\1.1.3.3"));
+  LauncherRun run = LauncherRun::WithPlayer(L"backup", "answer.update=required\nanswer.doupdate=fail\n");
+  ASSERT_TRUE(PressBox(Button::Yes).has_value());
+  ASSERT_TRUE(PressBox(Button::Ok).has_value());
+  ASSERT_EQ(run.WaitForExitCode(20000), 9u);
+  EXPECT_TRUE(qotest::IsFolder(L"C:\\Windows\\Temp\\1.1.3.3_backup"));
+  EXPECT_FALSE(qotest::PathExists(std::wstring(L"C:\\Windows\\Temp\\1.1.3.3")));
+  const auto log = LauncherLog();
+  EXPECT_LT(LogIndex(log, "[Garbage] dir(C:\\Windows\\Temp\\1.1.3.3_backup) is replaced"), LogIndex(log, "[TX] doupdate"));
+  EXPECT_GE(LogIndex(log, "[Garbage] dir(C:\\Windows\\Temp\\1.1.3.3_backup) is replaced"), 0);
+}
+
+}  // namespace
+}  // namespace qoltest
