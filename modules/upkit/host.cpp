@@ -23,7 +23,7 @@ py::object Ns::Fs(const py::object& path) const {
   // Only drive-C texts are mapped; everything else is a host path already.
   if (!py::isinstance<py::str>(path)) return path;
   const std::string text = path.cast<std::string>();
-  if (text.size() < 3 || text[1] != ':') return path;
+  if (text.size() < 3 || (text[0] != 'C' && text[0] != 'c') || text[1] != ':') return path;
   py::object root = Host("os", "environ").attr("get")("QO_DRIVE_C");
   if (root.is_none() || py::str(root).cast<std::string>().empty()) {
     PyErr_SetString(PyExc_RuntimeError,

@@ -2,6 +2,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+
+#include <unistd.h>
 
 #include "drive_map.h"
 #include "rules.h"
@@ -57,7 +60,9 @@ TEST(DrivePath, SplitsOnlyDriveCPaths) {
 
 TEST(DrivePath, MapsComponentsToExistingEntriesWithoutCase) {
   namespace fs = std::filesystem;
-  const fs::path root = fs::temp_directory_path() / "upkit_rules_test_drive";
+  // Per process: other build trees may run this test at the same time.
+  const fs::path root =
+      fs::temp_directory_path() / ("upkit_rules_test_drive." + std::to_string(getpid()));
   fs::remove_all(root);
   fs::create_directories(root / "windows" / "temp");
   fs::create_directories(root / "ProgramData");
