@@ -1,31 +1,25 @@
-// Walks one directory level with FindFirstFileW / FindNextFileW, skipping "." and "..".
+// One directory level as listed by FindFirstFileW / FindNextFileW, without "." and "..".
+// The entries are read at once and the find handle closed again: the walks move files out of
+// the directory and remove it while going through the entries, which an open find handle on
+// it would prevent on some systems.
 #pragma once
 
 #include <windows.h>
 
 #include <string>
-#include <utility>
+#include <vector>
 
 class DirectoryListing {
 public:
     // Lists directory + "\*.*".
     explicit DirectoryListing(const std::wstring& directory);
-    ~DirectoryListing();
-    DirectoryListing(DirectoryListing&& other) noexcept
-        : m_hFind(std::exchange(other.m_hFind, INVALID_HANDLE_VALUE)), m_entry(other.m_entry),
-          m_bPending(other.m_bPending) {}
-    DirectoryListing& operator=(DirectoryListing&&) = delete;
-    DirectoryListing(const DirectoryListing&) = delete;
-    DirectoryListing& operator=(const DirectoryListing&) = delete;
 
-    bool IsOpen() const { return m_hFind != INVALID_HANDLE_VALUE; }
-    // The next entry other than "." and ".."; false when there is none left.
-    bool Next(WIN32_FIND_DATAW& entry);
+    bool IsOpen() const { return m_bListed; }
+    const std::vector<WIN32_FIND_DATAW>& Entries() const { return m_entries; }
 
 private:
-    HANDLE m_hFind = INVALID_HANDLE_VALUE;
-    WIN32_FIND_DATAW m_entry{};
-    bool m_bPending = false;  // m_entry holds the first entry, not yet handed out
+    bool m_bListed = false;
+    std::vector<WIN32_FIND_DATAW> m_entries;
 };
 
 inline bool IsDirectoryEntry(const WIN32_FIND_DATAW& entry)

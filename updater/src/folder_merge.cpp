@@ -65,8 +65,7 @@ void CqoupdaterDlg::MergeStagedFolder(const std::wstring& sourceDir, const Merge
         WriteLogF("[Updater] DIR(%s) doesn't exist!!\r\n", ToActiveCodePage(sourceDir).c_str());
         return;
     }
-    WIN32_FIND_DATAW entry;
-    while (listing.Next(entry)) {
+    for (const WIN32_FIND_DATAW& entry : listing.Entries()) {
         const std::wstring entryPath = sourceDir + L"\\" + entry.cFileName;
         const std::wstring destination = settings.mergeRoot + RelativePartAfterMarker(entryPath);
         if (!IsDirectoryEntry(entry)) {

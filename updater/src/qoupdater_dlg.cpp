@@ -88,11 +88,14 @@ void CqoupdaterDlg::ShapeWindowToPicture()
     if (!picture.LoadBitmap(IDB_PROGRESS_PICTURE))
         return;
     const SIZE size = picture.GetSize();
+    // Dialog units follow the system font; the picture is what must fill the window.
+    ::SetWindowPos(m_hWnd, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     CRgn region;
-    if (!region.CreateRoundRectRgn(0, 0, size.cx, size.cy, kRegionCornerSize, kRegionCornerSize))
-        return;
-    if (SetWindowRgn(region, TRUE) != 0)
+    if (region.CreateRoundRectRgn(0, 0, size.cx, size.cy, kRegionCornerSize, kRegionCornerSize) &&
+        SetWindowRgn(region, TRUE) != 0)
         region.Detach();
+    // The version label is drawn without a background: the dialog paints the picture behind it.
+    SetBackgroundImage(picture.Detach(), BackgroundLayout::Tile, TRUE);
 }
 
 void CqoupdaterDlg::RefuseWhilePlayerWindowShows()

@@ -12,9 +12,8 @@
 int CountFiles(const std::wstring& directory)
 {
     int count = 0;
-    DirectoryListing listing(directory);
-    WIN32_FIND_DATAW entry;
-    while (listing.Next(entry)) {
+    const DirectoryListing listing(directory);
+    for (const WIN32_FIND_DATAW& entry : listing.Entries()) {
         if (IsDirectoryEntry(entry))
             count += CountFiles(directory + L"\\" + entry.cFileName);
         else
