@@ -37,9 +37,7 @@ py::object QueryDisplayVersion(const Ns& ns, const char* hive, const char* path)
 py::object WriteDisplayVersion(const Ns& ns, const char* path, const py::object& version,
                                const char* fail_text) {
   try {
-    py::object access = py::reinterpret_steal<py::object>(
-        PyNumber_Or(Winreg(ns, "KEY_SET_VALUE").ptr(), Winreg(ns, "KEY_QUERY_VALUE").ptr()));
-    if (!access) throw py::error_already_set();
+    py::object access = Winreg(ns, "KEY_SET_VALUE") | Winreg(ns, "KEY_QUERY_VALUE");
     py::object key = OpenKey(ns, "HKEY_CURRENT_USER", path, access);
     try {
       Winreg(ns, "SetValueEx")(key, "DisplayVersion", 0, Winreg(ns, "REG_SZ"), version);

@@ -38,8 +38,8 @@ py::object ResolveAddress(const Ns& ns, const std::string& suffix) {
 
 py::object Winreg(const Ns& ns, const char* attr) { return ns.Host("winreg", attr); }
 
-// DisplayVersion of an already opened key, or nothing on an OS error.
-// The key is closed either way.
+// Reads one value of an open key into data; false on an OS error. The key is
+// closed either way.
 bool QueryClosing(const Ns& ns, const py::object& key, const char* value, py::object& data) {
   try {
     data = Winreg(ns, "QueryValueEx")(key, value)[py::int_(0)];
