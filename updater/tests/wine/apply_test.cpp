@@ -204,5 +204,25 @@ TEST_F(ApplyTest, VersionLinesNameOnlyFoldersDirectlyInTemp)
     EXPECT_FALSE(qotest::PathExists(kVersionsFile));
 }
 
+TEST_F(ApplyTest, PathBeyondTheNarrowBufferIsRefusedAndLogged)
+{
+    // Source path over 511 bytes: logged and left in place, never cut short.
+    const std::wstring deep = std::wstring(160, L'a') + L"\\" + std::wstring(160, L'b') + L"\\" +
+                              std::wstring(160, L'c') + L"\\deep.txt";
+    const std::wstring staged = StageFile(L"1.1.3.3", kDataTree + deep, "deep");
+    StageFile(L"1.1.3.3", kDataTree + L"short.txt", "short");
+    WriteVersionsFile("1.1.3.3\r\n");
+    ASSERT_EQ(FileContent(staged), "deep");
+
+    const UpdaterRun run = RunUpdater();
+
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_EQ(FileContent(staged), "deep");
+    EXPECT_EQ(FileContent(kData + L"\\short.txt"), "short");
+    EXPECT_EQ(CountOccurrences(run.log, "   --- path too long, file left in place (C:\\Windows\\Temp\\1.1.3.3"), 1)
+        << run.log;
+    EXPECT_TRUE(AppearInOrder(run.log, {" Number of files : 2 ", "ProgressBar : 2/2"})) << run.log;
+}
+
 }  // namespace
 }  // namespace updatertest

@@ -57,7 +57,8 @@ TEST_F(DeletionListTest, RemovesListedFilesInsideTheProductFoldersOnly)
     const std::wstring list = WriteDeletionList("1.1.3.3", lines);
     WriteVersionsFile("1.1.3.3\r\n");
 
-    const UpdaterRun run = RunUpdater();
+    std::string output;
+    const UpdaterRun run = RunUpdaterCapturingOutput(output);
 
     EXPECT_EQ(run.exitCode, 0u);
     for (const ListedCase& c : kListedCases) {
@@ -76,6 +77,30 @@ TEST_F(DeletionListTest, RemovesListedFilesInsideTheProductFoldersOnly)
     EXPECT_EQ(FileContent(kNative + L"\\bin\\old.dll"), "native");
     EXPECT_FALSE(qotest::PathExists(list));
     EXPECT_EQ(FileContent(kData + L"\\marker.txt"), "m");
+    // Standard output: every line, the empty one too; program entries without their result.
+    EXPECT_TRUE(AppearInOrder(output, {
+        " delete_files:C:\\Windows\\Temp\\mz_1.1.3.3_deletes.txt\r",
+        "file: Program Files/Quelto Player/bin/old.dll\r",
+        " remove: C:\\Program Files (x86)\\Quelto Player\\bin\\old.dll\r",
+        " remove: C:\\ProgramData\\Quelto Player\\music\\a.bin, result(0)\r",
+        "file: \r", "file: Windows\\system.ini\r"}))
+        << output;
+}
+
+TEST_F(DeletionListTest, MissingListIsReportedOnStandardOutputOnly)
+{
+    ASSERT_TRUE(qotest::CreateFolders(kX86));
+    StageFile(L"1.1.3.3", L"ProgramData\\Quelto Player\\marker.txt", "m");
+    WriteVersionsFile("1.1.3.3\r\n");
+
+    std::string output;
+    const UpdaterRun run = RunUpdaterCapturingOutput(output);
+
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_NE(output.find(" no such file(C:\\Windows\\Temp\\mz_1.1.3.3_deletes.txt) \r"), std::string::npos)
+        << output;
+    EXPECT_EQ(CountOccurrences(run.log, "delete ["), 0);
+    EXPECT_EQ(CountOccurrences(run.log, " remove: "), 0);
 }
 
 }  // namespace

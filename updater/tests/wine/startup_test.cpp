@@ -133,9 +133,12 @@ TEST_F(StartupTest, FailedProcessCreationFallsBackToTheCommandInterpreter)
     const UpdaterRun run = RunUpdaterCapturingOutput(output);
 
     EXPECT_EQ(run.exitCode, 0u);
-    EXPECT_NE(run.log.find("Create Process failed ... code("), std::string::npos) << run.log;
-    EXPECT_NE(output.find("CreateProcess failed ("), std::string::npos) << output;
-    std::printf("standard output of the run:\n%s\n", output.c_str());
+    // Not an executable: the system refuses it (bad format), and the command interpreter is
+    // then asked to run the quoted path (it refuses too, naming it).
+    EXPECT_NE(run.log.find("Create Process failed ... code(193)\r"), std::string::npos) << run.log;
+    EXPECT_TRUE(AppearInOrder(output, {"CreateProcess failed (193).\r\n",
+                                       "\"C:\\Program Files (x86)\\Quelto Player\\qolauncher.exe\""}))
+        << output;
 }
 
 TEST_F(StartupTest, SecondUpdaterEndsAtOnce)
