@@ -12,7 +12,15 @@ inline constexpr char kQuickPlayer[] = "exit_after_ms=180000\n";
 
 class LauncherTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(qotest::ResetMachineState()); }
+  // An installed version by default: without one the launcher's "Unable to open registry key"
+  // line has no line end and the next line (its PID line) continues on it.
+  void SetUp() override {
+    ASSERT_TRUE(qotest::ResetMachineState());
+    SetInstalledVersion(L"1.0.0.0");
+  }
+  static void ForgetInstalledVersion() {
+    qotest::DeleteRegistryKey(HKEY_CURRENT_USER, qotest::kUserKey);
+  }
   void TearDown() override { qotest::EndProductProcesses(); }
 };
 

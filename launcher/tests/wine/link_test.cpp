@@ -90,7 +90,11 @@ class UpdateQuestion : public LauncherTest, public ::testing::WithParamInterface
 
 TEST_P(UpdateQuestion, NoSendsNoupdateAndGoesToThePlayer) {
   const QuestionCase& c = GetParam();
-  if (c.installed) SetInstalledVersion(c.installed);
+  if (c.installed) {
+    SetInstalledVersion(c.installed);
+  } else {
+    ForgetInstalledVersion();
+  }
   LauncherRun run = LauncherRun::WithPlayer(qotest::Widen(c.name), "answer.update=required\n");
   const auto text = PressBox(Button::No);
   ASSERT_TRUE(text.has_value());

@@ -44,11 +44,19 @@ TEST_F(Startup, DataFoldersBannerAndOwnPid) {
 }
 
 TEST_F(Startup, NoVersionRecordedShowsDefaults) {
+  ForgetInstalledVersion();
   LauncherRun run = LauncherRun::WithPlayer(L"no_version", kQuickPlayer);
   ASSERT_EQ(run.WaitForExitCode(20000), 9u);
   const auto log = LauncherLog();
   ASSERT_GE(log.size(), 2u);
   EXPECT_EQ(log[1], "========== 0.0.0.0 ===============");
+  // the failure line has no line end: the PID line continues on it
+  const std::string pid = std::to_string(run.Process().Id());
+  bool continued = false;
+  for (const auto& line : log)
+    continued = continued || (line.rfind("Unable to open registry key (Error Code: 2)[", 0) == 0 &&
+                              line.find("]  Write My PID(" + pid + ") ...") != std::string::npos);
+  EXPECT_TRUE(continued) << ReadText(qotest::TodayLogPath("Launcher"));
 }
 
 TEST_F(Startup, LeftoverPlayerIsKilledBeforeTheChecks) {

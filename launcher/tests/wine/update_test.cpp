@@ -43,7 +43,6 @@ TEST_F(UpdatePath, HandOverKillsCopiesKillsStartsAndEndsWith9) {
   bool killedBeforeCopy = false;
   for (int i = rx; i < copy; ++i) killedBeforeCopy = killedBeforeCopy || log[i].find("...Success") != std::string::npos;
   EXPECT_TRUE(killedBeforeCopy);
-  EXPECT_TRUE(LogHas(log, "Socket monitoring stopped by updating of package"));
   EXPECT_EQ(ReadText("C:\\Windows\\Temp\\qol_pid.txt"), std::to_string(run.Process().Id()));
 }
 
@@ -95,6 +94,7 @@ TEST_F(UpdatePath, ProgressFollowsTheStagedVersions) {
   ASSERT_TRUE(PressBox(Button::Yes).has_value());
   ASSERT_EQ(run.WaitForExitCode(30000), 9u);
   const auto log = LauncherLog();
+  EXPECT_LT(LogIndex(log, "[TX] doupdate"), LogIndex(log, "Socket monitoring stopped by updating of package"));
   const int line = LogIndex(log, "downloaded(");
   ASSERT_GE(line, 0);
   // tenth pass: 3313 + 9 * 13 when the folder was there at the first pass, one step less if not
