@@ -7,74 +7,59 @@ constexpr std::string_view kProductFolderName = "Quelto Player";
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 // Windows drops trailing dots and blanks from a name, so ".. " or "..." can reach the parent.
-bool ClimbsOut(std::string_view component)
-{
-    int dots = 0;
-    for (char c : component) {
-        if (c == '.')
-            ++dots;
-        else if (c != ' ')
-            return false;
-    }
-    return dots >= 2;
+bool ClimbsOut(std::string_view component) {
+  int dots = 0;
+  for (char c : component) {
+    if (c == '.')
+      ++dots;
+    else if (c != ' ')
+      return false;
+  }
+  return dots >= 2;
 }
 
 }  // namespace
 
-ListedFolder ClassifyListedEntry(std::string_view entry)
-{
-    if (entry.find("Program Files") != std::string_view::npos)
-        return ListedFolder::Program;
-    if (entry.find("ProgramData") != std::string_view::npos)
-        return ListedFolder::Data;
-    return ListedFolder::None;
+ListedFolder ClassifyListedEntry(std::string_view entry) {
+  if (entry.find("Program Files") != std::string_view::npos) return ListedFolder::Program;
+  if (entry.find("ProgramData") != std::string_view::npos) return ListedFolder::Data;
+  return ListedFolder::None;
 }
 
-std::string PathAfterProductFolder(std::string_view entry)
-{
-    const size_t at = entry.find(kProductFolderName);
-    if (at == std::string_view::npos)
-        return {};
-    const size_t from = at + kProductFolderName.size() + 1;
-    if (from >= entry.size())
-        return {};
-    std::string relative(entry.substr(from));
-    for (char& c : relative) {
-        if (c == '/')
-            c = '\\';
-    }
-    return relative;
+std::string PathAfterProductFolder(std::string_view entry) {
+  const size_t at = entry.find(kProductFolderName);
+  if (at == std::string_view::npos) return {};
+  const size_t from = at + kProductFolderName.size() + 1;
+  if (from >= entry.size()) return {};
+  std::string relative(entry.substr(from));
+  for (char& c : relative) {
+    if (c == '/') c = '\\';
+  }
+  return relative;
 }
 
-bool IsContainedRelativePart(std::string_view relative)
-{
-    if (!relative.empty() && IsSeparator(relative.front()))
-        return false;
-    if (relative.find(':') != std::string_view::npos)
-        return false;
-    size_t start = 0;
-    while (start <= relative.size()) {
-        size_t end = start;
-        while (end < relative.size() && !IsSeparator(relative[end]))
-            ++end;
-        if (ClimbsOut(relative.substr(start, end - start)))
-            return false;
-        start = end + 1;
-    }
-    return true;
+bool IsContainedRelativePart(std::string_view relative) {
+  if (!relative.empty() && IsSeparator(relative.front())) return false;
+  if (relative.find(':') != std::string_view::npos) return false;
+  size_t start = 0;
+  while (start <= relative.size()) {
+    size_t end = start;
+    while (end < relative.size() && !IsSeparator(relative[end])) ++end;
+    if (ClimbsOut(relative.substr(start, end - start))) return false;
+    start = end + 1;
+  }
+  return true;
 }
 
 ListedRemoval PlanListedRemoval(std::string_view entry, std::string_view programFolder,
-                                std::string_view dataFolder)
-{
-    ListedRemoval removal;
-    removal.folder = ClassifyListedEntry(entry);
-    if (removal.folder == ListedFolder::None)
-        return removal;
-    const std::string relative = PathAfterProductFolder(entry);
-    removal.target = std::string(removal.folder == ListedFolder::Program ? programFolder : dataFolder);
-    removal.target += '\\';
-    removal.target += relative;
-    removal.refused = !IsContainedRelativePart(relative);
-    return removal;
+                                std::string_view dataFolder) {
+  ListedRemoval removal;
+  removal.folder = ClassifyListedEntry(entry);
+  if (removal.folder == ListedFolder::None) return removal;
+  const std::string relative = PathAfterProductFolder(entry);
+  removal.target = std::string(removal.folder == ListedFolder::Program ? programFolder : dataFolder);
+  removal.target += '\\';
+  removal.target += relative;
+  removal.refused = !IsContainedRelativePart(relative);
+  return removal;
 }

@@ -20,9 +20,9 @@ std::string PathAfterProductFolder(std::string_view entry);
 bool IsContainedRelativePart(std::string_view relative);
 
 struct ListedRemoval {
-    ListedFolder folder = ListedFolder::None;  // None: the line is ignored, nothing is logged
-    std::string target;                        // folder + '\' + relative part
-    bool refused = false;                      // the target would leave the folder
+  ListedFolder folder = ListedFolder::None;  // None: the line is ignored, nothing is logged
+  std::string target;                        // folder + '\' + relative part
+  bool refused = false;                      // the target would leave the folder
 };
 
 ListedRemoval PlanListedRemoval(std::string_view entry, std::string_view programFolder,

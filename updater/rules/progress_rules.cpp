@@ -2,17 +2,16 @@
 
 int FileOrdinal(int total, int remaining) { return total - remaining + 1; }
 
-ProgressTick NextProgressTick(int total, int remaining, bool applied)
-{
-    ProgressTick tick;
-    tick.done = total - remaining;
-    if (remaining <= 0) {
-        tick.position = total - 1;
-        tick.endProgram = true;
-        tick.relaunchFirst = !applied;
-        return tick;
-    }
-    tick.position = total - remaining + 1;
-    tick.endProgram = applied;
+ProgressTick NextProgressTick(int total, int remaining, bool applied) {
+  ProgressTick tick;
+  tick.done = total - remaining;
+  if (remaining <= 0) {
+    tick.position = total - 1;
+    tick.endProgram = true;
+    tick.relaunchFirst = !applied;
     return tick;
+  }
+  tick.position = total - remaining + 1;
+  tick.endProgram = applied;
+  return tick;
 }

@@ -5,10 +5,10 @@
 int FileOrdinal(int total, int remaining);
 
 struct ProgressTick {
-    int done = 0;               // logged as "ProgressBar : done/total"
-    int position = 0;           // new bar position
-    bool endProgram = false;    // exit with code 0 after this tick
-    bool relaunchFirst = false; // nothing was applied: start the launcher before ending
+  int done = 0;                // logged as "ProgressBar : done/total"
+  int position = 0;            // new bar position
+  bool endProgram = false;     // exit with code 0 after this tick
+  bool relaunchFirst = false;  // nothing was applied: start the launcher before ending
 };
 
 // One tick of the 200 ms timer. The program ends once every counted file was handled, or once

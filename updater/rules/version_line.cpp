@@ -1,8 +1,6 @@
 #include "updater/rules/version_line.h"
 
-bool IsPlainFolderName(std::string_view line)
-{
-    if (line.find_first_of("\\/:") != std::string_view::npos)
-        return false;
-    return line.find_first_not_of(". ") != std::string_view::npos;
+bool IsPlainFolderName(std::string_view line) {
+  if (line.find_first_of("\\/:") != std::string_view::npos) return false;
+  return line.find_first_not_of(". ") != std::string_view::npos;
 }

@@ -4,6 +4,6 @@
 #include "afx/afx.h"
 
 class CAboutDlg : public CDialog {
-public:
-    CAboutDlg();
+ public:
+  CAboutDlg();
 };

@@ -10,19 +10,18 @@
 #include <vector>
 
 class DirectoryListing {
-public:
-    // Lists directory + "\*.*".
-    explicit DirectoryListing(const std::wstring& directory);
+ public:
+  // Lists directory + "\*.*".
+  explicit DirectoryListing(const std::wstring& directory);
 
-    bool IsOpen() const { return m_bListed; }
-    const std::vector<WIN32_FIND_DATAW>& Entries() const { return m_entries; }
+  bool IsOpen() const { return m_bListed; }
+  const std::vector<WIN32_FIND_DATAW>& Entries() const { return m_entries; }
 
-private:
-    bool m_bListed = false;
-    std::vector<WIN32_FIND_DATAW> m_entries;
+ private:
+  bool m_bListed = false;
+  std::vector<WIN32_FIND_DATAW> m_entries;
 };
 
-inline bool IsDirectoryEntry(const WIN32_FIND_DATAW& entry)
-{
-    return (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+inline bool IsDirectoryEntry(const WIN32_FIND_DATAW& entry) {
+  return (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }

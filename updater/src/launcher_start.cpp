@@ -12,38 +12,34 @@
 
 namespace {
 
-bool LauncherFileReadable()
-{
-    std::FILE* file = std::fopen(qo::kInstalledLauncher, "rb");
-    if (file == nullptr)
-        return false;
-    std::fclose(file);
-    return true;
+bool LauncherFileReadable() {
+  std::FILE* file = std::fopen(qo::kInstalledLauncher, "rb");
+  if (file == nullptr) return false;
+  std::fclose(file);
+  return true;
 }
 
 }  // namespace
 
-void StartInstalledLauncher()
-{
-    if (!LauncherFileReadable())
-        return;
-    // Quoted: unquoted, a path with blanks lets the system try "C:\Program.exe" first, and this
-    // process runs elevated.
-    std::wstring commandLine = std::wstring(L"\"") + qo::kInstalledLauncherW + L"\"";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION created{};
-    if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                       &startup, &created)) {
-        qo::UniqueHandle process(created.hProcess);
-        qo::UniqueHandle thread(created.hThread);
-        return;
-    }
-    const int error = static_cast<int>(GetLastError());
-    std::printf("CreateProcess failed (%d).\n", error);
-    WriteLogF("Create Process failed ... code(%d)\r\n", error);
-    // The outer quotes are cmd's own: it strips them and keeps the quoted path.
-    const std::string command = std::string("cmd /c \"\"") + qo::kInstalledLauncher + "\"\"";
-    std::fflush(stdout);
-    std::system(command.c_str());
+void StartInstalledLauncher() {
+  if (!LauncherFileReadable()) return;
+  // Quoted: unquoted, a path with blanks lets the system try "C:\Program.exe" first, and this
+  // process runs elevated.
+  std::wstring commandLine = std::wstring(L"\"") + qo::kInstalledLauncherW + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION created{};
+  if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                     &created)) {
+    qo::UniqueHandle process(created.hProcess);
+    qo::UniqueHandle thread(created.hThread);
+    return;
+  }
+  const int error = static_cast<int>(GetLastError());
+  std::printf("CreateProcess failed (%d).\n", error);
+  WriteLogF("Create Process failed ... code(%d)\r\n", error);
+  // The outer quotes are cmd's own: it strips them and keeps the quoted path.
+  const std::string command = std::string("cmd /c \"\"") + qo::kInstalledLauncher + "\"\"";
+  std::fflush(stdout);
+  std::system(command.c_str());
 }

@@ -4,6 +4,6 @@
 #include "afx/afx.h"
 
 class CqoupdaterApp : public CWinApp {
-public:
-    BOOL InitInstance() override;
+ public:
+  BOOL InitInstance() override;
 };

@@ -9,61 +9,61 @@
 #include "common/gradient_progress.h"
 
 class CqoupdaterDlg : public CDialog {
-public:
-    // How a staged tree is merged into its installed folder (folder_merge.cpp).
-    struct MergeSettings;
+ public:
+  // How a staged tree is merged into its installed folder (folder_merge.cpp).
+  struct MergeSettings;
 
-    static constexpr UINT_PTR kProgressTimerId = 1224;
-    static constexpr UINT kProgressTimerMs = 200;
-    static constexpr UINT_PTR kApplyTimerId = 1225;
-    static constexpr UINT kApplyTimerMs = 800;
+  static constexpr UINT_PTR kProgressTimerId = 1224;
+  static constexpr UINT kProgressTimerMs = 200;
+  static constexpr UINT_PTR kApplyTimerId = 1225;
+  static constexpr UINT kApplyTimerMs = 800;
 
-    CqoupdaterDlg();
+  CqoupdaterDlg();
 
-    // Staged update application (staged_versions.cpp, folder_merge.cpp, deletion_list.cpp).
-    int CountStagedFiles();
-    void ApplyStagedVersions();
-    void MergeDataFolder(const std::wstring& sourceDir);
-    void MergeProgramFolder(const std::wstring& sourceDir);
-    void ApplyDeletionList(const std::string& version);
+  // Staged update application (staged_versions.cpp, folder_merge.cpp, deletion_list.cpp).
+  int CountStagedFiles();
+  void ApplyStagedVersions();
+  void MergeDataFolder(const std::wstring& sourceDir);
+  void MergeProgramFolder(const std::wstring& sourceDir);
+  void ApplyDeletionList(const std::string& version);
 
-protected:
-    BOOL OnInitDialog() override;
-    void OnPaint() override;
-    void OnTimer(UINT_PTR id) override;
-    void OnClose() override;
-    void OnSysCommand(UINT id, LPARAM lParam) override;
-    HCURSOR OnQueryDragIcon() override;
-    HBRUSH OnCtlColor(HDC hdc, HWND control, UINT controlType) override;
-    BOOL PreTranslateMessage(MSG* msg) override;
+ protected:
+  BOOL OnInitDialog() override;
+  void OnPaint() override;
+  void OnTimer(UINT_PTR id) override;
+  void OnClose() override;
+  void OnSysCommand(UINT id, LPARAM lParam) override;
+  HCURSOR OnQueryDragIcon() override;
+  HBRUSH OnCtlColor(HDC hdc, HWND control, UINT controlType) override;
+  BOOL PreTranslateMessage(MSG* msg) override;
 
-private:
-    void BindControls();
-    void AddAboutMenuItem();
-    void ShapeWindowToPicture();
-    void RefuseWhilePlayerWindowShows();
-    void SetUpProgressBar();
-    void CheckOwnPath();
-    void ShowInstalledVersion();
-    void OnProgressTick();
-    void OnApplyTimer();
-    int ProgressUpperBound() const;
-    void ApplyStagedVersion(const std::string& version);
-    void MergeStagedFolder(const std::wstring& sourceDir, const MergeSettings& settings);
-    void MergeStagedFile(const std::wstring& sourcePath, const std::wstring& destination,
-                         const MergeSettings& settings);
+ private:
+  void BindControls();
+  void AddAboutMenuItem();
+  void ShapeWindowToPicture();
+  void RefuseWhilePlayerWindowShows();
+  void SetUpProgressBar();
+  void CheckOwnPath();
+  void ShowInstalledVersion();
+  void OnProgressTick();
+  void OnApplyTimer();
+  int ProgressUpperBound() const;
+  void ApplyStagedVersion(const std::string& version);
+  void MergeStagedFolder(const std::wstring& sourceDir, const MergeSettings& settings);
+  void MergeStagedFile(const std::wstring& sourcePath, const std::wstring& destination,
+                       const MergeSettings& settings);
 
-    HICON m_hIcon = nullptr;
-    CGradientProgressCtrl m_progress;
-    CStatic m_versionLabel;
-    int m_nTotalFiles = 0;
-    int m_nRemainingFiles = 0;
-    BOOL m_bShowPercent = FALSE;
-    COLORREF m_clrStart = 0;
-    COLORREF m_clrEnd = 0;
-    COLORREF m_clrText = 0;
-    COLORREF m_clrBackground = 0;
-    UINT_PTR m_nProgressTimer = 0;
-    UINT_PTR m_nApplyTimer = 0;
-    bool m_bApplied = false;
+  HICON m_hIcon = nullptr;
+  CGradientProgressCtrl m_progress;
+  CStatic m_versionLabel;
+  int m_nTotalFiles = 0;
+  int m_nRemainingFiles = 0;
+  BOOL m_bShowPercent = FALSE;
+  COLORREF m_clrStart = 0;
+  COLORREF m_clrEnd = 0;
+  COLORREF m_clrText = 0;
+  COLORREF m_clrBackground = 0;
+  UINT_PTR m_nProgressTimer = 0;
+  UINT_PTR m_nApplyTimer = 0;
+  bool m_bApplied = false;
 };

@@ -9,59 +9,49 @@
 #include "updater/rules/deletion_entry.h"
 #include "updater/src/directory_listing.h"
 
-int CountFiles(const std::wstring& directory)
-{
-    int count = 0;
-    const DirectoryListing listing(directory);
-    for (const WIN32_FIND_DATAW& entry : listing.Entries()) {
-        if (IsDirectoryEntry(entry))
-            count += CountFiles(directory + L"\\" + entry.cFileName);
-        else
-            ++count;
-    }
-    return count;
-}
-
-bool PathExists(const std::string& path)
-{
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-bool PathExists(const std::wstring& path)
-{
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-std::string LocateProgramFolder()
-{
-    if (PathExists(std::string(qo::kProgramFolderX86)))
-        return qo::kProgramFolderX86;
-    if (PathExists(std::string(qo::kProgramFolder)))
-        return qo::kProgramFolder;
-    return {};
-}
-
-void SetRuntimeFolderHidden(bool hidden)
-{
-    const DWORD attributes = GetFileAttributesA(qo::kRuntimeFolder);
-    // A missing folder has no attributes to write back.
-    if (attributes == INVALID_FILE_ATTRIBUTES)
-        return;
-    const DWORD wanted = hidden ? (attributes | FILE_ATTRIBUTE_HIDDEN) : (attributes & ~FILE_ATTRIBUTE_HIDDEN);
-    SetFileAttributesA(qo::kRuntimeFolder, wanted);
-}
-
-void RemoveListedFile(const std::string& entry)
-{
-    const ListedRemoval removal = PlanListedRemoval(entry, LocateProgramFolder(), qo::kDataFolder);
-    if (removal.folder == ListedFolder::None)
-        return;
-    // The list is outside input and the updater runs elevated: nothing outside the two
-    // product folders is ever deleted on its say.
-    const int result = removal.refused ? -1 : std::remove(removal.target.c_str());
-    if (removal.folder == ListedFolder::Program)
-        std::printf(" remove: %s\r\n", removal.target.c_str());
+int CountFiles(const std::wstring& directory) {
+  int count = 0;
+  const DirectoryListing listing(directory);
+  for (const WIN32_FIND_DATAW& entry : listing.Entries()) {
+    if (IsDirectoryEntry(entry))
+      count += CountFiles(directory + L"\\" + entry.cFileName);
     else
-        std::printf(" remove: %s, result(%d)\r\n", removal.target.c_str(), result);
-    WriteLogF(" remove: %s, result(%d)\r\n", removal.target.c_str(), result);
+      ++count;
+  }
+  return count;
+}
+
+bool PathExists(const std::string& path) {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool PathExists(const std::wstring& path) {
+  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string LocateProgramFolder() {
+  if (PathExists(std::string(qo::kProgramFolderX86))) return qo::kProgramFolderX86;
+  if (PathExists(std::string(qo::kProgramFolder))) return qo::kProgramFolder;
+  return {};
+}
+
+void SetRuntimeFolderHidden(bool hidden) {
+  const DWORD attributes = GetFileAttributesA(qo::kRuntimeFolder);
+  // A missing folder has no attributes to write back.
+  if (attributes == INVALID_FILE_ATTRIBUTES) return;
+  const DWORD wanted = hidden ? (attributes | FILE_ATTRIBUTE_HIDDEN) : (attributes & ~FILE_ATTRIBUTE_HIDDEN);
+  SetFileAttributesA(qo::kRuntimeFolder, wanted);
+}
+
+void RemoveListedFile(const std::string& entry) {
+  const ListedRemoval removal = PlanListedRemoval(entry, LocateProgramFolder(), qo::kDataFolder);
+  if (removal.folder == ListedFolder::None) return;
+  // The list is outside input and the updater runs elevated: nothing outside the two
+  // product folders is ever deleted on its say.
+  const int result = removal.refused ? -1 : std::remove(removal.target.c_str());
+  if (removal.folder == ListedFolder::Program)
+    std::printf(" remove: %s\r\n", removal.target.c_str());
+  else
+    std::printf(" remove: %s, result(%d)\r\n", removal.target.c_str(), result);
+  WriteLogF(" remove: %s, result(%d)\r\n", removal.target.c_str(), result);
 }

@@ -8,10 +8,10 @@ constexpr const char* kProgram = "C:\\Program Files (x86)\\Quelto Player";
 constexpr const char* kData = "C:\\ProgramData\\Quelto Player";
 
 struct EntryCase {
-    const char* entry;
-    ListedFolder folder;
-    const char* target;  // unused when folder is None
-    bool refused;
+  const char* entry;
+  ListedFolder folder;
+  const char* target;  // unused when folder is None
+  bool refused;
 };
 
 const EntryCase kEntryCases[] = {
@@ -36,8 +36,7 @@ const EntryCase kEntryCases[] = {
     {"", ListedFolder::None, "", false},
     {"program files\\Quelto Player\\x.dll", ListedFolder::None, "", false},
     // Without the product folder name the target is the folder itself (its removal fails).
-    {"Program Files\\Other\\x.dll", ListedFolder::Program,
-     "C:\\Program Files (x86)\\Quelto Player\\", false},
+    {"Program Files\\Other\\x.dll", ListedFolder::Program, "C:\\Program Files (x86)\\Quelto Player\\", false},
     {"ProgramData\\Quelto Player", ListedFolder::Data, "C:\\ProgramData\\Quelto Player\\", false},
     // Names that only look like climbing stay inside.
     {"ProgramData\\Quelto Player\\a..b\\c.txt", ListedFolder::Data,
@@ -50,8 +49,8 @@ const EntryCase kEntryCases[] = {
     {"ProgramData/Quelto Player/music/../../../evil.txt", ListedFolder::Data,
      "C:\\ProgramData\\Quelto Player\\music\\..\\..\\..\\evil.txt", true},
     {"ProgramData\\Quelto Player\\..", ListedFolder::Data, "C:\\ProgramData\\Quelto Player\\..", true},
-    {"ProgramData\\Quelto Player\\a\\.. \\b", ListedFolder::Data,
-     "C:\\ProgramData\\Quelto Player\\a\\.. \\b", true},
+    {"ProgramData\\Quelto Player\\a\\.. \\b", ListedFolder::Data, "C:\\ProgramData\\Quelto Player\\a\\.. \\b",
+     true},
     {"ProgramData\\Quelto Player\\...", ListedFolder::Data, "C:\\ProgramData\\Quelto Player\\...", true},
     {"ProgramData\\Quelto Player\\C:\\Windows\\win.ini", ListedFolder::Data,
      "C:\\ProgramData\\Quelto Player\\C:\\Windows\\win.ini", true},
@@ -63,36 +62,33 @@ const EntryCase kEntryCases[] = {
      "C:\\ProgramData\\Quelto Player\\\\server\\share\\x", true},
 };
 
-TEST(DeletionEntry, PlansTargetsAndRefusesEscapes)
-{
-    for (const EntryCase& c : kEntryCases) {
-        SCOPED_TRACE(c.entry);
-        const ListedRemoval removal = PlanListedRemoval(c.entry, kProgram, kData);
-        EXPECT_EQ(removal.folder, c.folder);
-        if (c.folder == ListedFolder::None)
-            continue;
-        EXPECT_EQ(removal.target, c.target);
-        EXPECT_EQ(removal.refused, c.refused);
-    }
+TEST(DeletionEntry, PlansTargetsAndRefusesEscapes) {
+  for (const EntryCase& c : kEntryCases) {
+    SCOPED_TRACE(c.entry);
+    const ListedRemoval removal = PlanListedRemoval(c.entry, kProgram, kData);
+    EXPECT_EQ(removal.folder, c.folder);
+    if (c.folder == ListedFolder::None) continue;
+    EXPECT_EQ(removal.target, c.target);
+    EXPECT_EQ(removal.refused, c.refused);
+  }
 }
 
-TEST(DeletionEntry, PathAfterProductFolderSkipsOneSeparatorOfAnyKind)
-{
-    const struct {
-        const char* entry;
-        const char* relative;
-    } cases[] = {
-        {"Program Files/Quelto Player/bin/old.dll", "bin\\old.dll"},
-        {"Program Files\\Quelto Player|bin/old.dll", "bin\\old.dll"},
-        {"Program Files\\Quelto Player\\", ""},
-        {"Program Files\\Quelto Player", ""},
-        {"Program Files\\quelto player\\a", ""},
-        {"x\\Quelto Player\\a\\Quelto Player\\b", "a\\Quelto Player\\b"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.entry);
-        EXPECT_EQ(PathAfterProductFolder(c.entry), c.relative);
-    }
+TEST(DeletionEntry, PathAfterProductFolderSkipsOneSeparatorOfAnyKind) {
+  const struct {
+    const char* entry;
+    const char* relative;
+  } cases[] = {
+      {"Program Files/Quelto Player/bin/old.dll", "bin\\old.dll"},
+      {"Program Files\\Quelto Player|bin/old.dll", "bin\\old.dll"},
+      {"Program Files\\Quelto Player\\", ""},
+      {"Program Files\\Quelto Player", ""},
+      {"Program Files\\quelto player\\a", ""},
+      {"x\\Quelto Player\\a\\Quelto Player\\b", "a\\Quelto Player\\b"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry);
+    EXPECT_EQ(PathAfterProductFolder(c.entry), c.relative);
+  }
 }
 
 }  // namespace

@@ -9,219 +9,228 @@ using ApplyTest = UpdaterMachineTest;
 const std::wstring kProgramTree = L"Program Files\\Quelto Player\\";
 const std::wstring kDataTree = L"ProgramData\\Quelto Player\\";
 
-bool IsHidden(const std::wstring& path)
-{
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
+bool IsHidden(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
 }
 
-TEST_F(ApplyTest, TwoVersionsApplyInFileOrderListThenDataThenProgram)
-{
-    PutFile(kX86 + L"\\readme.txt", "old");
-    PutFile(kX86 + L"\\bin\\old.dll", "old");
-    ASSERT_TRUE(qotest::CreateFolders(kData + L"\\runtime"));
-    InstallLauncherStandIn(kX86);
-    StageFile(L"1.1.3.3", kDataTree + L"music\\song.bin", "song3");
-    StageFile(L"1.1.3.3", kProgramTree + L"readme.txt", "v3");
-    StageFile(L"1.1.3.3", kProgramTree + L"bin\\a.dll", "a3");
-    WriteDeletionList("1.1.3.3", {"Program Files\\Quelto Player\\bin\\old.dll"});
-    StageFile(L"1.1.3.4", kDataTree + L"music\\song.bin", "song4");
-    StageFile(L"1.1.3.4", kProgramTree + L"readme.txt", "v4");
-    StageFile(L"1.1.3.4", kProgramTree + L"plugins\\p.dll", "p4");
-    // Retires what the first version installed: only works if that version came first.
-    WriteDeletionList("1.1.3.4", {"Program Files/Quelto Player/bin/a.dll"});
-    WriteVersionsFile("1.1.3.3\r\n1.1.3.4\r\n");
+TEST_F(ApplyTest, TwoVersionsApplyInFileOrderListThenDataThenProgram) {
+  PutFile(kX86 + L"\\readme.txt", "old");
+  PutFile(kX86 + L"\\bin\\old.dll", "old");
+  ASSERT_TRUE(qotest::CreateFolders(kData + L"\\runtime"));
+  InstallLauncherStandIn(kX86);
+  StageFile(L"1.1.3.3", kDataTree + L"music\\song.bin", "song3");
+  StageFile(L"1.1.3.3", kProgramTree + L"readme.txt", "v3");
+  StageFile(L"1.1.3.3", kProgramTree + L"bin\\a.dll", "a3");
+  WriteDeletionList("1.1.3.3", {"Program Files\\Quelto Player\\bin\\old.dll"});
+  StageFile(L"1.1.3.4", kDataTree + L"music\\song.bin", "song4");
+  StageFile(L"1.1.3.4", kProgramTree + L"readme.txt", "v4");
+  StageFile(L"1.1.3.4", kProgramTree + L"plugins\\p.dll", "p4");
+  // Retires what the first version installed: only works if that version came first.
+  WriteDeletionList("1.1.3.4", {"Program Files/Quelto Player/bin/a.dll"});
+  WriteVersionsFile("1.1.3.3\r\n1.1.3.4\r\n");
 
-    const UpdaterRun run = RunUpdater();
+  const UpdaterRun run = RunUpdater();
 
-    EXPECT_EQ(run.exitCode, 0u);
-    EXPECT_EQ(FileContent(kX86 + L"\\readme.txt"), "v4");
-    EXPECT_EQ(FileContent(kData + L"\\music\\song.bin"), "song4");
-    EXPECT_EQ(FileContent(kX86 + L"\\plugins\\p.dll"), "p4");
-    EXPECT_FALSE(qotest::PathExists(kX86 + L"\\bin\\a.dll"));
-    EXPECT_FALSE(qotest::PathExists(kX86 + L"\\bin\\old.dll"));
-    for (const wchar_t* leftover : {L"\\mz_1.1.3.3_deletes.txt", L"\\mz_1.1.3.4_deletes.txt", L"\\mz_versions.txt"})
-        EXPECT_FALSE(qotest::PathExists(kTemp + leftover)) << qotest::Narrow(leftover);
-    // Only folders that never held a file directly stay behind, for the launcher's clean-up.
-    EXPECT_EQ(FilesBelow(VersionFolder(L"1.1.3.3")), 0);
-    EXPECT_EQ(FilesBelow(VersionFolder(L"1.1.3.4")), 0);
-    EXPECT_TRUE(IsHidden(kData + L"\\runtime"));
+  EXPECT_EQ(run.exitCode, 0u);
+  EXPECT_EQ(FileContent(kX86 + L"\\readme.txt"), "v4");
+  EXPECT_EQ(FileContent(kData + L"\\music\\song.bin"), "song4");
+  EXPECT_EQ(FileContent(kX86 + L"\\plugins\\p.dll"), "p4");
+  EXPECT_FALSE(qotest::PathExists(kX86 + L"\\bin\\a.dll"));
+  EXPECT_FALSE(qotest::PathExists(kX86 + L"\\bin\\old.dll"));
+  for (const wchar_t* leftover :
+       {L"\\mz_1.1.3.3_deletes.txt", L"\\mz_1.1.3.4_deletes.txt", L"\\mz_versions.txt"})
+    EXPECT_FALSE(qotest::PathExists(kTemp + leftover)) << qotest::Narrow(leftover);
+  // Only folders that never held a file directly stay behind, for the launcher's clean-up.
+  EXPECT_EQ(FilesBelow(VersionFolder(L"1.1.3.3")), 0);
+  EXPECT_EQ(FilesBelow(VersionFolder(L"1.1.3.4")), 0);
+  EXPECT_TRUE(IsHidden(kData + L"\\runtime"));
 
-    EXPECT_TRUE(AppearInOrder(run.log, {
-        "Update Version : 1.1.3.3", "PATH : C:\\Windows\\Temp\\1.1.3.3 \r",
-        "Update Version : 1.1.3.4", "PATH : C:\\Windows\\Temp\\1.1.3.4 \r", " Number of files : 6 \r",
-        "delete [Program Files\\Quelto Player\\bin\\old.dll]",
-        "[Updater] DataDir(C:\\Windows\\Temp\\1.1.3.3\\ProgramData\\Quelto Player) .... start!!",
-        "[Updater] DataDir(C:\\Windows\\Temp\\1.1.3.3\\ProgramData\\Quelto Player) .... end!!",
-        " --- directory is removed(C:\\Windows\\Temp\\1.1.3.3\\ProgramData)",
-        "[Updater] ProgramDir(C:\\Windows\\Temp\\1.1.3.3\\Program Files\\Quelto Player) .... start!!",
-        "[Updater] ProgramDir(C:\\Windows\\Temp\\1.1.3.3\\Program Files\\Quelto Player) .... end!!",
-        " --- directory is removed(C:\\Windows\\Temp\\1.1.3.3\\Program Files)",
-        " --- directory is removed(C:\\Windows\\Temp\\1.1.3.3)",
-        "delete [Program Files/Quelto Player/bin/a.dll]",
-        "[Updater] DataDir(C:\\Windows\\Temp\\1.1.3.4\\ProgramData\\Quelto Player) .... start!!",
-        "[Updater] ProgramDir(C:\\Windows\\Temp\\1.1.3.4\\Program Files\\Quelto Player) .... start!!",
-        " --- directory is removed(C:\\Windows\\Temp\\1.1.3.4)", "ProgressBar : 6/6"}))
-        << run.log;
-    // An existing folder is not created again; a new one once.
-    EXPECT_EQ(CountOccurrences(run.log, "directory created (C:\\Program Files (x86)\\Quelto Player\\bin)"), 0);
-    EXPECT_EQ(CountOccurrences(run.log, "directory created (C:\\Program Files (x86)\\Quelto Player\\plugins)"), 1);
-    EXPECT_EQ(CountOccurrences(run.log, "directory created (C:\\ProgramData\\Quelto Player\\music)"), 1);
-    EXPECT_EQ(CountOccurrences(run.log, "   -- old file is removed\r"), 3) << run.log;
+  EXPECT_TRUE(AppearInOrder(
+      run.log, {"Update Version : 1.1.3.3", "PATH : C:\\Windows\\Temp\\1.1.3.3 \r",
+                "Update Version : 1.1.3.4", "PATH : C:\\Windows\\Temp\\1.1.3.4 \r", " Number of files : 6 \r",
+                "delete [Program Files\\Quelto Player\\bin\\old.dll]",
+                "[Updater] DataDir(C:\\Windows\\Temp\\1.1.3.3\\ProgramData\\Quelto Player) .... start!!",
+                "[Updater] DataDir(C:\\Windows\\Temp\\1.1.3.3\\ProgramData\\Quelto Player) .... end!!",
+                " --- directory is removed(C:\\Windows\\Temp\\1.1.3.3\\ProgramData)",
+                "[Updater] ProgramDir(C:\\Windows\\Temp\\1.1.3.3\\Program Files\\Quelto Player) .... start!!",
+                "[Updater] ProgramDir(C:\\Windows\\Temp\\1.1.3.3\\Program Files\\Quelto Player) .... end!!",
+                " --- directory is removed(C:\\Windows\\Temp\\1.1.3.3\\Program Files)",
+                " --- directory is removed(C:\\Windows\\Temp\\1.1.3.3)",
+                "delete [Program Files/Quelto Player/bin/a.dll]",
+                "[Updater] DataDir(C:\\Windows\\Temp\\1.1.3.4\\ProgramData\\Quelto Player) .... start!!",
+                "[Updater] ProgramDir(C:\\Windows\\Temp\\1.1.3.4\\Program Files\\Quelto Player) .... start!!",
+                " --- directory is removed(C:\\Windows\\Temp\\1.1.3.4)", "ProgressBar : 6/6"}))
+      << run.log;
+  // An existing folder is not created again; a new one once.
+  EXPECT_EQ(CountOccurrences(run.log, "directory created (C:\\Program Files (x86)\\Quelto Player\\bin)"), 0);
+  EXPECT_EQ(CountOccurrences(run.log, "directory created (C:\\Program Files (x86)\\Quelto Player\\plugins)"),
+            1);
+  EXPECT_EQ(CountOccurrences(run.log, "directory created (C:\\ProgramData\\Quelto Player\\music)"), 1);
+  EXPECT_EQ(CountOccurrences(run.log, "   -- old file is removed\r"), 3) << run.log;
 
-    const std::optional<std::wstring> started = LauncherStartRecord(kX86, 5000);
-    ASSERT_TRUE(started.has_value());
-    EXPECT_EQ(*started, L"\"C:\\Program Files (x86)\\Quelto Player\\qolauncher.exe\"");
+  const std::optional<std::wstring> started = LauncherStartRecord(kX86, 5000);
+  ASSERT_TRUE(started.has_value());
+  EXPECT_EQ(*started, L"\"C:\\Program Files (x86)\\Quelto Player\\qolauncher.exe\"");
 }
 
-TEST_F(ApplyTest, ExecutablesMoveThroughTmpAndHeldDestinationsKeepTheStagedFile)
-{
-    PutFile(kX86 + L"\\app.exe", "old app");
-    PutFile(kX86 + L"\\held.exe", "old held");
-    PutFile(kData + L"\\held.dat", "old dat");
-    StageFile(L"1.1.3.3", kProgramTree + L"app.exe", "new app");
-    StageFile(L"1.1.3.3", kProgramTree + L"x.exe.config", "config");
-    StageFile(L"1.1.3.3", kProgramTree + L"Tool.Exe", "tool");
-    StageFile(L"1.1.3.3", kProgramTree + L"held.exe", "new held");
-    const std::wstring stagedDat = StageFile(L"1.1.3.3", kDataTree + L"held.dat", "new dat");
-    WriteVersionsFile("1.1.3.3\r\n");
-    // Opened without sharing, as a running program holds its files.
-    qotest::UniqueHandle heldExe(CreateFileW((kX86 + L"\\held.exe").c_str(), GENERIC_READ, 0, nullptr,
-                                             OPEN_EXISTING, 0, nullptr));
-    qotest::UniqueHandle heldDat(CreateFileW((kData + L"\\held.dat").c_str(), GENERIC_READ, 0, nullptr,
-                                             OPEN_EXISTING, 0, nullptr));
-    ASSERT_TRUE(heldExe.Valid() && heldDat.Valid());
+TEST_F(ApplyTest, ExecutablesMoveThroughTmpAndHeldDestinationsKeepTheStagedFile) {
+  PutFile(kX86 + L"\\app.exe", "old app");
+  PutFile(kX86 + L"\\held.exe", "old held");
+  PutFile(kData + L"\\held.dat", "old dat");
+  StageFile(L"1.1.3.3", kProgramTree + L"app.exe", "new app");
+  StageFile(L"1.1.3.3", kProgramTree + L"x.exe.config", "config");
+  StageFile(L"1.1.3.3", kProgramTree + L"Tool.Exe", "tool");
+  StageFile(L"1.1.3.3", kProgramTree + L"held.exe", "new held");
+  const std::wstring stagedDat = StageFile(L"1.1.3.3", kDataTree + L"held.dat", "new dat");
+  WriteVersionsFile("1.1.3.3\r\n");
+  // Opened without sharing, as a running program holds its files.
+  qotest::UniqueHandle heldExe(
+      CreateFileW((kX86 + L"\\held.exe").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  qotest::UniqueHandle heldDat(
+      CreateFileW((kData + L"\\held.dat").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(heldExe.Valid() && heldDat.Valid());
 
-    const UpdaterRun run = RunUpdater();
-    heldExe.Reset();
-    heldDat.Reset();
+  const UpdaterRun run = RunUpdater();
+  heldExe.Reset();
+  heldDat.Reset();
 
-    EXPECT_EQ(run.exitCode, 0u);
-    EXPECT_EQ(FileContent(kX86 + L"\\app.exe"), "new app");
-    EXPECT_EQ(FileContent(kX86 + L"\\x.exe.config"), "config");
-    EXPECT_EQ(FileContent(kX86 + L"\\Tool.Exe"), "tool");
-    EXPECT_FALSE(qotest::PathExists(kX86 + L"\\app.exe.tmp"));
-    EXPECT_TRUE(AppearInOrder(run.log, {"   -- old file is removed\r", "   --- file is replaced to TEMP("
-                                        "C:\\Program Files (x86)\\Quelto Player\\app.exe.tmp)\r",
-                                        "   --- file is replaced\r"}))
-        << run.log;
-    EXPECT_EQ(CountOccurrences(run.log, "file is replaced to TEMP(C:\\Program Files (x86)\\Quelto Player\\x.exe.config.tmp)"), 1);
-    EXPECT_EQ(CountOccurrences(run.log, "Tool.Exe.tmp"), 0);
+  EXPECT_EQ(run.exitCode, 0u);
+  EXPECT_EQ(FileContent(kX86 + L"\\app.exe"), "new app");
+  EXPECT_EQ(FileContent(kX86 + L"\\x.exe.config"), "config");
+  EXPECT_EQ(FileContent(kX86 + L"\\Tool.Exe"), "tool");
+  EXPECT_FALSE(qotest::PathExists(kX86 + L"\\app.exe.tmp"));
+  EXPECT_TRUE(AppearInOrder(run.log, {"   -- old file is removed\r",
+                                      "   --- file is replaced to TEMP("
+                                      "C:\\Program Files (x86)\\Quelto Player\\app.exe.tmp)\r",
+                                      "   --- file is replaced\r"}))
+      << run.log;
+  EXPECT_EQ(
+      CountOccurrences(run.log,
+                       "file is replaced to TEMP(C:\\Program Files (x86)\\Quelto Player\\x.exe.config.tmp)"),
+      1);
+  EXPECT_EQ(CountOccurrences(run.log, "Tool.Exe.tmp"), 0);
 
-    // Held destinations: the removal and the move fail, the staged file stays (at ".tmp" for
-    // executables) and the version folder is kept for it.
-    EXPECT_EQ(FileContent(kX86 + L"\\held.exe"), "old held");
-    EXPECT_EQ(FileContent(kX86 + L"\\held.exe.tmp"), "new held");
-    EXPECT_EQ(FileContent(kData + L"\\held.dat"), "old dat");
-    EXPECT_EQ(FileContent(stagedDat), "new dat");
-    EXPECT_EQ(CountOccurrences(run.log, "   -- old file is remove FAIL("), 2) << run.log;
-    EXPECT_EQ(CountOccurrences(run.log, "   --- file is replace FAIL ("), 2) << run.log;
-    EXPECT_TRUE(qotest::PathExists(VersionFolder(L"1.1.3.3")));
+  // Held destinations: the removal and the move fail, the staged file stays (at ".tmp" for
+  // executables) and the version folder is kept for it.
+  EXPECT_EQ(FileContent(kX86 + L"\\held.exe"), "old held");
+  EXPECT_EQ(FileContent(kX86 + L"\\held.exe.tmp"), "new held");
+  EXPECT_EQ(FileContent(kData + L"\\held.dat"), "old dat");
+  EXPECT_EQ(FileContent(stagedDat), "new dat");
+  EXPECT_EQ(CountOccurrences(run.log, "   -- old file is remove FAIL("), 2) << run.log;
+  EXPECT_EQ(CountOccurrences(run.log, "   --- file is replace FAIL ("), 2) << run.log;
+  EXPECT_TRUE(qotest::PathExists(VersionFolder(L"1.1.3.3")));
 }
 
-TEST_F(ApplyTest, ProgramTreeGoesToTheX86FolderOnly)
-{
-    // Only the 64-bit folder is installed: its launcher is not restarted and no x86 folder is made.
-    PutFile(kNative + L"\\old.dll", "old");
-    InstallLauncherStandIn(kNative);
-    const std::wstring staged = StageFile(L"1.1.3.3", kProgramTree + L"bin\\new.dll", "new");
-    WriteDeletionList("1.1.3.3", {"Program Files\\Quelto Player\\old.dll"});
-    WriteVersionsFile("1.1.3.3\r\n");
+TEST_F(ApplyTest, ProgramTreeGoesToTheX86FolderOnly) {
+  // Only the 64-bit folder is installed: its launcher is not restarted and no x86 folder is made.
+  PutFile(kNative + L"\\old.dll", "old");
+  InstallLauncherStandIn(kNative);
+  const std::wstring staged = StageFile(L"1.1.3.3", kProgramTree + L"bin\\new.dll", "new");
+  WriteDeletionList("1.1.3.3", {"Program Files\\Quelto Player\\old.dll"});
+  WriteVersionsFile("1.1.3.3\r\n");
 
-    const UpdaterRun run = RunUpdater();
+  const UpdaterRun run = RunUpdater();
 
-    EXPECT_EQ(run.exitCode, 0u);
-    EXPECT_FALSE(qotest::PathExists(kX86));
-    EXPECT_EQ(FileContent(staged), "new");
-    EXPECT_FALSE(qotest::PathExists(kNative + L"\\bin\\new.dll"));
-    EXPECT_TRUE(AppearInOrder(run.log, {
-        " remove: C:\\Program Files\\Quelto Player\\old.dll, result(0)",
-        "   -- directory create FAIL(C:\\Program Files (x86)\\Quelto Player\\bin) reason(3)",
-        "  -- program -f(1/1) (C:\\Windows\\Temp\\1.1.3.3\\Program Files\\Quelto Player\\bin\\new.dll)",
-        "   --- file is replace FAIL (3)"}))
-        << run.log;
-    EXPECT_FALSE(qotest::PathExists(kNative + L"\\old.dll"));
-    EXPECT_FALSE(LauncherStartRecord(kNative, 2000).has_value());
+  EXPECT_EQ(run.exitCode, 0u);
+  EXPECT_FALSE(qotest::PathExists(kX86));
+  EXPECT_EQ(FileContent(staged), "new");
+  EXPECT_FALSE(qotest::PathExists(kNative + L"\\bin\\new.dll"));
+  EXPECT_TRUE(AppearInOrder(
+      run.log,
+      {" remove: C:\\Program Files\\Quelto Player\\old.dll, result(0)",
+       "   -- directory create FAIL(C:\\Program Files (x86)\\Quelto Player\\bin) reason(3)",
+       "  -- program -f(1/1) (C:\\Windows\\Temp\\1.1.3.3\\Program Files\\Quelto Player\\bin\\new.dll)",
+       "   --- file is replace FAIL (3)"}))
+      << run.log;
+  EXPECT_FALSE(qotest::PathExists(kNative + L"\\old.dll"));
+  EXPECT_FALSE(LauncherStartRecord(kNative, 2000).has_value());
 }
 
-TEST_F(ApplyTest, EmptiedFoldersAreRemovedAndOthersLogged)
-{
-    ASSERT_TRUE(qotest::CreateFolders(kX86));
-    StageFile(L"1.1.3.3", kProgramTree + L"sub\\a.txt", "a");
-    ASSERT_TRUE(qotest::CreateFolders(VersionFolder(L"1.1.3.3") + L"\\" + kProgramTree + L"sub\\empty"));
-    StageFile(L"1.1.3.3", kProgramTree + L"sub2\\b.txt", "b");
-    // A version with nothing staged still gets its folder removal attempted and logged.
-    WriteVersionsFile("1.1.3.3\r\n1.1.3.5\r\n");
+TEST_F(ApplyTest, EmptiedFoldersAreRemovedAndOthersLogged) {
+  ASSERT_TRUE(qotest::CreateFolders(kX86));
+  StageFile(L"1.1.3.3", kProgramTree + L"sub\\a.txt", "a");
+  ASSERT_TRUE(qotest::CreateFolders(VersionFolder(L"1.1.3.3") + L"\\" + kProgramTree + L"sub\\empty"));
+  StageFile(L"1.1.3.3", kProgramTree + L"sub2\\b.txt", "b");
+  // A version with nothing staged still gets its folder removal attempted and logged.
+  WriteVersionsFile("1.1.3.3\r\n1.1.3.5\r\n");
 
-    const UpdaterRun run = RunUpdater();
+  const UpdaterRun run = RunUpdater();
 
-    EXPECT_EQ(run.exitCode, 0u);
-    const std::wstring stagedRoot = VersionFolder(L"1.1.3.3") + L"\\" + kProgramTree;
-    EXPECT_FALSE(qotest::PathExists(stagedRoot + L"sub2"));
-    EXPECT_TRUE(qotest::PathExists(stagedRoot + L"sub\\empty"));
-    EXPECT_TRUE(qotest::PathExists(kX86 + L"\\sub\\empty"));
-    EXPECT_EQ(FileContent(kX86 + L"\\sub2\\b.txt"), "b");
-    EXPECT_EQ(CountOccurrences(run.log, "  --- directory is removed(C:\\Windows\\Temp\\1.1.3.3\\Program Files\\Quelto Player\\sub2\\)"), 1)
-        << run.log;
-    EXPECT_EQ(CountOccurrences(run.log, "  --- directory is remove FAIL(C:\\Windows\\Temp\\1.1.3.3\\Program Files\\Quelto Player\\sub\\) reason(145)"), 1)
-        << run.log;
-    EXPECT_EQ(CountOccurrences(run.log, " --- directory is removed(C:\\Windows\\Temp\\1.1.3.5)"), 1);
-    EXPECT_EQ(CountOccurrences(run.log, "[Updater] DataDir("), 0);
+  EXPECT_EQ(run.exitCode, 0u);
+  const std::wstring stagedRoot = VersionFolder(L"1.1.3.3") + L"\\" + kProgramTree;
+  EXPECT_FALSE(qotest::PathExists(stagedRoot + L"sub2"));
+  EXPECT_TRUE(qotest::PathExists(stagedRoot + L"sub\\empty"));
+  EXPECT_TRUE(qotest::PathExists(kX86 + L"\\sub\\empty"));
+  EXPECT_EQ(FileContent(kX86 + L"\\sub2\\b.txt"), "b");
+  EXPECT_EQ(
+      CountOccurrences(
+          run.log,
+          "  --- directory is removed(C:\\Windows\\Temp\\1.1.3.3\\Program Files\\Quelto Player\\sub2\\)"),
+      1)
+      << run.log;
+  EXPECT_EQ(CountOccurrences(run.log,
+                             "  --- directory is remove FAIL(C:\\Windows\\Temp\\1.1.3.3\\Program "
+                             "Files\\Quelto Player\\sub\\) reason(145)"),
+            1)
+      << run.log;
+  EXPECT_EQ(CountOccurrences(run.log, " --- directory is removed(C:\\Windows\\Temp\\1.1.3.5)"), 1);
+  EXPECT_EQ(CountOccurrences(run.log, "[Updater] DataDir("), 0);
 }
 
-TEST_F(ApplyTest, VersionLinesNameOnlyFoldersDirectlyInTemp)
-{
-    // Blanks are part of a folder name; empty lines are skipped; anything that leaves the temp
-    // folder is refused, so bait trees outside it stay where they are.
-    const std::wstring spaced = StageFile(L" 1.1.3.3", kDataTree + L"space.txt", "spaced");
-    RemoveAfterTest(L"C:\\Windows\\ProgramData");
-    RemoveAfterTest(L"C:\\Windows\\1.1.3.9");
-    const std::wstring bait1 = L"C:\\Windows\\ProgramData\\Quelto Player\\bait1.txt";
-    const std::wstring bait2 = L"C:\\Windows\\1.1.3.9\\ProgramData\\Quelto Player\\bait2.txt";
-    const std::wstring bait3 = StageFile(L"1.1.3.8", kDataTree + L"bait3.txt", "bait");
-    PutFile(bait1, "bait");
-    PutFile(bait2, "bait");
-    // Without any program folder the deletion list is neither read nor deleted.
-    const std::wstring list = WriteDeletionList(" 1.1.3.3", {"ProgramData\\Quelto Player\\x.txt"});
-    WriteVersionsFile(" 1.1.3.3\r\n\r\n..\r\n..\\1.1.3.9\r\nC:\\Windows\\Temp\\1.1.3.8\r\n.\r\n");
+TEST_F(ApplyTest, VersionLinesNameOnlyFoldersDirectlyInTemp) {
+  // Blanks are part of a folder name; empty lines are skipped; anything that leaves the temp
+  // folder is refused, so bait trees outside it stay where they are.
+  const std::wstring spaced = StageFile(L" 1.1.3.3", kDataTree + L"space.txt", "spaced");
+  RemoveAfterTest(L"C:\\Windows\\ProgramData");
+  RemoveAfterTest(L"C:\\Windows\\1.1.3.9");
+  const std::wstring bait1 = L"C:\\Windows\\ProgramData\\Quelto Player\\bait1.txt";
+  const std::wstring bait2 = L"C:\\Windows\\1.1.3.9\\ProgramData\\Quelto Player\\bait2.txt";
+  const std::wstring bait3 = StageFile(L"1.1.3.8", kDataTree + L"bait3.txt", "bait");
+  PutFile(bait1, "bait");
+  PutFile(bait2, "bait");
+  // Without any program folder the deletion list is neither read nor deleted.
+  const std::wstring list = WriteDeletionList(" 1.1.3.3", {"ProgramData\\Quelto Player\\x.txt"});
+  WriteVersionsFile(" 1.1.3.3\r\n\r\n..\r\n..\\1.1.3.9\r\nC:\\Windows\\Temp\\1.1.3.8\r\n.\r\n");
 
-    const UpdaterRun run = RunUpdater();
+  const UpdaterRun run = RunUpdater();
 
-    EXPECT_EQ(run.exitCode, 0u);
-    EXPECT_FALSE(qotest::PathExists(spaced));
-    EXPECT_EQ(FileContent(kData + L"\\space.txt"), "spaced");
-    for (const std::wstring& bait : {bait1, bait2, bait3})
-        EXPECT_EQ(FileContent(bait), "bait") << qotest::Narrow(bait);
-    for (const wchar_t* name : {L"\\bait1.txt", L"\\bait2.txt", L"\\bait3.txt"})
-        EXPECT_FALSE(qotest::PathExists(kData + name));
-    EXPECT_TRUE(qotest::PathExists(list));
-    EXPECT_TRUE(AppearInOrder(run.log, {"Update Version :  1.1.3.3\r\n \r", "PATH : C:\\Windows\\Temp\\ 1.1.3.3 \r",
-                                        "Update Version : \r\n \r", " Number of files : 1 \r",
-                                        "DataDir(C:\\Windows\\Temp\\ 1.1.3.3\\ProgramData\\Quelto Player)"}))
-        << run.log;
-    // Four refused lines, each refused when counting and when applying.
-    EXPECT_EQ(CountOccurrences(run.log, "version line refused"), 8) << run.log;
-    EXPECT_FALSE(qotest::PathExists(kVersionsFile));
+  EXPECT_EQ(run.exitCode, 0u);
+  EXPECT_FALSE(qotest::PathExists(spaced));
+  EXPECT_EQ(FileContent(kData + L"\\space.txt"), "spaced");
+  for (const std::wstring& bait : {bait1, bait2, bait3})
+    EXPECT_EQ(FileContent(bait), "bait") << qotest::Narrow(bait);
+  for (const wchar_t* name : {L"\\bait1.txt", L"\\bait2.txt", L"\\bait3.txt"})
+    EXPECT_FALSE(qotest::PathExists(kData + name));
+  EXPECT_TRUE(qotest::PathExists(list));
+  EXPECT_TRUE(
+      AppearInOrder(run.log, {"Update Version :  1.1.3.3\r\n \r", "PATH : C:\\Windows\\Temp\\ 1.1.3.3 \r",
+                              "Update Version : \r\n \r", " Number of files : 1 \r",
+                              "DataDir(C:\\Windows\\Temp\\ 1.1.3.3\\ProgramData\\Quelto Player)"}))
+      << run.log;
+  // Four refused lines, each refused when counting and when applying.
+  EXPECT_EQ(CountOccurrences(run.log, "version line refused"), 8) << run.log;
+  EXPECT_FALSE(qotest::PathExists(kVersionsFile));
 }
 
-TEST_F(ApplyTest, PathBeyondTheNarrowBufferIsRefusedAndLogged)
-{
-    // Source path over 511 bytes: logged and left in place, never cut short.
-    const std::wstring deep = std::wstring(160, L'a') + L"\\" + std::wstring(160, L'b') + L"\\" +
-                              std::wstring(160, L'c') + L"\\deep.txt";
-    const std::wstring staged = StageFile(L"1.1.3.3", kDataTree + deep, "deep");
-    StageFile(L"1.1.3.3", kDataTree + L"short.txt", "short");
-    WriteVersionsFile("1.1.3.3\r\n");
-    ASSERT_EQ(FileContent(staged), "deep");
+TEST_F(ApplyTest, PathBeyondTheNarrowBufferIsRefusedAndLogged) {
+  // Source path over 511 bytes: logged and left in place, never cut short.
+  const std::wstring deep = std::wstring(160, L'a') + L"\\" + std::wstring(160, L'b') + L"\\" +
+                            std::wstring(160, L'c') + L"\\deep.txt";
+  const std::wstring staged = StageFile(L"1.1.3.3", kDataTree + deep, "deep");
+  StageFile(L"1.1.3.3", kDataTree + L"short.txt", "short");
+  WriteVersionsFile("1.1.3.3\r\n");
+  ASSERT_EQ(FileContent(staged), "deep");
 
-    const UpdaterRun run = RunUpdater();
+  const UpdaterRun run = RunUpdater();
 
-    EXPECT_EQ(run.exitCode, 0u);
-    EXPECT_EQ(FileContent(staged), "deep");
-    EXPECT_EQ(FileContent(kData + L"\\short.txt"), "short");
-    EXPECT_EQ(CountOccurrences(run.log, "   --- path too long, file left in place (C:\\Windows\\Temp\\1.1.3.3"), 1)
-        << run.log;
-    EXPECT_TRUE(AppearInOrder(run.log, {" Number of files : 2 ", "ProgressBar : 2/2"})) << run.log;
+  EXPECT_EQ(run.exitCode, 0u);
+  EXPECT_EQ(FileContent(staged), "deep");
+  EXPECT_EQ(FileContent(kData + L"\\short.txt"), "short");
+  EXPECT_EQ(CountOccurrences(run.log, "   --- path too long, file left in place (C:\\Windows\\Temp\\1.1.3.3"),
+            1)
+      << run.log;
+  EXPECT_TRUE(AppearInOrder(run.log, {" Number of files : 2 ", "ProgressBar : 2/2"})) << run.log;
 }
 
 }  // namespace

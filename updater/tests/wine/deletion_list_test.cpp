@@ -7,10 +7,10 @@ namespace {
 using DeletionListTest = UpdaterMachineTest;
 
 struct ListedCase {
-    const char* entry;
-    const wchar_t* file;      // file the entry names or threatens; nullptr: none
-    bool removed;             // expected fate of that file
-    const char* removeLine;   // expected " remove: ..." log text; nullptr: no remove line at all
+  const char* entry;
+  const wchar_t* file;     // file the entry names or threatens; nullptr: none
+  bool removed;            // expected fate of that file
+  const char* removeLine;  // expected " remove: ..." log text; nullptr: no remove line at all
 };
 
 // Both program folders exist: program entries act below the x86 one only.
@@ -19,8 +19,9 @@ const ListedCase kListedCases[] = {
      " remove: C:\\Program Files (x86)\\Quelto Player\\bin\\old.dll, result(0)"},
     {"ProgramData\\Quelto Player\\music\\a.bin", L"C:\\ProgramData\\Quelto Player\\music\\a.bin", true,
      " remove: C:\\ProgramData\\Quelto Player\\music\\a.bin, result(0)"},
-    {"Program Files\\Quelto Player\\ProgramData\\x.txt", L"C:\\Program Files (x86)\\Quelto Player\\ProgramData\\x.txt",
-     true, " remove: C:\\Program Files (x86)\\Quelto Player\\ProgramData\\x.txt, result(0)"},
+    {"Program Files\\Quelto Player\\ProgramData\\x.txt",
+     L"C:\\Program Files (x86)\\Quelto Player\\ProgramData\\x.txt", true,
+     " remove: C:\\Program Files (x86)\\Quelto Player\\ProgramData\\x.txt, result(0)"},
     {"Windows\\system.ini", nullptr, false, nullptr},
     {"ProgramData\\Quelto Player\\music\\missing.bin", nullptr, false,
      " remove: C:\\ProgramData\\Quelto Player\\music\\missing.bin, result(-1)"},
@@ -39,68 +40,63 @@ const ListedCase kListedCases[] = {
      " remove: C:\\ProgramData\\Quelto Player\\\\victim5.txt, result(-1)"},
 };
 
-TEST_F(DeletionListTest, RemovesListedFilesInsideTheProductFoldersOnly)
-{
-    for (const wchar_t* outside : {L"C:\\ProgramData\\victim1.txt", L"C:\\victim2.txt", L"C:\\victim3.txt",
-                                   L"C:\\victim4.txt"})
-        RemoveAfterTest(outside);
-    PutFile(kNative + L"\\bin\\old.dll", "native");
-    for (const ListedCase& c : kListedCases) {
-        if (c.file != nullptr)
-            PutFile(c.file, "x");
-    }
-    StageFile(L"1.1.3.3", L"ProgramData\\Quelto Player\\marker.txt", "m");
-    std::vector<std::string> lines;
-    for (const ListedCase& c : kListedCases)
-        lines.push_back(c.entry);
-    lines.insert(lines.begin() + 3, "");
-    const std::wstring list = WriteDeletionList("1.1.3.3", lines);
-    WriteVersionsFile("1.1.3.3\r\n");
+TEST_F(DeletionListTest, RemovesListedFilesInsideTheProductFoldersOnly) {
+  for (const wchar_t* outside :
+       {L"C:\\ProgramData\\victim1.txt", L"C:\\victim2.txt", L"C:\\victim3.txt", L"C:\\victim4.txt"})
+    RemoveAfterTest(outside);
+  PutFile(kNative + L"\\bin\\old.dll", "native");
+  for (const ListedCase& c : kListedCases) {
+    if (c.file != nullptr) PutFile(c.file, "x");
+  }
+  StageFile(L"1.1.3.3", L"ProgramData\\Quelto Player\\marker.txt", "m");
+  std::vector<std::string> lines;
+  for (const ListedCase& c : kListedCases) lines.push_back(c.entry);
+  lines.insert(lines.begin() + 3, "");
+  const std::wstring list = WriteDeletionList("1.1.3.3", lines);
+  WriteVersionsFile("1.1.3.3\r\n");
 
-    std::string output;
-    const UpdaterRun run = RunUpdaterCapturingOutput(output);
+  std::string output;
+  const UpdaterRun run = RunUpdaterCapturingOutput(output);
 
-    EXPECT_EQ(run.exitCode, 0u);
-    for (const ListedCase& c : kListedCases) {
-        SCOPED_TRACE(c.entry);
-        if (c.file != nullptr) {
-            EXPECT_NE(qotest::PathExists(c.file), c.removed);
-        }
-        const std::string deleteLine = std::string("delete [") + c.entry + "]";
-        if (c.removeLine != nullptr) {
-            EXPECT_TRUE(AppearInOrder(run.log, {c.removeLine, deleteLine})) << run.log;
-        }
-        EXPECT_EQ(CountOccurrences(run.log, deleteLine), 1);
+  EXPECT_EQ(run.exitCode, 0u);
+  for (const ListedCase& c : kListedCases) {
+    SCOPED_TRACE(c.entry);
+    if (c.file != nullptr) {
+      EXPECT_NE(qotest::PathExists(c.file), c.removed);
     }
-    EXPECT_EQ(CountOccurrences(run.log, " remove: "), 10);
-    EXPECT_EQ(CountOccurrences(run.log, "delete []"), 0);
-    EXPECT_EQ(FileContent(kNative + L"\\bin\\old.dll"), "native");
-    EXPECT_FALSE(qotest::PathExists(list));
-    EXPECT_EQ(FileContent(kData + L"\\marker.txt"), "m");
-    // Standard output: every line, the empty one too; program entries without their result.
-    EXPECT_TRUE(AppearInOrder(output, {
-        " delete_files:C:\\Windows\\Temp\\mz_1.1.3.3_deletes.txt\r",
-        "file: Program Files/Quelto Player/bin/old.dll\r",
-        " remove: C:\\Program Files (x86)\\Quelto Player\\bin\\old.dll\r",
-        " remove: C:\\ProgramData\\Quelto Player\\music\\a.bin, result(0)\r",
-        "file: \r", "file: Windows\\system.ini\r"}))
-        << output;
+    const std::string deleteLine = std::string("delete [") + c.entry + "]";
+    if (c.removeLine != nullptr) {
+      EXPECT_TRUE(AppearInOrder(run.log, {c.removeLine, deleteLine})) << run.log;
+    }
+    EXPECT_EQ(CountOccurrences(run.log, deleteLine), 1);
+  }
+  EXPECT_EQ(CountOccurrences(run.log, " remove: "), 10);
+  EXPECT_EQ(CountOccurrences(run.log, "delete []"), 0);
+  EXPECT_EQ(FileContent(kNative + L"\\bin\\old.dll"), "native");
+  EXPECT_FALSE(qotest::PathExists(list));
+  EXPECT_EQ(FileContent(kData + L"\\marker.txt"), "m");
+  // Standard output: every line, the empty one too; program entries without their result.
+  EXPECT_TRUE(AppearInOrder(output, {" delete_files:C:\\Windows\\Temp\\mz_1.1.3.3_deletes.txt\r",
+                                     "file: Program Files/Quelto Player/bin/old.dll\r",
+                                     " remove: C:\\Program Files (x86)\\Quelto Player\\bin\\old.dll\r",
+                                     " remove: C:\\ProgramData\\Quelto Player\\music\\a.bin, result(0)\r",
+                                     "file: \r", "file: Windows\\system.ini\r"}))
+      << output;
 }
 
-TEST_F(DeletionListTest, MissingListIsReportedOnStandardOutputOnly)
-{
-    ASSERT_TRUE(qotest::CreateFolders(kX86));
-    StageFile(L"1.1.3.3", L"ProgramData\\Quelto Player\\marker.txt", "m");
-    WriteVersionsFile("1.1.3.3\r\n");
+TEST_F(DeletionListTest, MissingListIsReportedOnStandardOutputOnly) {
+  ASSERT_TRUE(qotest::CreateFolders(kX86));
+  StageFile(L"1.1.3.3", L"ProgramData\\Quelto Player\\marker.txt", "m");
+  WriteVersionsFile("1.1.3.3\r\n");
 
-    std::string output;
-    const UpdaterRun run = RunUpdaterCapturingOutput(output);
+  std::string output;
+  const UpdaterRun run = RunUpdaterCapturingOutput(output);
 
-    EXPECT_EQ(run.exitCode, 0u);
-    EXPECT_NE(output.find(" no such file(C:\\Windows\\Temp\\mz_1.1.3.3_deletes.txt) \r"), std::string::npos)
-        << output;
-    EXPECT_EQ(CountOccurrences(run.log, "delete ["), 0);
-    EXPECT_EQ(CountOccurrences(run.log, " remove: "), 0);
+  EXPECT_EQ(run.exitCode, 0u);
+  EXPECT_NE(output.find(" no such file(C:\\Windows\\Temp\\mz_1.1.3.3_deletes.txt) \r"), std::string::npos)
+      << output;
+  EXPECT_EQ(CountOccurrences(run.log, "delete ["), 0);
+  EXPECT_EQ(CountOccurrences(run.log, " remove: "), 0);
 }
 
 }  // namespace

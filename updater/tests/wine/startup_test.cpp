@@ -13,220 +13,207 @@ const std::wstring kLauncherCommandLine = L"\"C:\\Program Files (x86)\\Quelto Pl
 constexpr int kProgressControlId = 1003;
 
 // Waits until the log holds the text (the updater writes it line by line).
-bool WaitForLogText(const std::string& text, DWORD limitMs)
-{
-    const ULONGLONG until = GetTickCount64() + limitMs;
-    do {
-        if (UpdaterLog().find(text) != std::string::npos)
-            return true;
-        Sleep(10);
-    } while (GetTickCount64() < until);
-    return false;
+bool WaitForLogText(const std::string& text, DWORD limitMs) {
+  const ULONGLONG until = GetTickCount64() + limitMs;
+  do {
+    if (UpdaterLog().find(text) != std::string::npos) return true;
+    Sleep(10);
+  } while (GetTickCount64() < until);
+  return false;
 }
 
-TEST_F(StartupTest, ThreeStagedFilesTickFromPositionOneToTheEnd)
-{
+TEST_F(StartupTest, ThreeStagedFilesTickFromPositionOneToTheEnd) {
+  InstallLauncherStandIn(kX86);
+  for (const wchar_t* name : {L"a.bin", L"b.bin", L"c.bin"}) StageFile(L"1.1.3.3", kStagedData + name, "x");
+  WriteVersionsFile("1.1.3.3\r\n");
+
+  qotest::TestProcess updater = StartUpdater();
+  ASSERT_TRUE(WaitForLogText(" Number of files : 3 ", 15000));
+  HWND dialog = WaitForUpdaterWindow(2000);
+  ASSERT_NE(dialog, nullptr);
+  HWND bar = GetDlgItem(dialog, kProgressControlId);
+  DWORD_PTR position = 0;
+  DWORD_PTR upper = 0;
+  // Before the apply timer the dialog answers at once; during the apply it is busy.
+  ASSERT_NE(SendMessageTimeoutW(bar, PBM_GETPOS, 0, 0, SMTO_ABORTIFHUNG, 300, &position), 0);
+  ASSERT_NE(SendMessageTimeoutW(bar, PBM_GETRANGE, FALSE, 0, SMTO_ABORTIFHUNG, 300, &upper), 0);
+  EXPECT_EQ(position, 1u);
+  EXPECT_EQ(upper, 3u);
+  ASSERT_TRUE(updater.WaitForExit(20000));
+  EXPECT_EQ(updater.ExitCode(), 0u);
+
+  const std::string log = UpdaterLog();
+  EXPECT_TRUE(AppearInOrder(log, {"ProgressBar : 0/3", "[Updater] DataDir(", "  -- progdata -f(1/3) (",
+                                  "  -- progdata -f(2/3) (", "  -- progdata -f(3/3) (", "ProgressBar : 3/3"}))
+      << log;
+  EXPECT_EQ(CountOccurrences(log, "ProgressBar : 3/3"), 1);
+  // The entries have no line end of their own: the last one ends the file.
+  EXPECT_EQ(log.substr(log.size() - 17), "ProgressBar : 3/3");
+  EXPECT_EQ(LauncherStartRecord(kX86, 5000), kLauncherCommandLine);
+}
+
+TEST_F(StartupTest, NothingStagedStillRestartsTheLauncher) {
+  const struct {
+    const char* name;
+    const char* versionsFile;  // nullptr: none
+  } cases[] = {{"no versions file", nullptr}, {"empty version folder", "1.1.3.3\r\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(qotest::ResetMachineState());
     InstallLauncherStandIn(kX86);
-    for (const wchar_t* name : {L"a.bin", L"b.bin", L"c.bin"})
-        StageFile(L"1.1.3.3", kStagedData + name, "x");
-    WriteVersionsFile("1.1.3.3\r\n");
-
-    qotest::TestProcess updater = StartUpdater();
-    ASSERT_TRUE(WaitForLogText(" Number of files : 3 ", 15000));
-    HWND dialog = WaitForUpdaterWindow(2000);
-    ASSERT_NE(dialog, nullptr);
-    HWND bar = GetDlgItem(dialog, kProgressControlId);
-    DWORD_PTR position = 0;
-    DWORD_PTR upper = 0;
-    // Before the apply timer the dialog answers at once; during the apply it is busy.
-    ASSERT_NE(SendMessageTimeoutW(bar, PBM_GETPOS, 0, 0, SMTO_ABORTIFHUNG, 300, &position), 0);
-    ASSERT_NE(SendMessageTimeoutW(bar, PBM_GETRANGE, FALSE, 0, SMTO_ABORTIFHUNG, 300, &upper), 0);
-    EXPECT_EQ(position, 1u);
-    EXPECT_EQ(upper, 3u);
-    ASSERT_TRUE(updater.WaitForExit(20000));
-    EXPECT_EQ(updater.ExitCode(), 0u);
-
-    const std::string log = UpdaterLog();
-    EXPECT_TRUE(AppearInOrder(log, {"ProgressBar : 0/3", "[Updater] DataDir(", "  -- progdata -f(1/3) (",
-                                    "  -- progdata -f(2/3) (", "  -- progdata -f(3/3) (", "ProgressBar : 3/3"}))
-        << log;
-    EXPECT_EQ(CountOccurrences(log, "ProgressBar : 3/3"), 1);
-    // The entries have no line end of their own: the last one ends the file.
-    EXPECT_EQ(log.substr(log.size() - 17), "ProgressBar : 3/3");
-    EXPECT_EQ(LauncherStartRecord(kX86, 5000), kLauncherCommandLine);
-}
-
-TEST_F(StartupTest, NothingStagedStillRestartsTheLauncher)
-{
-    const struct {
-        const char* name;
-        const char* versionsFile;  // nullptr: none
-    } cases[] = {{"no versions file", nullptr}, {"empty version folder", "1.1.3.3\r\n"}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_TRUE(qotest::ResetMachineState());
-        InstallLauncherStandIn(kX86);
-        if (c.versionsFile != nullptr) {
-            ASSERT_TRUE(qotest::CreateFolders(VersionFolder(L"1.1.3.3")));
-            WriteVersionsFile(c.versionsFile);
-        }
-
-        const UpdaterRun run = RunUpdater();
-
-        EXPECT_EQ(run.exitCode, 0u);
-        EXPECT_EQ(LauncherStartRecord(kX86, 5000), kLauncherCommandLine);
-        EXPECT_TRUE(AppearInOrder(run.log, {" Number of files : 0 ", "ProgressBar : 0/0"}) ||
-                    c.versionsFile == nullptr)
-            << run.log;
-        EXPECT_EQ(CountOccurrences(run.log, "[Updater]"), 0);
-        EXPECT_EQ(qotest::PathExists(kVersionsFile), c.versionsFile != nullptr);
+    if (c.versionsFile != nullptr) {
+      ASSERT_TRUE(qotest::CreateFolders(VersionFolder(L"1.1.3.3")));
+      WriteVersionsFile(c.versionsFile);
     }
-}
 
-TEST_F(StartupTest, FilesOutsideTheStagedTreesDoNotKeepItOpen)
-{
-    InstallLauncherStandIn(kX86);
-    const std::wstring extra = StageFile(L"1.1.3.3", L"extra.txt", "extra");
-    StageFile(L"1.1.3.3", kStagedData + L"a.bin", "a");
-    WriteVersionsFile("1.1.3.3\r\n");
-
-    const UpdaterRun run = RunUpdater(20000);
+    const UpdaterRun run = RunUpdater();
 
     EXPECT_EQ(run.exitCode, 0u);
-    EXPECT_EQ(FileContent(extra), "extra");
-    EXPECT_EQ(FileContent(kData + L"\\a.bin"), "a");
-    EXPECT_TRUE(AppearInOrder(run.log, {" Number of files : 2 ", "ProgressBar : 0/2", "[Updater] DataDir(",
-                                        "ProgressBar : 1/2"}))
+    EXPECT_EQ(LauncherStartRecord(kX86, 5000), kLauncherCommandLine);
+    EXPECT_TRUE(AppearInOrder(run.log, {" Number of files : 0 ", "ProgressBar : 0/0"}) ||
+                c.versionsFile == nullptr)
         << run.log;
-    EXPECT_EQ(LauncherStartRecord(kX86, 5000), kLauncherCommandLine);
+    EXPECT_EQ(CountOccurrences(run.log, "[Updater]"), 0);
+    EXPECT_EQ(qotest::PathExists(kVersionsFile), c.versionsFile != nullptr);
+  }
 }
 
-TEST_F(StartupTest, UnreadableVersionsFileIsDeletedAnyway)
-{
-    InstallLauncherStandIn(kX86);
-    const std::wstring staged = StageFile(L"1.1.3.3", kStagedData + L"a.bin", "a");
-    WriteVersionsFile("1.1.3.3\r\n");
+TEST_F(StartupTest, FilesOutsideTheStagedTreesDoNotKeepItOpen) {
+  InstallLauncherStandIn(kX86);
+  const std::wstring extra = StageFile(L"1.1.3.3", L"extra.txt", "extra");
+  StageFile(L"1.1.3.3", kStagedData + L"a.bin", "a");
+  WriteVersionsFile("1.1.3.3\r\n");
 
-    qotest::TestProcess updater = StartUpdater();
-    ASSERT_TRUE(WaitForLogText(" Number of files : 1 ", 15000));
-    // Counted; now nobody may read it, but it may be deleted.
-    qotest::UniqueHandle lock(CreateFileW(kVersionsFile.c_str(), GENERIC_READ, FILE_SHARE_DELETE, nullptr,
-                                          OPEN_EXISTING, 0, nullptr));
-    ASSERT_TRUE(lock.Valid());
-    ASSERT_TRUE(updater.WaitForExit(20000));
-    lock.Reset();
+  const UpdaterRun run = RunUpdater(20000);
 
-    EXPECT_EQ(updater.ExitCode(), 0u);
-    EXPECT_FALSE(qotest::PathExists(kVersionsFile));
-    EXPECT_EQ(FileContent(staged), "a");
-    EXPECT_EQ(CountOccurrences(UpdaterLog(), "[Updater]"), 0);
-    EXPECT_EQ(LauncherStartRecord(kX86, 5000), kLauncherCommandLine);
+  EXPECT_EQ(run.exitCode, 0u);
+  EXPECT_EQ(FileContent(extra), "extra");
+  EXPECT_EQ(FileContent(kData + L"\\a.bin"), "a");
+  EXPECT_TRUE(AppearInOrder(
+      run.log, {" Number of files : 2 ", "ProgressBar : 0/2", "[Updater] DataDir(", "ProgressBar : 1/2"}))
+      << run.log;
+  EXPECT_EQ(LauncherStartRecord(kX86, 5000), kLauncherCommandLine);
 }
 
-TEST_F(StartupTest, FailedProcessCreationFallsBackToTheCommandInterpreter)
-{
-    PutFile(kX86 + L"\\qolauncher.exe", "not a program");
-    StageFile(L"1.1.3.3", kStagedData + L"a.bin", "a");
-    WriteVersionsFile("1.1.3.3\r\n");
+TEST_F(StartupTest, UnreadableVersionsFileIsDeletedAnyway) {
+  InstallLauncherStandIn(kX86);
+  const std::wstring staged = StageFile(L"1.1.3.3", kStagedData + L"a.bin", "a");
+  WriteVersionsFile("1.1.3.3\r\n");
 
-    std::string output;
-    const UpdaterRun run = RunUpdaterCapturingOutput(output);
+  qotest::TestProcess updater = StartUpdater();
+  ASSERT_TRUE(WaitForLogText(" Number of files : 1 ", 15000));
+  // Counted; now nobody may read it, but it may be deleted.
+  qotest::UniqueHandle lock(CreateFileW(kVersionsFile.c_str(), GENERIC_READ, FILE_SHARE_DELETE, nullptr,
+                                        OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(lock.Valid());
+  ASSERT_TRUE(updater.WaitForExit(20000));
+  lock.Reset();
 
-    EXPECT_EQ(run.exitCode, 0u);
-    // Not an executable: the system refuses it (bad format), and the command interpreter is
-    // then asked to run the quoted path (it refuses too, naming it).
-    EXPECT_NE(run.log.find("Create Process failed ... code(193)\r"), std::string::npos) << run.log;
-    EXPECT_TRUE(AppearInOrder(output, {"CreateProcess failed (193).\r\n",
-                                       "\"C:\\Program Files (x86)\\Quelto Player\\qolauncher.exe\""}))
-        << output;
+  EXPECT_EQ(updater.ExitCode(), 0u);
+  EXPECT_FALSE(qotest::PathExists(kVersionsFile));
+  EXPECT_EQ(FileContent(staged), "a");
+  EXPECT_EQ(CountOccurrences(UpdaterLog(), "[Updater]"), 0);
+  EXPECT_EQ(LauncherStartRecord(kX86, 5000), kLauncherCommandLine);
 }
 
-TEST_F(StartupTest, SecondUpdaterEndsAtOnce)
-{
-    StageFile(L"1.1.3.3", kStagedData + L"a.bin", "a");
-    WriteVersionsFile("1.1.3.3\r\n");
-    qotest::TestProcess first = StartUpdater();
-    ASSERT_NE(WaitForUpdaterWindow(15000), nullptr);
+TEST_F(StartupTest, FailedProcessCreationFallsBackToTheCommandInterpreter) {
+  PutFile(kX86 + L"\\qolauncher.exe", "not a program");
+  StageFile(L"1.1.3.3", kStagedData + L"a.bin", "a");
+  WriteVersionsFile("1.1.3.3\r\n");
 
-    qotest::TestProcess second = qotest::TestProcess::Start(L"C:\\Windows\\Temp\\Patchrun.exe");
-    ASSERT_TRUE(second.Started());
-    ASSERT_TRUE(second.WaitForExit(15000));
-    EXPECT_EQ(second.ExitCode(), 0u);
-    // Ended before doing anything: no banner, no kills, no window of its own.
-    EXPECT_EQ(CountOccurrences(UpdaterLog(), "========== Start QOUpdater"), 1);
+  std::string output;
+  const UpdaterRun run = RunUpdaterCapturingOutput(output);
 
-    ASSERT_TRUE(first.WaitForExit(20000));
-    EXPECT_EQ(first.ExitCode(), 0u);
-    EXPECT_EQ(CountOccurrences(UpdaterLog(), "========== Start QOUpdater"), 1);
-    EXPECT_EQ(FileContent(kData + L"\\a.bin"), "a");
+  EXPECT_EQ(run.exitCode, 0u);
+  // Not an executable: the system refuses it (bad format), and the command interpreter is
+  // then asked to run the quoted path (it refuses too, naming it).
+  EXPECT_NE(run.log.find("Create Process failed ... code(193)\r"), std::string::npos) << run.log;
+  EXPECT_TRUE(AppearInOrder(output, {"CreateProcess failed (193).\r\n",
+                                     "\"C:\\Program Files (x86)\\Quelto Player\\qolauncher.exe\""}))
+      << output;
+}
+
+TEST_F(StartupTest, SecondUpdaterEndsAtOnce) {
+  StageFile(L"1.1.3.3", kStagedData + L"a.bin", "a");
+  WriteVersionsFile("1.1.3.3\r\n");
+  qotest::TestProcess first = StartUpdater();
+  ASSERT_NE(WaitForUpdaterWindow(15000), nullptr);
+
+  qotest::TestProcess second = qotest::TestProcess::Start(L"C:\\Windows\\Temp\\Patchrun.exe");
+  ASSERT_TRUE(second.Started());
+  ASSERT_TRUE(second.WaitForExit(15000));
+  EXPECT_EQ(second.ExitCode(), 0u);
+  // Ended before doing anything: no banner, no kills, no window of its own.
+  EXPECT_EQ(CountOccurrences(UpdaterLog(), "========== Start QOUpdater"), 1);
+
+  ASSERT_TRUE(first.WaitForExit(20000));
+  EXPECT_EQ(first.ExitCode(), 0u);
+  EXPECT_EQ(CountOccurrences(UpdaterLog(), "========== Start QOUpdater"), 1);
+  EXPECT_EQ(FileContent(kData + L"\\a.bin"), "a");
 }
 
 // Clicks OK of the updater's message box with this text; false when none came in time.
-bool ConfirmMessageBox(const std::wstring& text, DWORD limitMs)
-{
-    HWND box = qotest::WaitForTopLevelWindow(L"#32770", L"Patchrun", limitMs);
-    if (box == nullptr)
-        return false;
-    wchar_t shown[128] = {};
-    GetDlgItemTextW(box, 0xFFFF, shown, 128);
-    EXPECT_EQ(std::wstring(shown), text);
-    SendMessageW(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
-    return true;
+bool ConfirmMessageBox(const std::wstring& text, DWORD limitMs) {
+  HWND box = qotest::WaitForTopLevelWindow(L"#32770", L"Patchrun", limitMs);
+  if (box == nullptr) return false;
+  wchar_t shown[128] = {};
+  GetDlgItemTextW(box, 0xFFFF, shown, 128);
+  EXPECT_EQ(std::wstring(shown), text);
+  SendMessageW(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+  return true;
 }
 
-TEST_F(StartupTest, VisiblePlayerWindowStopsTheUpdate)
-{
-    for (const wchar_t* title : {L"Quelto Player", L"MainWindow"}) {
-        SCOPED_TRACE(qotest::Narrow(title));
-        ASSERT_TRUE(qotest::ResetMachineState());
-        InstallLauncherStandIn(kX86);
-        const std::wstring staged = StageFile(L"1.1.3.3", kStagedData + L"a.bin", "a");
-        WriteVersionsFile("1.1.3.3\r\n");
-        qotest::SleeperOptions window;
-        window.windowClass = L"Qt643QWindowIcon";
-        window.windowTitle = title;
-        qotest::TestProcess player = qotest::StartSleeperAt(kTemp + L"\\qo_player_window.exe", window);
-        ASSERT_TRUE(player.Started());
-        ASSERT_NE(qotest::WaitForTopLevelWindow(L"Qt643QWindowIcon", title, 5000), nullptr);
-
-        qotest::TestProcess updater = StartUpdater();
-        EXPECT_TRUE(ConfirmMessageBox(L"Quelto Player already running", 15000));
-        ASSERT_TRUE(updater.WaitForExit(10000));
-
-        EXPECT_EQ(updater.ExitCode(), 0u);
-        EXPECT_EQ(FileContent(staged), "a");
-        EXPECT_TRUE(qotest::PathExists(kVersionsFile));
-        EXPECT_EQ(CountOccurrences(UpdaterLog(), "[Updater]"), 0);
-        EXPECT_FALSE(LauncherStartRecord(kX86, 1000).has_value());
-        player.Kill();
-    }
-}
-
-TEST_F(StartupTest, AltF4BeforeTheApplyStopsEverything)
-{
+TEST_F(StartupTest, VisiblePlayerWindowStopsTheUpdate) {
+  for (const wchar_t* title : {L"Quelto Player", L"MainWindow"}) {
+    SCOPED_TRACE(qotest::Narrow(title));
+    ASSERT_TRUE(qotest::ResetMachineState());
     InstallLauncherStandIn(kX86);
     const std::wstring staged = StageFile(L"1.1.3.3", kStagedData + L"a.bin", "a");
     WriteVersionsFile("1.1.3.3\r\n");
+    qotest::SleeperOptions window;
+    window.windowClass = L"Qt643QWindowIcon";
+    window.windowTitle = title;
+    qotest::TestProcess player = qotest::StartSleeperAt(kTemp + L"\\qo_player_window.exe", window);
+    ASSERT_TRUE(player.Started());
+    ASSERT_NE(qotest::WaitForTopLevelWindow(L"Qt643QWindowIcon", title, 5000), nullptr);
 
     qotest::TestProcess updater = StartUpdater();
-    HWND dialog = WaitForUpdaterWindow(15000);
-    ASSERT_NE(dialog, nullptr);
-    // Alt+F4 as the keyboard delivers it: a system key-down with the Alt bit.
-    PostMessageW(dialog, WM_SYSKEYDOWN, VK_F4, (1 << 29) | 0x003E0001);
-    // A player started after the start-up kills: the close must kill it again.
-    qotest::TestProcess player = qotest::StartSleeperAt(kX86 + L"\\MivoPlayer.exe");
-    ASSERT_TRUE(player.Started());
-    ASSERT_TRUE(updater.WaitForExit(15000));
+    EXPECT_TRUE(ConfirmMessageBox(L"Quelto Player already running", 15000));
+    ASSERT_TRUE(updater.WaitForExit(10000));
 
     EXPECT_EQ(updater.ExitCode(), 0u);
-    EXPECT_TRUE(player.WaitForExit(2000));
-    EXPECT_EQ(player.ExitCode(), 9u);
     EXPECT_EQ(FileContent(staged), "a");
     EXPECT_TRUE(qotest::PathExists(kVersionsFile));
-    const std::string log = UpdaterLog();
-    EXPECT_EQ(CountOccurrences(log, "[Updater]"), 0) << log;
-    EXPECT_NE(log.find("Process(MivoPlayer.exe) Terminated"), std::string::npos) << log;
+    EXPECT_EQ(CountOccurrences(UpdaterLog(), "[Updater]"), 0);
     EXPECT_FALSE(LauncherStartRecord(kX86, 1000).has_value());
+    player.Kill();
+  }
+}
+
+TEST_F(StartupTest, AltF4BeforeTheApplyStopsEverything) {
+  InstallLauncherStandIn(kX86);
+  const std::wstring staged = StageFile(L"1.1.3.3", kStagedData + L"a.bin", "a");
+  WriteVersionsFile("1.1.3.3\r\n");
+
+  qotest::TestProcess updater = StartUpdater();
+  HWND dialog = WaitForUpdaterWindow(15000);
+  ASSERT_NE(dialog, nullptr);
+  // Alt+F4 as the keyboard delivers it: a system key-down with the Alt bit.
+  PostMessageW(dialog, WM_SYSKEYDOWN, VK_F4, (1 << 29) | 0x003E0001);
+  // A player started after the start-up kills: the close must kill it again.
+  qotest::TestProcess player = qotest::StartSleeperAt(kX86 + L"\\MivoPlayer.exe");
+  ASSERT_TRUE(player.Started());
+  ASSERT_TRUE(updater.WaitForExit(15000));
+
+  EXPECT_EQ(updater.ExitCode(), 0u);
+  EXPECT_TRUE(player.WaitForExit(2000));
+  EXPECT_EQ(player.ExitCode(), 9u);
+  EXPECT_EQ(FileContent(staged), "a");
+  EXPECT_TRUE(qotest::PathExists(kVersionsFile));
+  const std::string log = UpdaterLog();
+  EXPECT_EQ(CountOccurrences(log, "[Updater]"), 0) << log;
+  EXPECT_NE(log.find("Process(MivoPlayer.exe) Terminated"), std::string::npos) << log;
+  EXPECT_FALSE(LauncherStartRecord(kX86, 1000).has_value());
 }
 
 }  // namespace

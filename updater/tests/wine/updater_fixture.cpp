@@ -12,173 +12,152 @@ constexpr DWORD kPollMs = 20;
 
 std::wstring UpdaterCopyPath() { return kTemp + L"\\Patchrun.exe"; }
 
-bool CopyUpdaterToTemp()
-{
-    return qotest::CopyFileTo(qotest::ProgramFolder() + L"\\Patchrun.exe", UpdaterCopyPath());
+bool CopyUpdaterToTemp() {
+  return qotest::CopyFileTo(qotest::ProgramFolder() + L"\\Patchrun.exe", UpdaterCopyPath());
 }
 
 }  // namespace
 
 std::wstring VersionFolder(const std::wstring& version) { return kTemp + L"\\" + version; }
 
-std::wstring StageFile(const std::wstring& version, const std::wstring& relative,
-                       std::string_view content)
-{
-    const std::wstring path = VersionFolder(version) + L"\\" + relative;
-    PutFile(path, content);
-    return path;
+std::wstring StageFile(const std::wstring& version, const std::wstring& relative, std::string_view content) {
+  const std::wstring path = VersionFolder(version) + L"\\" + relative;
+  PutFile(path, content);
+  return path;
 }
 
 void WriteVersionsFile(std::string_view bytes) { PutFile(kVersionsFile, bytes); }
 
-std::wstring WriteDeletionList(const std::string& version, const std::vector<std::string>& lines)
-{
-    std::string bytes;
-    for (const std::string& line : lines)
-        bytes += line + "\r\n";
-    const std::wstring path = kTemp + L"\\mz_" + qotest::Widen(version) + L"_deletes.txt";
-    PutFile(path, bytes);
-    return path;
+std::wstring WriteDeletionList(const std::string& version, const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line + "\r\n";
+  const std::wstring path = kTemp + L"\\mz_" + qotest::Widen(version) + L"_deletes.txt";
+  PutFile(path, bytes);
+  return path;
 }
 
-void PutFile(const std::wstring& path, std::string_view content)
-{
-    if (!qotest::WriteWholeFile(path, content))
-        ADD_FAILURE() << "cannot write " << qotest::Narrow(path);
+void PutFile(const std::wstring& path, std::string_view content) {
+  if (!qotest::WriteWholeFile(path, content)) ADD_FAILURE() << "cannot write " << qotest::Narrow(path);
 }
 
 std::optional<std::string> FileContent(const std::wstring& path) { return qotest::ReadWholeFile(path); }
 
-std::wstring InstallLauncherStandIn(const std::wstring& folder)
-{
-    const std::wstring target = folder + L"\\qolauncher.exe";
-    if (!qotest::CopyFileTo(qotest::ProgramFolder() + L"\\updater_test_launcher.exe", target))
-        ADD_FAILURE() << "cannot install the launcher stand-in";
-    return target;
+std::wstring InstallLauncherStandIn(const std::wstring& folder) {
+  const std::wstring target = folder + L"\\qolauncher.exe";
+  if (!qotest::CopyFileTo(qotest::ProgramFolder() + L"\\updater_test_launcher.exe", target))
+    ADD_FAILURE() << "cannot install the launcher stand-in";
+  return target;
 }
 
-std::optional<std::wstring> LauncherStartRecord(const std::wstring& folder, DWORD limitMs)
-{
-    const std::wstring record = folder + L"\\qolauncher.exe.started";
-    const ULONGLONG until = GetTickCount64() + limitMs;
-    do {
-        if (std::optional<std::string> bytes = qotest::ReadWholeFile(record)) {
-            std::wstring commandLine(bytes->size() / sizeof(wchar_t), L'\0');
-            memcpy(commandLine.data(), bytes->data(), commandLine.size() * sizeof(wchar_t));
-            return commandLine;
-        }
-        Sleep(kPollMs);
-    } while (GetTickCount64() < until);
-    return std::nullopt;
+std::optional<std::wstring> LauncherStartRecord(const std::wstring& folder, DWORD limitMs) {
+  const std::wstring record = folder + L"\\qolauncher.exe.started";
+  const ULONGLONG until = GetTickCount64() + limitMs;
+  do {
+    if (std::optional<std::string> bytes = qotest::ReadWholeFile(record)) {
+      std::wstring commandLine(bytes->size() / sizeof(wchar_t), L'\0');
+      memcpy(commandLine.data(), bytes->data(), commandLine.size() * sizeof(wchar_t));
+      return commandLine;
+    }
+    Sleep(kPollMs);
+  } while (GetTickCount64() < until);
+  return std::nullopt;
 }
 
-qotest::TestProcess StartUpdater()
-{
-    if (!CopyUpdaterToTemp())
-        ADD_FAILURE() << "cannot copy Patchrun.exe to the temp folder";
-    return qotest::TestProcess::Start(UpdaterCopyPath());
+qotest::TestProcess StartUpdater() {
+  if (!CopyUpdaterToTemp()) ADD_FAILURE() << "cannot copy Patchrun.exe to the temp folder";
+  return qotest::TestProcess::Start(UpdaterCopyPath());
 }
 
-HWND WaitForUpdaterWindow(DWORD limitMs)
-{
-    return qotest::WaitForTopLevelWindow(L"#32770", L"QO Updater", limitMs);
+HWND WaitForUpdaterWindow(DWORD limitMs) {
+  return qotest::WaitForTopLevelWindow(L"#32770", L"QO Updater", limitMs);
 }
 
-UpdaterRun RunUpdater(DWORD limitMs)
-{
-    UpdaterRun run;
-    qotest::TestProcess updater = StartUpdater();
-    if (updater.WaitForExit(limitMs))
-        run.exitCode = updater.ExitCode();
+UpdaterRun RunUpdater(DWORD limitMs) {
+  UpdaterRun run;
+  qotest::TestProcess updater = StartUpdater();
+  if (updater.WaitForExit(limitMs))
+    run.exitCode = updater.ExitCode();
+  else
+    updater.Kill();
+  run.log = UpdaterLog();
+  return run;
+}
+
+UpdaterRun RunUpdaterCapturingOutput(std::string& output, DWORD limitMs) {
+  UpdaterRun run;
+  if (!CopyUpdaterToTemp()) {
+    ADD_FAILURE() << "cannot copy Patchrun.exe to the temp folder";
+    return run;
+  }
+  const std::wstring outputPath = qotest::MakeScratchFolder(L"updater_output") + L"\\output.txt";
+  SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+  qotest::UniqueHandle file(CreateFileW(outputPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                        &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.Valid()) {
+    ADD_FAILURE() << "cannot create the output file";
+    return run;
+  }
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = file.Get();
+  startup.hStdError = file.Get();
+  std::wstring commandLine = L"\"" + UpdaterCopyPath() + L"\"";
+  PROCESS_INFORMATION created{};
+  if (!CreateProcessW(UpdaterCopyPath().c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                      kTemp.c_str(), &startup, &created)) {
+    ADD_FAILURE() << "cannot start Patchrun.exe, error " << GetLastError();
+    return run;
+  }
+  qotest::UniqueHandle process(created.hProcess);
+  qotest::UniqueHandle thread(created.hThread);
+  file.Reset();
+  if (WaitForSingleObject(process.Get(), limitMs) == WAIT_OBJECT_0) {
+    DWORD code = 0;
+    GetExitCodeProcess(process.Get(), &code);
+    run.exitCode = code;
+  } else {
+    TerminateProcess(process.Get(), 1);
+    WaitForSingleObject(process.Get(), 5000);
+  }
+  run.log = UpdaterLog();
+  output = qotest::ReadWholeFile(outputPath).value_or("");
+  return run;
+}
+
+int FilesBelow(const std::wstring& folder) {
+  int count = 0;
+  WIN32_FIND_DATAW entry;
+  HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &entry);
+  if (find == INVALID_HANDLE_VALUE) return 0;
+  do {
+    const std::wstring name = entry.cFileName;
+    if (name == L"." || name == L"..") continue;
+    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+      count += FilesBelow(folder + L"\\" + name);
     else
-        updater.Kill();
-    run.log = UpdaterLog();
-    return run;
-}
-
-UpdaterRun RunUpdaterCapturingOutput(std::string& output, DWORD limitMs)
-{
-    UpdaterRun run;
-    if (!CopyUpdaterToTemp()) {
-        ADD_FAILURE() << "cannot copy Patchrun.exe to the temp folder";
-        return run;
-    }
-    const std::wstring outputPath = qotest::MakeScratchFolder(L"updater_output") + L"\\output.txt";
-    SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
-    qotest::UniqueHandle file(CreateFileW(outputPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                          &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.Valid()) {
-        ADD_FAILURE() << "cannot create the output file";
-        return run;
-    }
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = file.Get();
-    startup.hStdError = file.Get();
-    std::wstring commandLine = L"\"" + UpdaterCopyPath() + L"\"";
-    PROCESS_INFORMATION created{};
-    if (!CreateProcessW(UpdaterCopyPath().c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                        kTemp.c_str(), &startup, &created)) {
-        ADD_FAILURE() << "cannot start Patchrun.exe, error " << GetLastError();
-        return run;
-    }
-    qotest::UniqueHandle process(created.hProcess);
-    qotest::UniqueHandle thread(created.hThread);
-    file.Reset();
-    if (WaitForSingleObject(process.Get(), limitMs) == WAIT_OBJECT_0) {
-        DWORD code = 0;
-        GetExitCodeProcess(process.Get(), &code);
-        run.exitCode = code;
-    } else {
-        TerminateProcess(process.Get(), 1);
-        WaitForSingleObject(process.Get(), 5000);
-    }
-    run.log = UpdaterLog();
-    output = qotest::ReadWholeFile(outputPath).value_or("");
-    return run;
-}
-
-int FilesBelow(const std::wstring& folder)
-{
-    int count = 0;
-    WIN32_FIND_DATAW entry;
-    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &entry);
-    if (find == INVALID_HANDLE_VALUE)
-        return 0;
-    do {
-        const std::wstring name = entry.cFileName;
-        if (name == L"." || name == L"..")
-            continue;
-        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            count += FilesBelow(folder + L"\\" + name);
-        else
-            ++count;
-    } while (FindNextFileW(find, &entry));
-    FindClose(find);
-    return count;
+      ++count;
+  } while (FindNextFileW(find, &entry));
+  FindClose(find);
+  return count;
 }
 
 std::string UpdaterLog() { return qotest::ReadTodayLog("Updater").value_or(""); }
 
-bool AppearInOrder(const std::string& log, const std::vector<std::string>& texts)
-{
-    size_t from = 0;
-    for (const std::string& text : texts) {
-        const size_t at = log.find(text, from);
-        if (at == std::string::npos)
-            return false;
-        from = at + text.size();
-    }
-    return true;
+bool AppearInOrder(const std::string& log, const std::vector<std::string>& texts) {
+  size_t from = 0;
+  for (const std::string& text : texts) {
+    const size_t at = log.find(text, from);
+    if (at == std::string::npos) return false;
+    from = at + text.size();
+  }
+  return true;
 }
 
-int CountOccurrences(const std::string& text, const std::string& part)
-{
-    int count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-        ++count;
-    return count;
+int CountOccurrences(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
 }
 
 }  // namespace updatertest

@@ -23,8 +23,7 @@ inline const std::wstring kVersionsFile = L"C:\\Windows\\Temp\\mz_versions.txt";
 std::wstring VersionFolder(const std::wstring& version);
 // A staged file below the version folder, e.g. StageFile(L"1.1.3.3",
 // L"Program Files\\Quelto Player\\bin\\a.dll", "bytes").
-std::wstring StageFile(const std::wstring& version, const std::wstring& relative,
-                       std::string_view content);
+std::wstring StageFile(const std::wstring& version, const std::wstring& relative, std::string_view content);
 // The versions file, written byte for byte (the caller gives the line ends).
 void WriteVersionsFile(std::string_view bytes);
 // C:\Windows\Temp\mz_<version>_deletes.txt with these lines, each ended by CR LF.
@@ -44,8 +43,8 @@ qotest::TestProcess StartUpdater();
 HWND WaitForUpdaterWindow(DWORD limitMs);
 
 struct UpdaterRun {
-    std::optional<DWORD> exitCode;  // nullopt: did not end in time (then killed)
-    std::string log;                // today's Updater log, raw bytes
+  std::optional<DWORD> exitCode;  // nullopt: did not end in time (then killed)
+  std::string log;                // today's Updater log, raw bytes
 };
 // Starts the updater and waits for its end.
 UpdaterRun RunUpdater(DWORD limitMs = 30000);
@@ -69,30 +68,26 @@ namespace updatertest {
 
 // Every test starts from clean fixed paths and leaves no program behind.
 class UpdaterMachineTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(qotest::EndProductProcesses());
-        ASSERT_TRUE(qotest::ResetStagingArea());
-        ASSERT_TRUE(qotest::ResetProductFolders());
-        ASSERT_TRUE(qotest::ResetRegistryKeys());
-    }
-    void TearDown() override
-    {
-        qotest::EndProductProcesses();
-        qotest::ResetMachineState();
-        for (const std::wstring& path : m_outsidePaths)
-            qotest::RemoveTree(path);
-    }
-    // A file or tree outside the product folders that this test makes; removed afterwards.
-    void RemoveAfterTest(const std::wstring& path)
-    {
-        qotest::RemoveTree(path);
-        m_outsidePaths.push_back(path);
-    }
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(qotest::EndProductProcesses());
+    ASSERT_TRUE(qotest::ResetStagingArea());
+    ASSERT_TRUE(qotest::ResetProductFolders());
+    ASSERT_TRUE(qotest::ResetRegistryKeys());
+  }
+  void TearDown() override {
+    qotest::EndProductProcesses();
+    qotest::ResetMachineState();
+    for (const std::wstring& path : m_outsidePaths) qotest::RemoveTree(path);
+  }
+  // A file or tree outside the product folders that this test makes; removed afterwards.
+  void RemoveAfterTest(const std::wstring& path) {
+    qotest::RemoveTree(path);
+    m_outsidePaths.push_back(path);
+  }
 
-private:
-    std::vector<std::wstring> m_outsidePaths;
+ private:
+  std::vector<std::wstring> m_outsidePaths;
 };
 
 }  // namespace updatertest
