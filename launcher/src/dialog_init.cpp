@@ -94,6 +94,9 @@ void CqolauncherDlg::ShapeWindow() {
   CBitmap picture;
   if (!picture.LoadBitmap(IDB_LOADING)) return;
   const SIZE size = picture.GetSize();
+  // The template's dialog units give the picture's size only with the Windows dialog font's
+  // metrics; other font metrics (Wine's) would cut the picture and its rounded corners.
+  ::SetWindowPos(m_hWnd, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   CRgn region;
   if (region.CreateRoundRectRgn(0, 0, size.cx, size.cy, qol::kWindowCorner, qol::kWindowCorner) &&
       SetWindowRgn(region, TRUE)) {
