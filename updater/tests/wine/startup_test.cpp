@@ -70,9 +70,9 @@ TEST_F(StartupTest, NothingStagedStillRestartsTheLauncher) {
 
     EXPECT_EQ(run.exitCode, 0u);
     EXPECT_EQ(LauncherStartRecord(kX86, 5000), kLauncherCommandLine);
-    EXPECT_TRUE(AppearInOrder(run.log, {" Number of files : 0 ", "ProgressBar : 0/0"}) ||
-                c.versionsFile == nullptr)
-        << run.log;
+    EXPECT_NE(run.log.find("ProgressBar : 0/0"), std::string::npos) << run.log;
+    // Counted only when there is a versions file to read.
+    EXPECT_EQ(run.log.find(" Number of files : 0 ") != std::string::npos, c.versionsFile != nullptr);
     EXPECT_EQ(CountOccurrences(run.log, "[Updater]"), 0);
     EXPECT_EQ(qotest::PathExists(kVersionsFile), c.versionsFile != nullptr);
   }
