@@ -74,7 +74,7 @@ function(qo_add_wine_test target)
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "qo_add_wine_test: unknown arguments ${arg_UNPARSED_ARGUMENTS}")
   endif()
-  qo_wine_test_properties(props "${arg_GUI}" "${arg_MACHINE}" "${arg_TIMEOUT}" "${arg_LABELS}")
+  qo_wine_test_properties(props "${arg_GUI}" "${arg_MACHINE}" "${arg_TIMEOUT}" "")
   # Discovery runs the program with --gtest_list_tests right after the build,
   # outside the test session: the wrapper then makes the prefix (once, locked)
   # and runs Wine on its own.
@@ -82,6 +82,17 @@ function(qo_add_wine_test target)
     TEST_PREFIX "${target}."
     DISCOVERY_TIMEOUT 120
     PROPERTIES ${props})
+  if(arg_LABELS)
+    # The discovery's PROPERTIES lose the ";" of a list value (LABELS "wine;long" would become
+    # LABELS wine plus a property "long"): label the discovered tests after their include file.
+    string(JOIN ";" label_value wine ${arg_LABELS})
+    set(label_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake)
+    file(WRITE ${label_file}
+         "foreach(qo_test IN LISTS ${target}_TESTS)\n"
+         "  set_tests_properties(\"\${qo_test}\" PROPERTIES LABELS \"${label_value}\")\n"
+         "endforeach()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_file})
+  endif()
 endfunction()
 
 function(qo_add_wine_command_test name)
