@@ -35,7 +35,6 @@ CqoupdaterDlg::CqoupdaterDlg() : CDialog(IDD_QOUPDATER_DIALOG) {
 
 BOOL CqoupdaterDlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  BindControls();
   CreateDataFolders();
   WriteLog("\r\n========== Start QOUpdater ===============\r\n");
   WriteLogF("Current Version : %s \r\n", GetInstalledVersion());
@@ -60,9 +59,9 @@ BOOL CqoupdaterDlg::OnInitDialog() {
   return TRUE;
 }
 
-void CqoupdaterDlg::BindControls() {
-  m_progress.SubclassDlgItem(IDC_PROGRESS, this);
-  m_versionLabel.SubclassDlgItem(IDC_VERSION_LABEL, this);
+void CqoupdaterDlg::DoDataExchange() {
+  if (m_progress.GetSafeHwnd() == nullptr) m_progress.SubclassDlgItem(IDC_PROGRESS, this);
+  if (m_versionLabel.GetSafeHwnd() == nullptr) m_versionLabel.SubclassDlgItem(IDC_VERSION_LABEL, this);
 }
 
 void CqoupdaterDlg::AddAboutMenuItem() {
@@ -174,6 +173,8 @@ HBRUSH CqoupdaterDlg::OnCtlColor(HDC hdc, HWND control, UINT controlType) {
   return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
 }
 
+// Every message is paced by 10 ms; Enter would end the dialog and is dropped. The base is not
+// called, so the dialog's keyboard navigation stays off.
 BOOL CqoupdaterDlg::PreTranslateMessage(MSG* msg) {
   Sleep(10);
   return msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN;

@@ -28,6 +28,8 @@ class CqoupdaterDlg : public CDialog {
   void ApplyDeletionList(const std::string& version);
 
  protected:
+  // Binds the progress bar (1003) and the version label (1006); run by the base OnInitDialog.
+  void DoDataExchange() override;
   BOOL OnInitDialog() override;
   void OnPaint() override;
   void OnTimer(UINT_PTR id) override;
@@ -38,7 +40,6 @@ class CqoupdaterDlg : public CDialog {
   BOOL PreTranslateMessage(MSG* msg) override;
 
  private:
-  void BindControls();
   void AddAboutMenuItem();
   void ShapeWindowToPicture();
   void RefuseWhilePlayerWindowShows();
