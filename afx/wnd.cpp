@@ -2,8 +2,10 @@
 
 namespace {
 
-// Window property that links a window to its CWnd object.
+// Window properties: the CWnd object of a window, and the procedure our
+// subclassing replaced (kept so messages still reach it once the object is gone).
 constexpr wchar_t kWndProperty[] = L"qo.afx.CWnd";
+constexpr wchar_t kSuperProperty[] = L"qo.afx.super";
 
 }  // namespace
 
@@ -48,6 +50,7 @@ BOOL CWnd::SubclassWindow(HWND hwnd) {
     AfxUnbindWindow(hwnd);
     return FALSE;
   }
+  ::SetPropW(hwnd, kSuperProperty, reinterpret_cast<HANDLE>(m_pfnSuper));
   return TRUE;
 }
 
@@ -59,8 +62,14 @@ BOOL CWnd::SubclassDlgItem(UINT id, CWnd* parent) {
 HWND CWnd::UnsubclassWindow() {
   if (!m_pfnSuper) return nullptr;
   if (::IsWindow(m_hWnd)) {
-    ::SetWindowLongPtrW(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pfnSuper));
     AfxUnbindWindow(m_hWnd);
+    // Someone who subclassed the window after us still calls SubclassProc, which
+    // then forwards to the saved procedure; otherwise our link is removed.
+    const auto current = reinterpret_cast<WNDPROC>(::GetWindowLongPtrW(m_hWnd, GWLP_WNDPROC));
+    if (current == &CWnd::SubclassProc) {
+      ::SetWindowLongPtrW(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pfnSuper));
+      ::RemovePropW(m_hWnd, kSuperProperty);
+    }
   }
   m_pfnSuper = nullptr;
   return m_hWnd;
@@ -74,10 +83,16 @@ void CWnd::ForgetWindow() {
 
 LRESULT CALLBACK CWnd::SubclassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   CWnd* wnd = FromHandlePermanent(hwnd);
-  if (!wnd || !wnd->m_pfnSuper) return ::DefWindowProcW(hwnd, message, wParam, lParam);
+  if (!wnd || !wnd->m_pfnSuper) {
+    auto super = reinterpret_cast<WNDPROC>(::GetPropW(hwnd, kSuperProperty));
+    if (message == WM_NCDESTROY) ::RemovePropW(hwnd, kSuperProperty);
+    if (super) return ::CallWindowProcW(super, hwnd, message, wParam, lParam);
+    return ::DefWindowProcW(hwnd, message, wParam, lParam);
+  }
   if (message == WM_NCDESTROY) {
     WNDPROC super = wnd->m_pfnSuper;
     wnd->ForgetWindow();
+    ::RemovePropW(hwnd, kSuperProperty);
     return ::CallWindowProcW(super, hwnd, message, wParam, lParam);
   }
   // Handlers may pump messages (socket waits), so the current message nests.

@@ -330,3 +330,62 @@ TEST(AfxDialog, CreatedControlIsDestroyedWithItsObject) {
 }
 
 }  // namespace
+
+namespace {
+
+WNDPROC g_beforeOuter = nullptr;
+int g_outerCalls = 0;
+
+LRESULT CALLBACK OuterProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  ++g_outerCalls;
+  return ::CallWindowProcW(g_beforeOuter, hwnd, message, wParam, lParam);
+}
+
+class TextCounter : public CWnd {
+ public:
+  int texts = 0;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_SETTEXT) ++texts;
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+};
+
+TEST(AfxWnd, SubclassedWindowKeepsWorkingWhenItsObjectGoesFirst) {
+  HWND label = ::CreateWindowExW(0, L"STATIC", L"a", WS_POPUP, 0, 0, 50, 20, nullptr, nullptr,
+                                 nullptr, nullptr);
+  ASSERT_NE(label, nullptr);
+  {
+    TextCounter counter;
+    ASSERT_TRUE(counter.SubclassWindow(label));
+    EXPECT_EQ(CWnd::FromHandlePermanent(label), &counter);
+    // Another party subclasses on top of us.
+    g_beforeOuter = reinterpret_cast<WNDPROC>(
+        ::SetWindowLongPtrW(label, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&OuterProc)));
+    ::SetWindowTextW(label, L"b");
+    EXPECT_EQ(counter.texts, 1);
+  }
+  EXPECT_EQ(CWnd::FromHandlePermanent(label), nullptr);
+  // Through OuterProc and our procedure to the static's own, which alone knows
+  // WM_GETDLGCODE (the default window procedure answers 0).
+  EXPECT_EQ(::SendMessageW(label, WM_GETDLGCODE, 0, 0), DLGC_STATIC);
+  EXPECT_GE(g_outerCalls, 2);
+  ::DestroyWindow(label);
+}
+
+TEST(AfxWnd, UnsubclassRestoresTheWindowProcedure) {
+  HWND label = ::CreateWindowExW(0, L"STATIC", L"a", WS_POPUP, 0, 0, 50, 20, nullptr, nullptr,
+                                 nullptr, nullptr);
+  ASSERT_NE(label, nullptr);
+  const LONG_PTR original = ::GetWindowLongPtrW(label, GWLP_WNDPROC);
+  {
+    TextCounter counter;
+    ASSERT_TRUE(counter.SubclassWindow(label));
+    EXPECT_NE(::GetWindowLongPtrW(label, GWLP_WNDPROC), original);
+    TextCounter second;
+    EXPECT_FALSE(second.SubclassWindow(label));  // one object per window
+  }
+  EXPECT_EQ(::GetWindowLongPtrW(label, GWLP_WNDPROC), original);
+  ::DestroyWindow(label);
+}
+
+}  // namespace

@@ -18,12 +18,24 @@ struct BoxSeen {
   bool hasOk = false;
 };
 
+// The box of this process with the caption: tests of other programs named like
+// this one may show theirs at the same time.
+HWND FindOwnBox(const wchar_t* caption) {
+  for (HWND box = ::FindWindowExW(nullptr, nullptr, L"#32770", caption); box;
+       box = ::FindWindowExW(nullptr, box, L"#32770", caption)) {
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(box, &pid);
+    if (pid == ::GetCurrentProcessId()) return box;
+  }
+  return nullptr;
+}
+
 // Waits for a message box with `caption` from another thread, records it and
 // clicks `button`.
 std::thread ClickBox(const wchar_t* caption, int button, BoxSeen& seen) {
   return std::thread([caption, button, &seen] {
     for (int i = 0; i < 500 && !seen.box; ++i) {
-      seen.box = ::FindWindowW(L"#32770", caption);
+      seen.box = FindOwnBox(caption);
       if (!seen.box) ::Sleep(10);
     }
     if (!seen.box) return;
