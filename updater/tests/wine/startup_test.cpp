@@ -22,13 +22,23 @@ bool WaitForLogText(const std::string& text, DWORD limitMs) {
   return false;
 }
 
+bool IsHidden(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
+}
+
 TEST_F(StartupTest, ThreeStagedFilesTickFromPositionOneToTheEnd) {
   InstallLauncherStandIn(kX86);
+  const std::wstring runtime = kData + L"\\runtime";
+  ASSERT_TRUE(qotest::CreateFolders(runtime));
+  ASSERT_TRUE(SetFileAttributesW(runtime.c_str(), FILE_ATTRIBUTE_HIDDEN));
   for (const wchar_t* name : {L"a.bin", L"b.bin", L"c.bin"}) StageFile(L"1.1.3.3", kStagedData + name, "x");
   WriteVersionsFile("1.1.3.3\r\n");
 
   qotest::TestProcess updater = StartUpdater();
   ASSERT_TRUE(WaitForLogText(" Number of files : 3 ", 15000));
+  // Shown while the versions are applied, hidden again afterwards.
+  EXPECT_FALSE(IsHidden(runtime));
   HWND dialog = WaitForUpdaterWindow(2000);
   ASSERT_NE(dialog, nullptr);
   HWND bar = GetDlgItem(dialog, kProgressControlId);
@@ -41,6 +51,7 @@ TEST_F(StartupTest, ThreeStagedFilesTickFromPositionOneToTheEnd) {
   EXPECT_EQ(upper, 3u);
   ASSERT_TRUE(updater.WaitForExit(20000));
   EXPECT_EQ(updater.ExitCode(), 0u);
+  EXPECT_TRUE(IsHidden(runtime));
 
   const std::string log = UpdaterLog();
   EXPECT_TRUE(AppearInOrder(log, {"ProgressBar : 0/3", "[Updater] DataDir(", "  -- progdata -f(1/3) (",
