@@ -139,7 +139,7 @@ TEST_F(StartupTest, FailedProcessCreationFallsBackToTheCommandInterpreter) {
   // Not an executable: the system refuses it (bad format), and the command interpreter is
   // then asked to run the quoted path (it refuses too, naming it).
   EXPECT_NE(run.log.find("Create Process failed ... code(193)\r"), std::string::npos) << run.log;
-  EXPECT_TRUE(AppearInOrder(output, {"CreateProcess failed (193).\r\n",
+  EXPECT_TRUE(AppearInOrder(output, {" del_version: [1.1.3.3]\r", "CreateProcess failed (193).\r\n",
                                      "\"C:\\Program Files (x86)\\Quelto Player\\qolauncher.exe\""}))
       << output;
 }
