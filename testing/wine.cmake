@@ -42,29 +42,21 @@ add_test(NAME qo.wine.stop COMMAND ${QO_WINE} --stop)
 set_tests_properties(qo.wine.start PROPERTIES FIXTURES_SETUP qo_wine TIMEOUT 180 LABELS wine)
 set_tests_properties(qo.wine.stop PROPERTIES FIXTURES_CLEANUP qo_wine TIMEOUT 60 LABELS wine)
 
-# CTest properties shared by both kinds of Wine test; result in ${out_var}.
-function(qo_wine_test_properties out_var gui machine timeout labels)
-  set(locks "")
-  set(env "")
-  set(serial "")
-  if(gui)
-    # Wine gives every program of the session the same X screen: a window of a
-    # parallel test could cover the one being captured.
-    set(serial RUN_SERIAL TRUE)
-    list(APPEND env QO_WINE_NEED_DISPLAY=1)
-  endif()
-  if(machine)
-    list(APPEND locks qo_machine)
-  endif()
+# Scalar CTest properties shared by both kinds of Wine test; result in ${out_var}.
+# Labels are set apart: a list value inside a PROPERTIES list would be flattened
+# and shift the pairs after it (a lost RESOURCE_LOCK).
+function(qo_wine_test_properties out_var gui machine timeout)
   if(NOT timeout)
     set(timeout 60)
   endif()
-  set(props FIXTURES_REQUIRED qo_wine TIMEOUT ${timeout} LABELS "wine;${labels}" ${serial})
-  if(locks)
-    list(APPEND props RESOURCE_LOCK "${locks}")
+  set(props FIXTURES_REQUIRED qo_wine TIMEOUT ${timeout})
+  if(gui)
+    # Wine gives every program of the session the same X screen: a window of a
+    # parallel test could cover the one being captured.
+    list(APPEND props RUN_SERIAL TRUE ENVIRONMENT QO_WINE_NEED_DISPLAY=1)
   endif()
-  if(env)
-    list(APPEND props ENVIRONMENT "${env}")
+  if(machine)
+    list(APPEND props RESOURCE_LOCK qo_machine)
   endif()
   set(${out_var} "${props}" PARENT_SCOPE)
 endfunction()
@@ -74,25 +66,23 @@ function(qo_add_wine_test target)
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "qo_add_wine_test: unknown arguments ${arg_UNPARSED_ARGUMENTS}")
   endif()
-  qo_wine_test_properties(props "${arg_GUI}" "${arg_MACHINE}" "${arg_TIMEOUT}" "")
+  qo_wine_test_properties(props "${arg_GUI}" "${arg_MACHINE}" "${arg_TIMEOUT}")
   # Discovery runs the program with --gtest_list_tests right after the build,
   # outside the test session: the wrapper then makes the prefix (once, locked)
   # and runs Wine on its own.
   gtest_discover_tests(${target}
     TEST_PREFIX "${target}."
+    TEST_LIST qo_wine_tests_${target}
     DISCOVERY_TIMEOUT 120
     PROPERTIES ${props})
-  if(arg_LABELS)
-    # The discovery's PROPERTIES lose the ";" of a list value (LABELS "wine;long" would become
-    # LABELS wine plus a property "long"): label the discovered tests after their include file.
-    string(JOIN ";" label_value wine ${arg_LABELS})
-    set(label_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake)
-    file(WRITE ${label_file}
-         "foreach(qo_test IN LISTS ${target}_TESTS)\n"
-         "  set_tests_properties(\"\${qo_test}\" PROPERTIES LABELS \"${label_value}\")\n"
-         "endforeach()\n")
-    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_file})
-  endif()
+  # Runs in CTest after the discovered list is read (include files keep their order).
+  set(labels_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_wine_labels.cmake)
+  string(JOIN ";" labels wine ${arg_LABELS})
+  file(WRITE ${labels_file}
+    "if(qo_wine_tests_${target})\n"
+    "  set_tests_properties(\${qo_wine_tests_${target}} PROPERTIES LABELS \"${labels}\")\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
 endfunction()
 
 function(qo_add_wine_command_test name)
@@ -108,7 +98,8 @@ function(qo_add_wine_command_test name)
     set(command ${QO_WINE} ${arg_COMMAND})
   endif()
   add_test(NAME ${name} COMMAND ${command})
-  qo_wine_test_properties(props "${arg_GUI}" "${arg_MACHINE}" "${arg_TIMEOUT}" "${arg_LABELS}")
+  qo_wine_test_properties(props "${arg_GUI}" "${arg_MACHINE}" "${arg_TIMEOUT}")
   set_tests_properties(${name} PROPERTIES ${props})
+  set_property(TEST ${name} PROPERTY LABELS wine ${arg_LABELS})
   set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "QO_WINE=${QO_WINE}")
 endfunction()
