@@ -1,10 +1,10 @@
 // Start-up of the splash dialog, in the order the launcher has always done it: folders, banner,
 // leftover player, window shape, "already running" checks, bar, player start, labels, own PID.
-#include <cstdio>
+#include "qolauncher_dlg.h"  // first: shellapi.h needs windows.h
 
-#include "qolauncher_dlg.h"
-// after windows.h
 #include <shellapi.h>
+
+#include <string>
 
 #include "../res/resource.h"
 #include "common/installed_version.h"
@@ -15,7 +15,6 @@
 #include "common/win_handle.h"
 #include "launcher_ids.h"
 #include "player_presence.h"
-#include "qolauncher_dlg.h"
 
 namespace {
 

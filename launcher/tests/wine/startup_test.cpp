@@ -103,6 +103,29 @@ TEST_P(PlayerWindowOpen, TellsTheUserAndEnds) {
 
 INSTANTIATE_TEST_SUITE_P(Titles, PlayerWindowOpen, ::testing::Values(L"Quelto Player", L"MainWindow"));
 
+TEST_F(Startup, PlayerThatSurvivesTheKillEndsTheLauncher) {
+  // A player process that refuses termination to everybody; it ends itself after a while.
+  const std::wstring folder = MakePlayerFolder(
+      L"survivor", std::string("listen=0\npid_files=0\nprotect=1\nmain_window=0\nplayer_window_delay_ms=-1\n"
+                               "exit_after_ms=8000\n"));
+  qotest::TestProcess survivor = qotest::TestProcess::Start(folder + L"\\MivoPlayer.exe");
+  ASSERT_TRUE(survivor.Started());
+  for (int i = 0; i < 50 && !qotest::PathExists(folder + L"\\testplayer.log"); ++i) Sleep(100);
+
+  LauncherRun run = LauncherRun::Start(MakePlayerFolder(L"survivor_run", std::string(kQuickPlayer)));
+  const auto text = PressBox(msgbox::Button::Ok);
+  ASSERT_TRUE(text.has_value());
+  EXPECT_EQ(*text, L"Quelto Player already running.\r\n     -- after 20~30 seconds, try again!!");
+  const auto code = run.WaitForExitCode(10000);
+  ASSERT_TRUE(code.has_value());
+  EXPECT_NE(*code, 9u);
+  const auto log = LauncherLog();
+  EXPECT_TRUE(LogHas(log, "MivoPlayer.exe is alive!! "));
+  EXPECT_LT(LogIndex(log, "[Timer_2] Socket creation start"), 0);
+  EXPECT_FALSE(run.PlayerSaw("started")) << "initialisation ends before the player start";
+  EXPECT_TRUE(survivor.WaitForExit(15000));
+}
+
 TEST_F(Startup, MissingPlayerShowsFailedToExecuteAndStillConnects) {
   LauncherRun run = LauncherRun::Start(MakePlayerFolder(L"no_player", std::nullopt));
   const auto text = PressBox(Button::Ok);
@@ -137,6 +160,17 @@ TEST_F(Startup, EnterAndEscapeDoNothing) {
   }
   EXPECT_FALSE(run.Process().WaitForExit(2000));
   EXPECT_TRUE(IsWindowVisible(splash));
+  EXPECT_TRUE(run.Process().Kill());
+}
+
+TEST_F(Startup, SystemMenuOpensTheAboutBox) {
+  LauncherRun run = LauncherRun::WithPlayer(L"about", "listen=0\nplayer_window_delay_ms=-1\n");
+  HWND splash = run.WaitForSplash();
+  ASSERT_NE(splash, nullptr);
+  PostMessageW(splash, WM_SYSCOMMAND, 0x0010, 0);
+  const msgbox::Found about = msgbox::WaitAndPress(L"About qolauncher", msgbox::Button::Ok, 10000);
+  ASSERT_TRUE(about.found);
+  EXPECT_FALSE(run.Process().WaitForExit(1000)) << "the about box ends nothing";
   EXPECT_TRUE(run.Process().Kill());
 }
 
