@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# make demo: the whole update cycle in a sandbox below the build folder, with a
+# report at the end. `make demo` has built everything (and installed what was
+# missing) before this runs; BUILD comes from make's command line, if given.
+set -eu
+repo=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD:-$repo/build}
+python=${PYTHON:-python3}
+for f in bin/qolauncher.exe bin/Patchrun.exe bin/MivoPlayer.exe bin/msgbox_helper.exe bin/qo_sleeper.exe; do
+  [ -f "$build/$f" ] || { echo "run-demo: $build/$f is missing: run 'make build' first" >&2; exit 1; }
+done
+ls "$build"/python/upkit*.so >/dev/null 2>&1 || { echo "run-demo: upkit is not built in $build/python" >&2; exit 1; }
+exec "$python" "$repo/demo/demo.py" --out "$build" "$@"
