@@ -22,8 +22,8 @@ OUT = None
 WORK = None
 # Waits are generous: Wine on a busy two-core machine is slow, and a hung step
 # must still end well inside CTest's time-out so that the clean-up runs.
-BOX_WAIT = 150
-CYCLE_WAIT = 240
+BOX_WAIT = 120
+CYCLE_WAIT = 180
 
 QUESTION = "Do you want to update? \r\n It will take several minitues"
 FAILED_NOTICE = "An error occurred while checking for updates."
@@ -205,7 +205,7 @@ class UpdateCycleTest(CycleCase):
             "parse_update_version ... OK (2)", "hash compair success !!", "tar extract success!!",
             "hash compair success !!", "tar extract success!!", "copy Patchrun to C:\\Windows\\Temp",
             "parse_update_version ... OK (2)", "do update .... ok",
-            "get_update_version", "current version : 1.0.0.2",
+            "get_update_version", "current version : 1.0.0.2", '"errorCode": "VS020"',
         ])
 
 
