@@ -11,6 +11,8 @@ import weakref
 from unittest import mock
 
 import encrypt
+from build_keys import KEYS_HEADER, configured_key
+from cipher_spy import CipherSpy
 import scorelock
 
 RECORDS = [
@@ -22,43 +24,6 @@ RECORDS = [
     ("empty text", ""),
 ]
 STANDARD_BASE64 = re.compile(r"[A-Za-z0-9+/]*={0,2}")
-KEYS_HEADER = os.environ.get("QO_KEYS_HEADER")  # set by the build's test definition
-
-
-def configured_key(macro):
-    with open(KEYS_HEADER, encoding="utf-8") as header:
-        values = re.search(rf"#define {macro} (.*)", header.read()).group(1).split(", ")
-    return bytes(int(value, 16) for value in values)
-
-
-class CipherSpy:
-    """Replaces encrypt.AESCipher with a recording subclass of the real one."""
-
-    def __init__(self):
-        self.keys, self.encrypted, self.decrypted = [], [], []
-
-    def __enter__(self):
-        spy = self
-
-        class Recording(encrypt.AESCipher):
-            def __init__(self, key):
-                spy.keys.append(key)
-                super().__init__(key)
-
-            def encrypt(self, data):
-                spy.encrypted.append(data)
-                return super().encrypt(data)
-
-            def decrypt(self, data):
-                spy.decrypted.append(data)
-                return super().decrypt(data)
-
-        self._patch = mock.patch.object(encrypt, "AESCipher", Recording)
-        self._patch.start()
-        return self
-
-    def __exit__(self, *exc):
-        self._patch.stop()
 
 
 def run_python(code, pythonpath):

@@ -10,6 +10,7 @@ import weakref
 from unittest import mock
 
 import encrypt
+from cipher_spy import CipherSpy
 import scorelock
 import scoreopen
 import trackkey
@@ -21,32 +22,6 @@ RECORDS = [
     ("number", -12),
     ("null", None),
 ]
-
-
-class CipherSpy:
-    """Replaces encrypt.AESCipher with a recording subclass of the real one."""
-
-    def __init__(self):
-        self.keys, self.decrypted = [], []
-
-    def __enter__(self):
-        spy = self
-
-        class Recording(encrypt.AESCipher):
-            def __init__(self, key):
-                spy.keys.append(key)
-                super().__init__(key)
-
-            def decrypt(self, data):
-                spy.decrypted.append(data)
-                return super().decrypt(data)
-
-        self._patch = mock.patch.object(encrypt, "AESCipher", Recording)
-        self._patch.start()
-        return self
-
-    def __exit__(self, *exc):
-        self._patch.stop()
 
 
 class OpenTest(unittest.TestCase):

@@ -1,20 +1,12 @@
 import importlib
 import inspect
-import os
-import re
 import sys
 import unittest
 
 import trackkey
+from build_keys import KEYS_HEADER, configured_key
 
 DOC = "32바이트 AES-256 키를 돌려준다."
-KEYS_HEADER = os.environ.get("QO_KEYS_HEADER")  # set by the build's test definition
-
-
-def configured_bytes(macro):
-    with open(KEYS_HEADER, encoding="utf-8") as header:
-        values = re.search(rf"#define {macro} (.*)", header.read()).group(1).split(", ")
-    return bytes(int(value, 16) for value in values)
 
 
 def xor(a, b):
@@ -48,8 +40,8 @@ class KeyTest(unittest.TestCase):
 
     @unittest.skipUnless(KEYS_HEADER, "QO_KEYS_HEADER not set (run through ctest)")
     def test_parts_are_those_of_the_build_settings(self):
-        self.assertEqual(trackkey._PART_A, configured_bytes("QO_TRACK_PART_A_BYTES"))
-        self.assertEqual(trackkey._PART_B, configured_bytes("QO_TRACK_PART_B_BYTES"))
+        self.assertEqual(trackkey._PART_A, configured_key("QO_TRACK_PART_A_BYTES"))
+        self.assertEqual(trackkey._PART_B, configured_key("QO_TRACK_PART_B_BYTES"))
 
     def test_parts_are_made_before_the_function(self):
         names = [name for name in vars(trackkey) if name in ("_PART_A", "_PART_B", "trackkey")]

@@ -2,6 +2,7 @@
 // the module's namespace and joined by XOR on every call.
 #include <pybind11/pybind11.h>
 
+#include "module_init.h"
 #include "qo_keys.h"
 
 namespace py = pybind11;
@@ -80,48 +81,25 @@ py::bytes key_part(const keys::KeyBuffer& part)
     return bytes;
 }
 
-int exec_module(PyObject* raw_module)
+void set_up(py::module_& module)
 {
-    try {
-        auto module = py::reinterpret_borrow<py::module_>(raw_module);
-        {
-            const keys::KeyBuffer part{keys::ByteValues<QO_TRACK_PART_A_BYTES>{}};
-            module.attr("_PART_A") = key_part(part);
-        }
-        {
-            const keys::KeyBuffer part{keys::ByteValues<QO_TRACK_PART_B_BYTES>{}};
-            module.attr("_PART_B") = key_part(part);
-        }
-        // Added here rather than through m_methods so the parts exist before the function; the
-        // module object becomes the function's self, its namespace the place of the lookup.
-        if (PyModule_AddFunctions(raw_module, module_functions) < 0)
-            throw py::error_already_set();
-        return 0;
-    } catch (py::error_already_set& error) {
-        error.restore();
-    } catch (const std::exception& error) {
-        PyErr_SetString(PyExc_ImportError, error.what());
+    {
+        const keys::KeyBuffer part{keys::ByteValues<QO_TRACK_PART_A_BYTES>{}};
+        module.attr("_PART_A") = key_part(part);
     }
-    return -1;
+    {
+        const keys::KeyBuffer part{keys::ByteValues<QO_TRACK_PART_B_BYTES>{}};
+        module.attr("_PART_B") = key_part(part);
+    }
+    // Added here rather than through m_methods so the parts exist before the function; the
+    // module object becomes the function's self, its namespace the place of the lookup.
+    if (PyModule_AddFunctions(module.ptr(), module_functions) < 0)
+        throw py::error_already_set();
 }
-
-PyModuleDef_Slot module_slots[] = {
-    {Py_mod_exec, reinterpret_cast<void*>(exec_module)},
-#if PY_VERSION_HEX >= 0x030C0000
-    // pybind11 2.10 keeps its state per process, not per interpreter.
-    {Py_mod_multiple_interpreters, Py_MOD_MULTIPLE_INTERPRETERS_NOT_SUPPORTED},
-#endif
-    {0, nullptr},
-};
-
-PyModuleDef module_def = {
-    PyModuleDef_HEAD_INIT, "trackkey", module_doc, 0, nullptr, module_slots, nullptr, nullptr, nullptr,
-};
 
 } // namespace qo::trackkey
 
 extern "C" PYBIND11_EXPORT PyObject* PyInit_trackkey()
 {
-    PYBIND11_CHECK_PYTHON_VERSION
-    return PyModuleDef_Init(&qo::trackkey::module_def);
+    return qo::module_init::init_module<qo::trackkey::set_up>("trackkey", qo::trackkey::module_doc);
 }

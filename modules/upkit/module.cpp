@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "functions.h"
+#include "module_init.h"
 
 namespace upkit {
 namespace {
@@ -116,8 +117,7 @@ void DefineFunctions(py::module_& m, const Ns& ns) {
       py::arg("in_data"), "Opens text sealed by encrypt_data and returns the value.");
 }
 
-void Initialise(PyObject* module_object) {
-  py::module_ m = py::reinterpret_borrow<py::module_>(module_object);
+void Initialise(py::module_& m) {
   for (const auto& names : kHostModules) m.attr(names[1]) = py::module_::import(names[0]);
   BindMasking(m);
   m.attr("registry_writer") = py::none();
@@ -151,16 +151,11 @@ int Exec(PyObject* module) {
                     "supported.");
     return -1;
   }
-  try {
+  const int result = qo::module_init::run_exec(module, [](py::module_& m) {
     py::detail::get_internals();
-    Initialise(module);
-  } catch (py::error_already_set& error) {
-    error.restore();
-    return -1;
-  } catch (const std::exception& error) {
-    PyErr_SetString(PyExc_ImportError, error.what());
-    return -1;
-  }
+    Initialise(m);
+  });
+  if (result != 0) return result;
   g_module = module;
   return 0;
 }
