@@ -14,6 +14,34 @@ CqolauncherDlg::CqolauncherDlg(CWnd* parent) : CDialogEx(IDD_QOLAUNCHER_DIALOG, 
   m_hIcon = ::LoadIconW(AfxGetInstanceHandle(), MAKEINTRESOURCEW(IDR_MAINFRAME));
 }
 
+CqolauncherDlg::~CqolauncherDlg() {
+  m_bStopWorkers = 1;
+  for (auto* thread : {&m_monitorThread, &m_progressThread}) {
+    // A worker stuck in a message box or a window call is left to the end of the process.
+    if (*thread && !(*thread)->Join(3000)) thread->release();
+  }
+}
+
+bool CqolauncherDlg::StartWorker(AFX_THREADPROC proc, std::unique_ptr<CWinThread>& thread) {
+  CWinThread* started = AfxBeginThread(proc, this, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+  if (!started) {
+    WriteLogF("Thread start failed (code:%d)\r\n", static_cast<int>(::GetLastError()));
+    return false;
+  }
+  started->m_bAutoDelete = FALSE;
+  thread.reset(started);
+  started->ResumeThread();
+  return true;
+}
+
+bool CqolauncherDlg::WorkerPause(DWORD ms) const {
+  for (DWORD slept = 0; slept < ms; slept += 50) {
+    if (m_bStopWorkers.load()) return false;
+    ::Sleep(50);
+  }
+  return !m_bStopWorkers.load();
+}
+
 // Enter, Escape and Tab never act on the splash: no dialog keyboard handling at all.
 BOOL CqolauncherDlg::PreTranslateMessage(MSG* msg) {
   ::Sleep(10);

@@ -75,7 +75,7 @@ bool CqolauncherDlg::WaitServingMessages(DWORD ms) {
 
 std::wstring CqolauncherDlg::SendRequest(const char* word) {
   WriteLog(qol::FormatLinkLogLine("[TX]", word).c_str());
-  if (!m_bMonitorStarted.exchange(1)) AfxBeginThread(&CqolauncherDlg::SocketMonitorThread, this);
+  if (!m_bMonitorStarted.exchange(1)) StartWorker(&CqolauncherDlg::SocketMonitorThread, m_monitorThread);
   if (m_socket.m_hSocket == INVALID_SOCKET) {
     AfxMessageBox(L"Socket validation error");
     return std::wstring();
@@ -101,7 +101,7 @@ UINT __cdecl CqolauncherDlg::SocketMonitorThread(LPVOID param) {
 }
 
 void CqolauncherDlg::RunSocketMonitor() {
-  for (;;) {
+  while (!m_bStopWorkers.load()) {
     if (m_bRequestPending.load()) {
       const unsigned waited = m_nPendingSeconds.fetch_add(1);
       if (waited > qol::kRequestTimeoutSeconds) {
@@ -120,6 +120,6 @@ void CqolauncherDlg::RunSocketMonitor() {
     }
     WriteThreadLogF("SockMonitor : Start(%d) Count(%d)\r\n", m_bRequestPending.load(),
                     static_cast<int>(m_nPendingSeconds.load()));
-    ::Sleep(1000);
+    WorkerPause(1000);
   }
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <string>
 
 #include "afx/afx.h"
@@ -11,6 +12,8 @@
 class CqolauncherDlg : public CDialogEx {
  public:
   explicit CqolauncherDlg(CWnd* parent = nullptr);
+  // Stops the worker threads (they read the dialog) before the dialog goes away.
+  ~CqolauncherDlg() override;
 
   // The last step of a run without update: leaves the player running and ends the process.
   void EndLauncher();
@@ -56,6 +59,9 @@ class CqolauncherDlg : public CDialogEx {
   void KillDialogTimers();
   static UINT __cdecl UpdateProgressThread(LPVOID param);
   void RunUpdateProgress();
+  bool StartWorker(AFX_THREADPROC proc, std::unique_ptr<CWinThread>& thread);
+  // Sleeps up to ms, waking early once the workers are told to stop; false then.
+  bool WorkerPause(DWORD ms) const;
 
   HICON m_hIcon = nullptr;
   CAnimatedProgressCtrl m_progress;
@@ -68,6 +74,9 @@ class CqolauncherDlg : public CDialogEx {
   std::atomic<int> m_bConnected{0};
   std::atomic<unsigned> m_nPendingSeconds{0};
   std::atomic<int> m_bClosing{0};
+  std::atomic<int> m_bStopWorkers{0};
+  std::unique_ptr<CWinThread> m_monitorThread;
+  std::unique_ptr<CWinThread> m_progressThread;
   CTransparentStatic m_versionLabel;
   CTransparentStatic m_stageLabel;
   CFont m_stageFont;

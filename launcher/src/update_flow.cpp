@@ -103,7 +103,7 @@ void CqolauncherDlg::AskAboutUpdate() {
 
 void CqolauncherDlg::RunUpdatePath() {
   m_progress.SetPos(0);
-  AfxBeginThread(&CqolauncherDlg::UpdateProgressThread, this);
+  StartWorker(&CqolauncherDlg::UpdateProgressThread, m_progressThread);
   qol::BackUpStagedVersions();
   const std::wstring answer = SendRequest(qo::kRequestDoUpdate);
   // A close during the wait leaves no answer: never hand over from a closing window.
@@ -149,7 +149,7 @@ UINT __cdecl CqolauncherDlg::UpdateProgressThread(LPVOID param) {
   return 0;
 }
 
-// Runs until the process ends. Every window call below completes only when the dialog thread
+// Runs until the process ends (or the dialog goes away). Every window call below completes only when the dialog thread
 // serves its queue, which it does while it waits for the answer to "doupdate".
 void CqolauncherDlg::RunUpdateProgress() {
   m_loadingPicture.ShowWindow(SW_HIDE);
@@ -166,7 +166,7 @@ void CqolauncherDlg::RunUpdateProgress() {
   WriteThreadLog("Socket monitoring stopped by updating of package\r\n");
 
   qol::ProgressCreep creep;
-  for (int pass = 1;; ++pass) {
+  for (int pass = 1; !m_bStopWorkers.load(); ++pass) {
     const int staged = qol::CountStagedVersions();
     const int total = ReadVersionTotal();
     const int position = creep.Step(staged, total);
@@ -177,6 +177,6 @@ void CqolauncherDlg::RunUpdateProgress() {
                     qol::kUpdateRangeMax);
       WriteThreadLog(line);
     }
-    ::Sleep(1000);
+    WorkerPause(1000);
   }
 }

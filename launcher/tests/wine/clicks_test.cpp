@@ -29,7 +29,7 @@ TEST_P(CloseCross, ClickInsideClosesTheLauncherAndThePlayer) {
   Click(splash, GetParam().x, GetParam().y);
   const auto code = run.WaitForExitCode(10000);
   ASSERT_TRUE(code.has_value());
-  EXPECT_NE(*code, 9u);
+  EXPECT_EQ(*code, 0u) << "a clean end of the dialog, not exit code 9 nor a crash";
   EXPECT_TRUE(qotest::ProcessIdsWithImagePath(L"MivoPlayer.exe").empty());
   EXPECT_TRUE(LogHas(LauncherLog(), "OnButtonDown .... called  nFlags(1)"));
   EXPECT_FALSE(qotest::PathExists(std::string("C:\\Windows\\Temp\\mz_sock_error.txt"))) << "link was connected";

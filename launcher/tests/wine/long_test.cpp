@@ -55,7 +55,7 @@ TEST_F(LongWaits, UnansweredRequestIsGivenUpAfter62Seconds) {
   EXPECT_GE(waited, 60000u);
   const auto code = run.WaitForExitCode(15000);
   ASSERT_TRUE(code.has_value());
-  EXPECT_NE(*code, 9u);
+  EXPECT_EQ(*code, 0u) << "a clean end of the dialog, not exit code 9 nor a crash";
   EXPECT_EQ(ReadText("C:\\Windows\\Temp\\mz_sock_error.txt"), "fail");
   const auto log = LauncherLog();
   EXPECT_TRUE(LogHas(log, "Socket is invalid ... count(62)"));

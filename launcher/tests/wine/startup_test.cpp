@@ -96,7 +96,7 @@ TEST_P(PlayerWindowOpen, TellsTheUserAndEnds) {
   EXPECT_EQ(*text, L"Quelto Player already running");
   const auto code = run.WaitForExitCode(15000);
   ASSERT_TRUE(code.has_value()) << "the posted quit did not end the dialog";
-  EXPECT_NE(*code, 9u);
+  EXPECT_EQ(*code, 0u) << "a clean end of the dialog, not exit code 9 nor a crash";
   EXPECT_FALSE(LogHas(LauncherLog(), "[Timer_2] Socket creation start"));
   EXPECT_TRUE(other.Kill());
 }
@@ -118,7 +118,7 @@ TEST_F(Startup, PlayerThatSurvivesTheKillEndsTheLauncher) {
   EXPECT_EQ(*text, L"Quelto Player already running.\r\n     -- after 20~30 seconds, try again!!");
   const auto code = run.WaitForExitCode(10000);
   ASSERT_TRUE(code.has_value());
-  EXPECT_NE(*code, 9u);
+  EXPECT_EQ(*code, 0u) << "a clean end of the dialog, not exit code 9 nor a crash";
   const auto log = LauncherLog();
   EXPECT_TRUE(LogHas(log, "MivoPlayer.exe is alive!! "));
   EXPECT_LT(LogIndex(log, "[Timer_2] Socket creation start"), 0);
@@ -187,6 +187,7 @@ TEST_F(Startup, AltF4EndsThePlayerToo) {
   PostMessageW(splash, WM_SYSKEYDOWN, VK_F4, 0x20000001);  // Alt held
   const auto code = run.WaitForExitCode(10000);
   ASSERT_TRUE(code.has_value());
+  EXPECT_EQ(*code, 0u);
   for (DWORD pid : players) EXPECT_FALSE(qotest::ProcessRunning(pid)) << pid;
 }
 

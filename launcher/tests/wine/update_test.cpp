@@ -79,7 +79,7 @@ TEST_F(UpdatePath, CloseWhileWaitingForDoUpdateIsNoHandOver) {
   PostMessageW(splash, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(630, 25));
   const auto code = run.WaitForExitCode(15000);
   ASSERT_TRUE(code.has_value());
-  EXPECT_NE(*code, 9u);
+  EXPECT_EQ(*code, 0u) << "a clean end of the dialog, not exit code 9 nor a crash";
   EXPECT_TRUE(NoBoxWithin(500));
   EXPECT_FALSE(UpdaterStarted());
   EXPECT_LT(LogIndex(LauncherLog(), "Try Copy Patchrun.exe"), 0);
