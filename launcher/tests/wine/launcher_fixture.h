@@ -16,6 +16,8 @@ class LauncherTest : public ::testing::Test {
   // line has no line end and the next line (its PID line) continues on it.
   void SetUp() override {
     ASSERT_TRUE(qotest::ResetMachineState());
+    ASSERT_TRUE(WaitForFreePlayerPort(120000))
+        << "127.0.0.1:8124 is held by another program (a parallel test run on this machine?)";
     SetInstalledVersion(L"1.0.0.0");
   }
   static void ForgetInstalledVersion() {

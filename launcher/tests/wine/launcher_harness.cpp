@@ -1,3 +1,5 @@
+#include <winsock2.h>
+
 #include "launcher_harness.h"
 
 #include <chrono>
@@ -130,6 +132,38 @@ std::optional<std::wstring> PressBox(msgbox::Button button, DWORD limitMs) {
 bool NoBoxWithin(DWORD ms) { return !msgbox::WaitAndPress(kBoxCaption, msgbox::Button::None, ms).found; }
 
 std::string ReadText(const std::string& path) { return qotest::ReadWholeFile(path).value_or(std::string()); }
+
+namespace {
+
+bool PlayerPortFree() {
+  SOCKET probe = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  if (probe == INVALID_SOCKET) return true;
+  // As the test player binds: leftover TIME_WAIT links of earlier runs do not count, a listener does.
+  BOOL reuse = TRUE;
+  setsockopt(probe, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&reuse), sizeof reuse);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(8124);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool free = bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  closesocket(probe);
+  return free;
+}
+
+}  // namespace
+
+bool WaitForFreePlayerPort(DWORD limitMs) {
+  WSADATA data;
+  WSAStartup(MAKEWORD(2, 2), &data);
+  const DWORD start = GetTickCount();
+  bool free = PlayerPortFree();
+  while (!free && GetTickCount() - start < limitMs) {
+    Sleep(500);
+    free = PlayerPortFree();
+  }
+  WSACleanup();
+  return free;
+}
 
 void SetInstalledVersion(const wchar_t* version) {
   qotest::SetRegistryString(HKEY_CURRENT_USER, qotest::kUserKey, L"DisplayVersion", version);

@@ -61,6 +61,10 @@ bool NoBoxWithin(DWORD ms);
 
 std::string ReadText(const std::string& path);
 
+// Waits until nothing listens on the player's port 127.0.0.1:8124 (another test run on this
+// machine may hold it; its player would answer our launcher). False when still taken.
+bool WaitForFreePlayerPort(DWORD limitMs);
+
 // The registry's installed version for the launcher (HKCU DisplayVersion).
 void SetInstalledVersion(const wchar_t* version);
 
