@@ -104,7 +104,6 @@ class Sandbox:
         self.server_port = None
         self.agent = None
         self._host_procs = []
-        self.published = {}      # version -> {"files": {rel: bytes}, "delete": [...]}
         self.catalog = []
         os.makedirs(self.work, exist_ok=True)
         for name in ("qolauncher.exe", "Patchrun.exe", "MivoPlayer.exe", "msgbox_helper.exe",
@@ -131,7 +130,7 @@ class Sandbox:
                               stdin=subprocess.DEVNULL, capture_output=True, text=True,
                               errors="replace", timeout=timeout)
         if check and done.returncode != 0:
-            raise CycleError(f"qo-wine {' '.join(args)} failed ({done.returncode}): "
+            raise CycleError(f"{' '.join(self.wine_cmd + list(args))} failed ({done.returncode}): "
                              f"{done.stderr.strip()}")
         return done
 
@@ -316,7 +315,6 @@ class Sandbox:
         os.makedirs(root)
         self.package_root = root
         self.catalog = []
-        self.published = {}
         log = open(os.path.join(self.work, "server.log"), "ab")
         self.server = subprocess.Popen([self.python, os.path.join(E2E, "update_server.py"),
                                         "--root", root], stdout=subprocess.PIPE, stderr=log,
@@ -352,7 +350,6 @@ class Sandbox:
         digest = packages.build_package(os.path.join(self.package_root, name), version, files)
         if break_hash:
             digest = digest[::-1]
-        self.published[version] = {"files": dict(files), "delete": list(delete)}
         self.catalog.append({"version": version, "tarFilePath": f"{self.base_url}/packages/{name}",
                              "tarFileHash": digest,
                              "deleteFiles": [{"fileName": n} for n in delete]})
