@@ -167,6 +167,11 @@ class UpdateCycleTest(CycleCase):
             print(f"[e2e] note: emptied version folders left in C:\\Windows\\Temp: {empty}", flush=True)
         self.assertFalse(sb.exists(TEMP + r"\1.0.0.1_backup"))
 
+        # The updater that ran is the one staged with the last version (the launcher found
+        # the module's copy and started it); it also replaced the installed one.
+        tag = release.build_tag(release.SECOND)
+        self.assertTrue(sb.read(TEMP + r"\Patchrun.exe").endswith(tag))
+        self.assertTrue(sb.read(INSTALL + r"\Patchrun.exe").endswith(tag))
         # The updated player (the published program) was started by the restarted launcher.
         self.assertTrue(sb.read(INSTALL + r"\MivoPlayer.exe").endswith(release.build_tag(release.SECOND)))
         starts = [line.split()[0] for line in self.player_events() if line.endswith(" started")]
