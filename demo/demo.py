@@ -92,6 +92,9 @@ class Demo:
         sb = self.sb
         sb.start_launcher()
         self.stamp("launcher started")
+        # Once the splash is up, give its labels a moment to paint before the picture.
+        wait_until("the splash", lambda: bool(sb.find_windows("Quelto AI")), 60, 0.1)
+        time.sleep(1.0)
         self.shoot("1-splash", "Quelto AI")
         if self.interactive:
             say("\n    >>> Answer the launcher's question on your screen. <<<\n")
