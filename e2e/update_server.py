@@ -15,12 +15,10 @@ test server (updateserver/server.py), the script takes:
                    person or a screenshot see the download going on)
 """
 
-import argparse
 import json
 import os
 import sys
 import time
-from http.server import ThreadingHTTPServer
 from urllib.parse import urlsplit
 
 _HERE = os.path.dirname(os.path.abspath(__file__))
@@ -82,21 +80,7 @@ class CatalogHandler(base.Handler):
 
 
 def main(argv=None):
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--root", required=True, help="folder of the package files")
-    parser.add_argument("--port", type=int, default=0)
-    args = parser.parse_args(argv)
-    httpd = ThreadingHTTPServer(("127.0.0.1", args.port), CatalogHandler)
-    httpd.daemon_threads = True
-    httpd.state = base.State(args.root)
-    print("PORT", httpd.server_address[1], flush=True)
-    try:
-        httpd.serve_forever()
-    except KeyboardInterrupt:
-        pass
-    finally:
-        httpd.server_close()
-    return 0
+    return base.main(argv, CatalogHandler, __doc__.splitlines()[0])
 
 
 if __name__ == "__main__":

@@ -144,14 +144,15 @@ class Handler(BaseHTTPRequestHandler):
     do_GET = do_PUT = do_POST = _handle
 
 
-def main(argv=None):
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+def main(argv=None, handler=None, description=None):
+    """Serves until stopped; handler may be a subclass of Handler with answers of its own."""
+    parser = argparse.ArgumentParser(description=description or __doc__.splitlines()[0])
     parser.add_argument("--root", required=True, help="folder of the package files")
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--cert", help="certificate (PEM) to serve HTTPS")
     parser.add_argument("--key", help="private key (PEM) of the certificate")
     args = parser.parse_args(argv)
-    server = ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
+    server = ThreadingHTTPServer(("127.0.0.1", args.port), handler or Handler)
     server.daemon_threads = True
     server.state = State(args.root)
     if args.cert:
