@@ -5,12 +5,14 @@ PYTHON   ?= $(shell command -v python3)
 HOST_CFG := -S . -B $(BUILD)/host -DQO_OUT=$(BUILD) -DCMAKE_BUILD_TYPE=Release -DPython3_EXECUTABLE=$(PYTHON)
 WIN_CFG  := -S . -B $(BUILD)/win -DQO_OUT=$(BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake
 
-.PHONY: all deps build test demo clean
+.PHONY: all deps build test check demo clean
 
 all: build
 
+# Installs what is missing, then checks every tool once: a miss stops here.
 deps:
 	@tools/install-deps.sh
+	@PYTHON=$(PYTHON) tools/check-tools.sh
 
 build: deps
 	cmake $(HOST_CFG) >/dev/null
@@ -20,13 +22,22 @@ build: deps
 
 # Host tests first; the Wine suite runs last and ends with CTest's summary
 # (GUI tests alone, MACHINE tests one at a time); then nothing of Wine may be
-# left running (the check prints only what it finds).
-test: build
+# left running (the check prints only what it finds). $(1): extra CTest
+# arguments of the Wine suite.
+define run_suites
 	@status=0; \
 	cd $(BUILD)/host && ctest --output-on-failure -j $(JOBS) || status=1; \
-	cd $(BUILD)/win && ctest --output-on-failure -j $(JOBS) || status=1; \
+	cd $(BUILD)/win && ctest --output-on-failure -j $(JOBS) $(1) || status=1; \
 	$(BUILD)/win/qo-wine --leftovers || status=1; \
 	exit $$status
+endef
+
+test: build
+	$(call run_suites,)
+
+# The quick loop: every test but the slow waits (label long).
+check: build
+	$(call run_suites,-LE long)
 
 demo: build
 	@demo/run-demo.sh

@@ -1,6 +1,11 @@
 # Settings of the Windows tree (mingw-w64, run under Wine).
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${QO_OUT}/bin)
 add_compile_options(-Wall -Wextra -Wshadow)
+# Builds that do not depend on where they are made: __FILE__ in the logs names
+# launcher/src/..., not the build machine's folder, and the PE header carries
+# no link time, so two builds of one commit give the same bytes.
+add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}/= -ffile-prefix-map=${CMAKE_BINARY_DIR}/=)
+add_link_options(-Wl,--no-insert-timestamp)
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
 
 # GoogleTest from the sources of Debian's googletest package, cross-compiled.

@@ -7,7 +7,7 @@ if(QO_WINDOWS)
   if(COMMAND qo_add_wine_test AND "afx" IN_LIST qo_dirs
      AND EXISTS ${CMAKE_CURRENT_LIST_DIR}/tests/gradient_progress_test.cpp)
     add_executable(gradient_progress_test tests/gradient_progress_test.cpp)
-    target_link_libraries(gradient_progress_test PRIVATE qo_common gtest_main)
+    target_link_libraries(gradient_progress_test PRIVATE qo_common qo_test_main)
     qo_add_wine_test(gradient_progress_test)
   endif()
 else()

@@ -13,6 +13,7 @@
 #include "common/process_control.h"
 #include "common/staging_paths.h"
 #include "common/win_handle.h"
+#include "common/window_centre.h"
 #include "launcher_ids.h"
 #include "player_presence.h"
 
@@ -95,7 +96,7 @@ void CqolauncherDlg::ShapeWindow() {
   const SIZE size = picture.GetSize();
   // The template's dialog units give the picture's size only with the Windows dialog font's
   // metrics; other font metrics (Wine's) would cut the picture and its rounded corners.
-  ::SetWindowPos(m_hWnd, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  qo::SizeAndCentreOnWorkArea(m_hWnd, size.cx, size.cy);
   CRgn region;
   if (region.CreateRoundRectRgn(0, 0, size.cx, size.cy, qol::kWindowCorner, qol::kWindowCorner) &&
       SetWindowRgn(region, TRUE)) {

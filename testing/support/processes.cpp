@@ -135,4 +135,15 @@ std::vector<DWORD> ProcessIdsWithImagePath(const std::wstring& pathPart, bool ig
   return ids;
 }
 
+bool EndStartedProcessesWithThisOne() {
+  // Left open on purpose: the system closes it when this process ends, and that close is what
+  // ends the job's processes.
+  HANDLE job = CreateJobObjectW(nullptr, nullptr);
+  if (job == nullptr) return false;
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  return SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits) &&
+         AssignProcessToJobObject(job, GetCurrentProcess());
+}
+
 }  // namespace qotest

@@ -77,4 +77,9 @@ std::vector<DWORD> ProcessIdsWithImagePath(const std::wstring& pathPart, bool ig
 // The full Windows image path of a running process ("" when unknown).
 std::wstring ProcessImagePath(DWORD processId);
 
+// Puts the calling process into a job that ends every process in it when the
+// caller ends; processes started later (and theirs) join it. False when the
+// job could not be made.
+bool EndStartedProcessesWithThisOne();
+
 }  // namespace qotest

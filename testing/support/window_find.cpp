@@ -28,4 +28,13 @@ bool WaitForWindowGone(const wchar_t* className, const wchar_t* title, DWORD lim
   return true;
 }
 
+POINT OffsetFromWorkAreaCentre(HWND window) {
+  RECT work{};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  RECT placed{};
+  GetWindowRect(window, &placed);
+  return {(placed.left + placed.right) / 2 - (work.left + work.right) / 2,
+          (placed.top + placed.bottom) / 2 - (work.top + work.bottom) / 2};
+}
+
 }  // namespace qotest

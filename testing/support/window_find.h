@@ -14,4 +14,8 @@ HWND WaitForTopLevelWindow(const wchar_t* className, const wchar_t* title, DWORD
 // Polls until no such window exists; true when it went within the limit.
 bool WaitForWindowGone(const wchar_t* className, const wchar_t* title, DWORD limitMs);
 
+// How far the window's centre lies from the centre of the primary monitor's work
+// area, in pixels along each axis; (0, 0) or 1 off for odd sizes when centred.
+POINT OffsetFromWorkAreaCentre(HWND window);
+
 }  // namespace qotest

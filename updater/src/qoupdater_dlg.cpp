@@ -8,6 +8,7 @@
 #include "common/player_interface.h"
 #include "common/process_control.h"
 #include "common/staging_paths.h"
+#include "common/window_centre.h"
 #include "updater/src/about_dlg.h"
 #include "updater/src/resource.h"
 
@@ -78,7 +79,7 @@ void CqoupdaterDlg::ShapeWindowToPicture() {
   if (!picture.LoadBitmap(IDB_PROGRESS_PICTURE)) return;
   const SIZE size = picture.GetSize();
   // Dialog units follow the system font; the picture is what must fill the window.
-  ::SetWindowPos(m_hWnd, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  qo::SizeAndCentreOnWorkArea(m_hWnd, size.cx, size.cy);
   CRgn region;
   if (region.CreateRoundRectRgn(0, 0, size.cx, size.cy, kRegionCornerSize, kRegionCornerSize) &&
       SetWindowRgn(region, TRUE) != 0)

@@ -50,7 +50,8 @@ TEST_P(UpdateAnswers, LeadToThePlayerPath) {
   EXPECT_TRUE(LogHas(log, "[TX] update"));
   if (c.logLine) {
     bool found = false;
-    for (const auto& line : log) found = found || (line.find(c.logLine) != std::string::npos && line.find(".cpp:") != std::string::npos);
+    // The source path is relative to the repository, never the build machine's folder.
+    for (const auto& line : log) found = found || (line.find(c.logLine) != std::string::npos && line.rfind("launcher/src/", 0) == 0 && line.find(".cpp:") != std::string::npos);
     EXPECT_TRUE(found) << c.logLine;
   }
 }

@@ -53,6 +53,10 @@ TEST_F(SplashLook, LoadingLookWithLabelsVersionAndRoundedCorners) {
   Save(client, L"loading.png");
   EXPECT_EQ(client.Width(), 661);
   EXPECT_EQ(client.Height(), 381);
+  // It cannot be dragged, so it opens in the middle of the screen.
+  const POINT offset = qotest::OffsetFromWorkAreaCentre(splash);
+  EXPECT_LE(std::abs(offset.x), 1) << offset.x;
+  EXPECT_LE(std::abs(offset.y), 1) << offset.y;
 
   const COLORREF backdrop = client.Pixel(20, 200);
   EXPECT_GT(Blue(backdrop), Red(backdrop) + 60) << "blue loading picture";

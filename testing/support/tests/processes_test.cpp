@@ -26,6 +26,23 @@ TEST_F(ProcessesTest, SleeperEndsWithTheCodeItWasGiven) {
   }
 }
 
+// A process a test started and left running must not outlive the test program:
+// it would hold CTest's output pipe open.
+TEST_F(ProcessesTest, ProcessesLeftRunningEndWithTheTestProgram) {
+  const std::wstring record = folder_ + L"\\sleeper_id.txt";
+  ASSERT_TRUE(SetEnvironmentVariableW(L"QO_JOB_PROBE_OUT", record.c_str()));
+  TestProcess probe = TestProcess::Start(ProgramFolder() + L"\\qo_job_probe.exe");
+  SetEnvironmentVariableW(L"QO_JOB_PROBE_OUT", nullptr);
+  ASSERT_TRUE(probe.WaitForExit(30000));
+  ASSERT_EQ(probe.ExitCode(), 0u);
+  const auto id = ReadWholeFile(record);
+  ASSERT_TRUE(id.has_value());
+  UniqueHandle sleeper(OpenProcess(SYNCHRONIZE, FALSE, std::stoul(*id)));
+  if (sleeper.Valid()) {
+    EXPECT_EQ(WaitForSingleObject(sleeper.Get(), 10000), WAIT_OBJECT_0) << "the sleeper outlived its test program";
+  }
+}
+
 TEST_F(ProcessesTest, KilledSleeperHasTheKillCode) {
   TestProcess sleeper = StartSleeperAt(folder_ + L"\\long.exe");
   ASSERT_TRUE(sleeper.Started());

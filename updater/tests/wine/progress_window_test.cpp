@@ -46,6 +46,9 @@ TEST_F(ProgressWindowTest, FullBarShowsGradientAndPercentage) {
 
   EXPECT_EQ(shot.Width(), 661);
   EXPECT_EQ(shot.Height(), 381);
+  const POINT offset = qotest::OffsetFromWorkAreaCentre(dialog);
+  EXPECT_LE(std::abs(offset.x), 1) << offset.x;
+  EXPECT_LE(std::abs(offset.y), 1) << offset.y;
   EXPECT_EQ(shot.Pixel(kBarLeft, kBarMiddleY), RGB(3, 217, 217))
       << std::hex << shot.Pixel(kBarLeft, kBarMiddleY);
   EXPECT_TRUE(Near(shot.Pixel(kBarLeft + kBarWidth - 2, kBarMiddleY), RGB(255, 0, 122), 4))
