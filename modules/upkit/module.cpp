@@ -20,7 +20,9 @@ constexpr const char* kHostModules[][2] = {
 
 // One interpreter per process: the first one that loads the module owns it.
 int64_t g_owner_interpreter = -1;
-// Borrowed: the module object of that interpreter, once initialised.
+// The module object of that interpreter, once initialised. Owned for the life
+// of the process: a later import, even after the host dropped the module from
+// sys.modules, gets this object back instead of a freed one.
 PyObject* g_module = nullptr;
 
 template <class Fn>
@@ -156,7 +158,7 @@ int Exec(PyObject* module) {
     Initialise(m);
   });
   if (result != 0) return result;
-  g_module = module;
+  g_module = Py_NewRef(module);
   return 0;
 }
 
