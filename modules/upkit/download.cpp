@@ -2,6 +2,7 @@
 #include <string>
 
 #include "functions.h"
+#include "package_limits.h"
 
 namespace upkit {
 namespace {
@@ -41,6 +42,13 @@ py::object StoredDigest(const Ns& ns, const py::object& full_path) {
   return hasher.attr("hexdigest")();
 }
 
+// The package request's time limits as the HTTP client takes them: (connect,
+// each wait for data), in seconds.
+py::tuple PackageTimeout() {
+  const PackageLimits limits = PackageDownloadLimits();
+  return py::make_tuple(limits.connect_seconds, limits.read_seconds);
+}
+
 }  // namespace
 
 py::object DownloadImage(const Ns& ns, const py::object& url, const py::object& save_path,
@@ -48,7 +56,9 @@ py::object DownloadImage(const Ns& ns, const py::object& url, const py::object& 
   ns.Log("download try ....... ");
   py::object response;
   try {
-    response = ns.Host("requests", "get")(url);
+    // One plain GET of the url; only the time limits are added, so that a
+    // server that stalls or trickles ends as a request error.
+    response = ns.Host("requests", "get")(url, py::arg("timeout") = PackageTimeout());
   } catch (py::error_already_set& error) {
     if (!Is(error, ns.Get("requests").attr("exceptions").attr("RequestException"))) throw;
     ns.Log("download fail: " + ClassName(error));

@@ -172,6 +172,24 @@ class Download(upkit_env.ServerCase):
                                  [("hash : ", printed)] if printed else [])
                 self.assertIn(("hash mismatch org:", computed, "\r\n"), self.printed)
 
+    def test_package_request_is_one_plain_get_with_the_time_limits(self):
+        url, _ = self.server.add_package("1.1.3.3", {"a.txt": b"a"})
+        limits = tuple(float(v) for v in os.environ["QO_TEST_PACKAGE_LIMITS"].split(","))
+        calls = []
+        real_get = upkit.requests.get
+
+        def recording_get(*args, **kwargs):
+            calls.append((args, kwargs))
+            return real_get(*args, **kwargs)
+
+        with mock.patch.object(upkit.requests, "get", recording_get):
+            self.assertIs(upkit.download_image(url, TEMP, "p.tar"), True)
+        self.assertEqual(calls, [((url,), {"timeout": limits})])
+        seen = self.server.requests()
+        self.assertEqual([(r["method"], r["path"], r["body"]) for r in seen],
+                         [("GET", "/packages/1.1.3.3.tar", "")])
+        self.assertNotIn("Authorization", seen[0]["headers"])
+
 
 class FakeClock:
     """Stands in for the datetime module: now() walks through the given times."""

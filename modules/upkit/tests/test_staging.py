@@ -169,7 +169,8 @@ class VerificationAndExtraction(upkit_env.ServerCase):
                 self.assertIs(upkit.do_update(), False)
                 logs = self.logs()
                 self.assertEqual(logs[-1], "parse_update_version exception: " + error.__name__)
-                self.assertFalse([line for line in logs if line.startswith("parse_update_version ...")])
+                self.assertFalse([line for line in logs
+                                  if line.startswith("parse_update_version ...")])
                 # Nothing fetched, counted or staged: the count file is the old one.
                 self.assertEqual([r["path"] for r in self.server.requests()],
                                  ["/apis/token", "/apis/version"])

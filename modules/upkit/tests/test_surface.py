@@ -69,8 +69,12 @@ class Surface(unittest.TestCase):
             tree = ast.parse(f.read())
         functions = [node for node in tree.body if isinstance(node, ast.FunctionDef)]
         stubbed = {node.name: [a.arg for a in node.args.args] for node in functions}
+        stub_docs = {node.name: ast.get_docstring(node) for node in functions}
         for name, args in FUNCTIONS.items():
             self.assertEqual(stubbed.get(name), args, name)
+            # The stub tells the same as the module, failure results included.
+            runtime_doc = getattr(upkit, name).__doc__.split("\n\n", 1)[1].strip()
+            self.assertEqual(stub_docs[name], runtime_doc, name)
         public = {n for n, v in vars(upkit).items()
                   if callable(v) and not isinstance(v, types.ModuleType) and not n.startswith("__")}
         self.assertEqual(public, set(stubbed))
