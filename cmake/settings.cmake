@@ -1,3 +1,7 @@
 # Product settings that a studio changes at build time, never in the code.
 set(QO_SUPPORT_EMAIL "support@example.com" CACHE STRING "Support address shown by the launcher")
 set(QO_UPDATE_BASE_URL "https://update.example.com" CACHE STRING "Built-in update server base address")
+# Package downloads give up when the server stalls: seconds to connect, and
+# seconds for each wait for data (not for the whole transfer).
+set(QO_PACKAGE_CONNECT_TIMEOUT "10" CACHE STRING "Package download: seconds allowed to connect")
+set(QO_PACKAGE_READ_TIMEOUT "60" CACHE STRING "Package download: seconds allowed for each wait for data")

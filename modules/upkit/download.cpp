@@ -2,6 +2,7 @@
 #include <string>
 
 #include "functions.h"
+#include "package_limits.h"
 
 namespace upkit {
 namespace {
@@ -9,28 +10,43 @@ namespace {
 // Hashed in pieces so that verifying never holds a second copy of a package.
 constexpr int kHashChunk = 1 << 20;
 
-// SHA-256 of the stored file as lower-case hex; an unreadable file counts as
-// empty content, so its digest cannot match.
+void HashWholeFile(const Ns& ns, const py::object& full_path, const py::object& hasher) {
+  py::object file = ns.Open(full_path, "rb");
+  try {
+    for (;;) {
+      py::object chunk = file.attr("read")(kHashChunk);
+      if (py::len(chunk) == 0) break;
+      hasher.attr("update")(chunk);
+    }
+  } catch (py::error_already_set&) {
+    file.attr("close")();
+    throw;
+  }
+  file.attr("close")();
+}
+
+// SHA-256 of the stored file as lower-case hex, printed once the file was read
+// back. An unreadable file prints nothing and counts as empty content, so its
+// digest cannot match.
 py::object StoredDigest(const Ns& ns, const py::object& full_path) {
   py::object hasher = ns.Host("hashlib", "sha256")();
+  bool was_read = false;
   try {
-    py::object file = ns.Open(full_path, "rb");
-    try {
-      for (;;) {
-        py::object chunk = file.attr("read")(kHashChunk);
-        if (py::len(chunk) == 0) break;
-        hasher.attr("update")(chunk);
-      }
-    } catch (py::error_already_set&) {
-      file.attr("close")();
-      throw;
-    }
-    file.attr("close")();
+    HashWholeFile(ns, full_path, hasher);
+    was_read = true;
+    Print("hash : ", hasher.attr("hexdigest")());
   } catch (py::error_already_set& error) {
     if (!Is(error, PyExc_OSError)) throw;
-    hasher = ns.Host("hashlib", "sha256")();
+    if (!was_read) hasher = ns.Host("hashlib", "sha256")();
   }
   return hasher.attr("hexdigest")();
+}
+
+// The package request's time limits as the HTTP client takes them: (connect,
+// each wait for data), in seconds.
+py::tuple PackageTimeout() {
+  const PackageLimits limits = PackageDownloadLimits();
+  return py::make_tuple(limits.connect_seconds, limits.read_seconds);
 }
 
 }  // namespace
@@ -40,7 +56,9 @@ py::object DownloadImage(const Ns& ns, const py::object& url, const py::object& 
   ns.Log("download try ....... ");
   py::object response;
   try {
-    response = ns.Host("requests", "get")(url);
+    // One plain GET of the url; only the time limits are added, so that a
+    // server that stalls or trickles ends as a request error.
+    response = ns.Host("requests", "get")(url, py::arg("timeout") = PackageTimeout());
   } catch (py::error_already_set& error) {
     if (!Is(error, ns.Get("requests").attr("exceptions").attr("RequestException"))) throw;
     ns.Log("download fail: " + ClassName(error));
@@ -84,7 +102,6 @@ bool DownloadAndVerify(const Ns& ns, const py::object& version, const py::object
   Print("full_path : ", full_path);
   ns.Log(Concat("download success : ", full_path));
   py::object digest = StoredDigest(ns, full_path);
-  Print("hash : ", digest);
   if (!digest.equal(expected_hash)) {
     Print("hash mismatch org:", digest, "\r\n");
     Print("recevie hash : ", expected_hash, "\r\n");

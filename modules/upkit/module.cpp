@@ -20,7 +20,9 @@ constexpr const char* kHostModules[][2] = {
 
 // One interpreter per process: the first one that loads the module owns it.
 int64_t g_owner_interpreter = -1;
-// Borrowed: the module object of that interpreter, once initialised.
+// The module object of that interpreter, once initialised. Owned for the life
+// of the process: a later import, even after the host dropped the module from
+// sys.modules, gets this object back instead of a freed one.
 PyObject* g_module = nullptr;
 
 template <class Fn>
@@ -28,93 +30,129 @@ void Def0(py::module_& m, const Ns& ns, const char* name, Fn fn, const char* doc
   m.def(name, [ns, fn]() { return fn(ns); }, doc);
 }
 
+// Each docstring says what the function gives on its failures, too; the type
+// stub repeats them word for word.
 void DefineFunctions(py::module_& m, const Ns& ns) {
   Def0(m, ns, "get_update_url", GetUpdateUrl,
-       "Base URL of the update server: the built-in address, or the last qualifying\n"
-       "line of C:\\Windows\\Temp\\mivo_player.url. Logs \"update_url: \" + URL.");
+       "Base URL of the update server: the built-in address, or the address of the\n"
+       "last qualifying line of C:\\Windows\\Temp\\mivo_player.url. Logs\n"
+       "\"update_url: \" + URL. An override file that cannot be read raises.");
   Def0(m, ns, "get_update_token_url", GetUpdateTokenUrl,
-       "Token endpoint URL (base URL + \"/apis/token\"). Logs it.");
+       "Token endpoint URL: base URL + \"/apis/token\". Logs \"update_token_url: \" + URL.\n"
+       "An override file that cannot be read raises.");
   Def0(m, ns, "get_system_device_id", GetSystemDeviceId,
-       "The machine identifier (HKLM SQMClient \"MachineId\" without braces), or \"\".");
+       "The machine identifier (HKLM SQMClient \"MachineId\" without braces); \"\" when\n"
+       "the value cannot be read. A missing SQMClient key raises OSError.");
   Def0(m, ns, "get_version", GetVersion,
-       "Installed version from the registry (per user, then the machine-wide\n"
-       "uninstall entry), or \"\".");
+       "Installed version: \"DisplayVersion\" of the per-user product key, else of the\n"
+       "machine-wide uninstall key; \"\" only when both keys exist without it. A missing\n"
+       "per-user key, or a missing machine-wide key when it is needed, raises\n"
+       "FileNotFoundError: with no version recorded at all the call raises.");
   Def0(m, ns, "get_update_token", GetUpdateToken,
-       "Asks the server for an update token (PUT /apis/token); the token, or \"\".");
+       "Asks the server for an update token (PUT /apis/token): the token, or \"\" when\n"
+       "the request fails, the answer has no \"data\".\"token\", or the token is empty\n"
+       "or not text (logged). An override file that cannot be read raises.");
   Def0(m, ns, "get_update_version", GetUpdateVersion,
        "Asks the server whether an update is due: 1 yes, 0 refused with VS020,\n"
-       "-1 refused with VS046, -2 any failure.");
+       "-1 refused with VS046, -2 on any other failure (no token, request error,\n"
+       "status not 200, undecodable answer, another refusal; logged). An override\n"
+       "file that cannot be read raises.");
   m.def(
       "check_update", [ns]() { return ns.Call("get_update_version"); },
-      "Same as get_update_version (looked up at call time).");
+      "Same as get_update_version (looked up at call time): 1, 0, -1, or -2 on failure.");
   Def0(m, ns, "do_update", DoUpdate,
        "Runs a whole update: token, version request, staging of every listed\n"
-       "version. True when everything was staged.");
+       "version. True when the server accepted and every version was staged; False\n"
+       "on any failure, a refusal included (logged, except the refusal). An\n"
+       "override file that cannot be read raises.");
   Def0(m, ns, "device_update_required", DeviceUpdateRequired,
-       "1 when the one-shot device-update flag was set (and clears it), else 0.");
+       "1 when the one-shot device-update flag was set (and clears it), else 0.\n"
+       "A flag file that cannot be removed raises OSError.");
   m.def(
       "write_device_update_required", [ns]() { WriteDeviceUpdateRequired(ns); },
-      "Sets the one-shot device-update flag file.");
+      "Sets the one-shot device-update flag file; returns None. A flag file that\n"
+      "cannot be written raises OSError.");
   m.def(
       "parse_update_version",
       [ns](py::object files) { return ParseUpdateVersion(ns, files); }, py::arg("files"),
       "Stages every version of a decoded version answer in list order (at most\n"
       "100): download, verify, extract, strip markers, updater copy, deletion\n"
-      "list, registry record. True, or False when a version failed.");
+      "list, registry record. True when all were staged, an empty list included;\n"
+      "False when a download, verification, extraction or updater copy failed\n"
+      "(logged). A malformed answer (a missing member, a value of the wrong type)\n"
+      "or a text file that cannot be written raises; what was staged stays.");
   m.def(
       "download_image",
       [ns](py::object url, py::object save_path, py::object file_name) {
         return DownloadImage(ns, url, save_path, file_name);
       },
       py::arg("url"), py::arg("save_path"), py::arg("file_name"),
-      "Fetches url and stores the body of a 200 answer as save_path/file_name.\n"
-      "True on success, False on a handled failure (logged).");
+      "Fetches url (one GET, with the build's time limits to connect and for each\n"
+      "wait for data) and stores the body of a 200 answer as save_path/file_name.\n"
+      "True on success; False after a request error or time-out, a status other\n"
+      "than 200, or an OS error while saving (logged). Other errors raise.");
   m.def(
       "_safe_extract_tar",
       [ns](py::object full_path, py::object dest) { return SafeExtractTar(ns, full_path, dest); },
       py::arg("full_path"), py::arg("dest"),
       "Extracts the archive into dest after every member passed the tar \"data\"\n"
-      "filter. True, or False after a tar or OS error (logged).");
+      "filter. True, or False after a tar or OS error (logged; an unsafe member\n"
+      "means nothing is written). Other errors raise.");
   m.def(
       "process_directory", [ns](py::object directory) { ProcessDirectory(ns, directory); },
-      py::arg("directory"), "Strips the \"ORVO\" marker from every file below directory.");
+      py::arg("directory"),
+      "Strips the \"ORVO\" marker from every file below directory; returns None. A\n"
+      "missing folder does nothing; a file that cannot be read or rewritten raises.");
   m.def(
       "remove_orvo_from_file", [ns](py::object file_path) { RemoveOrvoFromFile(ns, file_path); },
       py::arg("file_path"),
-      "Cuts a leading \"ORVO\" marker off the file; other files stay untouched.");
+      "Cuts a leading \"ORVO\" marker off the file; other files stay untouched.\n"
+      "Returns None; a file that cannot be read or rewritten raises OSError.");
   Def0(m, ns, "read_registry_version", ReadRegistryVersion,
        "The installed version (\"DisplayVersion\"), per user first, then machine-wide;\n"
-       "\"\" when neither can be read.");
+       "\"\" when neither can be read (nothing logged).");
   m.def(
       "write_registry_version",
       [ns](py::object version) { return WriteRegistryVersion(ns, version); }, py::arg("version"),
-      "Records version as the product's DisplayVersion (per user). True or False.");
+      "Records version as the product's DisplayVersion (per user). True, or False\n"
+      "when the key is missing or cannot be written (logged). A version that is\n"
+      "not text raises.");
   m.def(
       "write_registry_control_panel_version",
       [ns](py::object version) { return WriteRegistryControlPanelVersion(ns, version); },
       py::arg("version"),
-      "Records version in the per-user installed-programs entry. True or False.");
+      "Records version in the per-user installed-programs entry. True, or False\n"
+      "when the key is missing or cannot be written (logged). A version that is\n"
+      "not text raises.");
   m.def(
       "copy_patchrun_2_temp", [ns](py::object path) { return CopyPatchrun2Temp(ns, path); },
       py::arg("path"),
       "Copies the updater that the staged version folder path carries to\n"
-      "C:\\Windows\\Temp\\Patchrun.exe. True, or False when the copy failed.");
+      "C:\\Windows\\Temp\\Patchrun.exe. True when copied or when the version carries\n"
+      "no updater; False when the copy failed (logged).");
   Def0(m, ns, "find_patchrun_process", FindPatchrunProcess,
-       "True when a process named exactly \"Patchrun.exe\" runs.");
+       "True when a process named exactly \"Patchrun.exe\" runs, else False. Errors\n"
+       "while listing the processes raise.");
   m.def(
       "delete_patchrun", [ns]() { DeletePatchrun(ns); },
       "Waits for a running updater to end (at most 11 checks, 0.2 s apart), then\n"
-      "deletes the updater copy; leaves it when the updater keeps running.");
+      "deletes the updater copy; leaves it when the updater keeps running (logged).\n"
+      "Returns None; a copy that cannot be deleted raises OSError.");
   m.def(
       "my_logging", [ns](py::object log) { MyLogging(ns, log); }, py::arg("log"),
       "Appends one masked, time-stamped record to the day's CPlayer_ log\n"
-      "(CPlayer2_ when that cannot be written), then pauses 0.2 s.");
+      "(CPlayer2_ when that cannot be written), then pauses 0.2 s. Returns None;\n"
+      "when neither file can be written the OS error raises.");
   m.def(
       "encrypt_data", [ns](py::object in_data) { return EncryptData(ns, in_data); },
-      py::arg("in_data"), "Seals a JSON-representable value into Base64 text.");
+      py::arg("in_data"),
+      "Seals a JSON-representable value into Base64 text. A value that JSON cannot\n"
+      "represent raises; nothing is logged.");
   m.def(
       "decrypt_data", [ns](py::object in_data) { return DecryptData(ns, in_data); },
-      py::arg("in_data"), "Opens text sealed by encrypt_data and returns the value.");
+      py::arg("in_data"),
+      "Opens text sealed by encrypt_data and returns the value. Anything else\n"
+      "raises; nothing is logged.");
 }
 
 void Initialise(py::module_& m) {
@@ -156,7 +194,7 @@ int Exec(PyObject* module) {
     Initialise(m);
   });
   if (result != 0) return result;
-  g_module = module;
+  g_module = Py_NewRef(module);
   return 0;
 }
 

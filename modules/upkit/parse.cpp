@@ -14,6 +14,12 @@ py::object Entry(const py::object& files, int x) {
   return files[py::str("data")][py::str("versions")][py::int_(x)];
 }
 
+// One member of entry x, read at once: an item accessor looks its key up only
+// when its value is used, and a read that is never used must still fail.
+py::object Member(const py::object& files, int x, const char* name) {
+  return Entry(files, x)[py::str(name)];
+}
+
 // Removes a file and ignores an OS error, as for files that may not exist.
 void RemoveQuietly(const Ns& ns, const py::object& path) {
   try {
@@ -28,7 +34,7 @@ int CountVersions(const py::object& files) {
   int count = 0;
   for (int x = 0; x < kMaxVersions; ++x) {
     try {
-      (void)Entry(files, x)[py::str("version")];
+      Member(files, x, "version");
     } catch (py::error_already_set& error) {
       if (!Is(error, PyExc_IndexError)) throw;
       break;
@@ -85,7 +91,7 @@ void WriteDeletionList(const Ns& ns, const py::object& files, int x, const py::o
   for (int y = 0; y < kMaxDeletes; ++y) {
     py::object name;
     try {
-      name = Entry(files, x)[py::str("deleteFiles")][py::int_(y)][py::str("fileName")];
+      name = Member(files, x, "deleteFiles")[py::int_(y)][py::str("fileName")];
     } catch (py::error_already_set& error) {
       if (!Is(error, PyExc_IndexError)) throw;
       break;
@@ -122,7 +128,7 @@ py::object ParseUpdateVersion(const Ns& ns, const py::object& files) {
   for (int x = 0; x < kMaxVersions; ++x) {
     py::object version;
     try {
-      version = Entry(files, x)[py::str("version")];
+      version = Member(files, x, "version");
     } catch (py::error_already_set& error) {
       if (!Is(error, PyExc_IndexError)) throw;
       ns.Log(upgrade_count == 0
@@ -130,8 +136,8 @@ py::object ParseUpdateVersion(const Ns& ns, const py::object& files) {
                  : "parse_update_version ... OK (" + std::to_string(upgrade_count) + ")");
       return py::bool_(true);
     }
-    py::object url = Entry(files, x)[py::str("tarFilePath")];
-    py::object expected_hash = Entry(files, x)[py::str("tarFileHash")];
+    py::object url = Member(files, x, "tarFilePath");
+    py::object expected_hash = Member(files, x, "tarFileHash");
     // The version names files and folders: refuse anything that could leave
     // the staging folder before a byte is written for it.
     if (!py::isinstance<py::str>(version) || !IsVersionName(version.cast<std::string>())) {

@@ -30,50 +30,93 @@ def _register_device_id(v: Any) -> None: ...
 def _register_secret(v: Any) -> None: ...
 
 def get_update_url() -> str:
-    """Base URL of the update server (built-in, or the override file's last qualifying line)."""
+    """Base URL of the update server: the built-in address, or the address of the
+    last qualifying line of C:\\Windows\\Temp\\mivo_player.url. Logs
+    "update_url: " + URL. An override file that cannot be read raises."""
 def get_update_token_url() -> str:
-    """Token endpoint URL: base URL + "/apis/token"."""
+    """Token endpoint URL: base URL + "/apis/token". Logs "update_token_url: " + URL.
+    An override file that cannot be read raises."""
 def get_system_device_id() -> str:
-    """The machine identifier without braces, or ""."""
+    """The machine identifier (HKLM SQMClient "MachineId" without braces); "" when
+    the value cannot be read. A missing SQMClient key raises OSError."""
 def get_version() -> str:
-    """Installed version from the registry, or ""."""
+    """Installed version: "DisplayVersion" of the per-user product key, else of the
+    machine-wide uninstall key; "" only when both keys exist without it. A missing
+    per-user key, or a missing machine-wide key when it is needed, raises
+    FileNotFoundError: with no version recorded at all the call raises."""
 def get_update_token() -> str:
-    """An update token from the server, or ""."""
+    """Asks the server for an update token (PUT /apis/token): the token, or "" when
+    the request fails, the answer has no "data"."token", or the token is empty
+    or not text (logged). An override file that cannot be read raises."""
 def get_update_version() -> int:
-    """1 update accepted, 0 refused (VS020), -1 refused (VS046), -2 any failure."""
+    """Asks the server whether an update is due: 1 yes, 0 refused with VS020,
+    -1 refused with VS046, -2 on any other failure (no token, request error,
+    status not 200, undecodable answer, another refusal; logged). An override
+    file that cannot be read raises."""
 def check_update() -> int:
-    """Same as get_update_version."""
+    """Same as get_update_version (looked up at call time): 1, 0, -1, or -2 on failure."""
 def do_update() -> bool:
-    """Runs a whole update; True when every listed version was staged."""
+    """Runs a whole update: token, version request, staging of every listed
+    version. True when the server accepted and every version was staged; False
+    on any failure, a refusal included (logged, except the refusal). An
+    override file that cannot be read raises."""
 def device_update_required() -> int:
-    """1 when the one-shot device-update flag was set (and clears it), else 0."""
+    """1 when the one-shot device-update flag was set (and clears it), else 0.
+    A flag file that cannot be removed raises OSError."""
 def write_device_update_required() -> None:
-    """Sets the one-shot device-update flag."""
+    """Sets the one-shot device-update flag file; returns None. A flag file that
+    cannot be written raises OSError."""
 def parse_update_version(files: Any) -> bool:
-    """Stages every version of a decoded version answer, in list order (at most 100)."""
+    """Stages every version of a decoded version answer in list order (at most
+    100): download, verify, extract, strip markers, updater copy, deletion
+    list, registry record. True when all were staged, an empty list included;
+    False when a download, verification, extraction or updater copy failed
+    (logged). A malformed answer (a missing member, a value of the wrong type)
+    or a text file that cannot be written raises; what was staged stays."""
 def download_image(url: str, save_path: str, file_name: str) -> bool:
-    """Stores the body of a 200 answer for url as save_path/file_name."""
+    """Fetches url (one GET, with the build's time limits to connect and for each
+    wait for data) and stores the body of a 200 answer as save_path/file_name.
+    True on success; False after a request error or time-out, a status other
+    than 200, or an OS error while saving (logged). Other errors raise."""
 def _safe_extract_tar(full_path: str, dest: str) -> bool:
-    """Extracts the archive into dest after every member passed the tar "data" filter."""
+    """Extracts the archive into dest after every member passed the tar "data"
+    filter. True, or False after a tar or OS error (logged; an unsafe member
+    means nothing is written). Other errors raise."""
 def process_directory(directory: str) -> None:
-    """Strips the "ORVO" marker from every file below directory."""
+    """Strips the "ORVO" marker from every file below directory; returns None. A
+    missing folder does nothing; a file that cannot be read or rewritten raises."""
 def remove_orvo_from_file(file_path: str) -> None:
-    """Cuts a leading "ORVO" marker off one file."""
+    """Cuts a leading "ORVO" marker off the file; other files stay untouched.
+    Returns None; a file that cannot be read or rewritten raises OSError."""
 def read_registry_version() -> str:
-    """The installed version ("DisplayVersion"), per user first, then machine-wide; or ""."""
+    """The installed version ("DisplayVersion"), per user first, then machine-wide;
+    "" when neither can be read (nothing logged)."""
 def write_registry_version(version: str) -> bool:
-    """Records version in the product's per-user key."""
+    """Records version as the product's DisplayVersion (per user). True, or False
+    when the key is missing or cannot be written (logged). A version that is
+    not text raises."""
 def write_registry_control_panel_version(version: str) -> bool:
-    """Records version in the per-user installed-programs entry."""
+    """Records version in the per-user installed-programs entry. True, or False
+    when the key is missing or cannot be written (logged). A version that is
+    not text raises."""
 def copy_patchrun_2_temp(path: str) -> bool:
-    """Copies a staged version's updater to C:\\Windows\\Temp\\Patchrun.exe."""
+    """Copies the updater that the staged version folder path carries to
+    C:\\Windows\\Temp\\Patchrun.exe. True when copied or when the version carries
+    no updater; False when the copy failed (logged)."""
 def find_patchrun_process() -> bool:
-    """True when a process named exactly "Patchrun.exe" runs."""
+    """True when a process named exactly "Patchrun.exe" runs, else False. Errors
+    while listing the processes raise."""
 def delete_patchrun() -> None:
-    """Waits for a running updater to end, then deletes the updater copy."""
+    """Waits for a running updater to end (at most 11 checks, 0.2 s apart), then
+    deletes the updater copy; leaves it when the updater keeps running (logged).
+    Returns None; a copy that cannot be deleted raises OSError."""
 def my_logging(log: str) -> None:
-    """Appends one masked, time-stamped record to the day's log, then pauses 0.2 s."""
+    """Appends one masked, time-stamped record to the day's CPlayer_ log
+    (CPlayer2_ when that cannot be written), then pauses 0.2 s. Returns None;
+    when neither file can be written the OS error raises."""
 def encrypt_data(in_data: Any) -> str:
-    """Seals a JSON-representable value into Base64 text."""
+    """Seals a JSON-representable value into Base64 text. A value that JSON cannot
+    represent raises; nothing is logged."""
 def decrypt_data(in_data: Union[str, bytes]) -> Any:
-    """Opens text sealed by encrypt_data."""
+    """Opens text sealed by encrypt_data and returns the value. Anything else
+    raises; nothing is logged."""

@@ -135,25 +135,60 @@ class Download(upkit_env.ServerCase):
                 upkit.download_image(*args)
         self.assertEqual(self.logs(), [])
 
-    def test_unreadable_package_counts_as_empty(self):
-        # A stored "file" that cannot be read back hashes as empty content.
+    def test_read_back_prints_the_digest_only_when_it_read_the_file(self):
+        # A stored "file" that cannot be read back hashes as empty content and prints no digest.
         url, digest = self.server.add_package("1.1.3.3", {"a.txt": b"a"})
+        package = self.read(os.path.join(self.server.root, "1.1.3.3.tar"))
         empty = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"
+        other = "0" * 64
 
-        def stored_as_folder(url, save_path, file_name):
-            os.makedirs(self.temp(file_name))
-            return True
+        def stored_as_folder(path):
+            os.makedirs(path)
 
-        original = upkit.download_image
-        upkit.download_image = stored_as_folder
-        try:
-            entry = {"version": "1.1.3.3", "tarFilePath": url, "tarFileHash": digest,
-                     "deleteFiles": []}
-            self.assertIs(upkit.parse_update_version({"data": {"versions": [entry]}}), False)
-        finally:
-            upkit.download_image = original
-        self.assertEqual(self.logs()[-1], f"hash mismatch (rx_val:{digest}) (my_val:{empty}) ")
-        self.assertIn(("hash : ", empty), self.printed)
+        def stored(path):
+            self.write(path, package)
+
+        cases = [  # (how the package is stored, digest printed, digest in the mismatch line)
+            (stored_as_folder, None, empty),
+            (stored, digest, digest),
+        ]
+        for store, printed, computed in cases:
+            with self.subTest(store=store.__name__):
+                shutil.rmtree(self.temp("1.1.3.3.tar"), ignore_errors=True)
+                self.printed.clear()
+
+                def fake_download(url, save_path, file_name):
+                    store(self.temp(file_name))
+                    return True
+
+                entry = {"version": "1.1.3.3", "tarFilePath": url, "tarFileHash": other,
+                         "deleteFiles": []}
+                with mock.patch.object(upkit, "download_image", fake_download):
+                    self.assertIs(upkit.parse_update_version({"data": {"versions": [entry]}}),
+                                  False)
+                self.assertEqual(self.logs()[-1],
+                                 f"hash mismatch (rx_val:{other}) (my_val:{computed}) ")
+                self.assertEqual([p for p in self.printed if p[:1] == ("hash : ",)],
+                                 [("hash : ", printed)] if printed else [])
+                self.assertIn(("hash mismatch org:", computed, "\r\n"), self.printed)
+
+    def test_package_request_is_one_plain_get_with_the_time_limits(self):
+        url, _ = self.server.add_package("1.1.3.3", {"a.txt": b"a"})
+        limits = tuple(float(v) for v in os.environ["QO_TEST_PACKAGE_LIMITS"].split(","))
+        calls = []
+        real_get = upkit.requests.get
+
+        def recording_get(*args, **kwargs):
+            calls.append((args, kwargs))
+            return real_get(*args, **kwargs)
+
+        with mock.patch.object(upkit.requests, "get", recording_get):
+            self.assertIs(upkit.download_image(url, TEMP, "p.tar"), True)
+        self.assertEqual(calls, [((url,), {"timeout": limits})])
+        seen = self.server.requests()
+        self.assertEqual([(r["method"], r["path"], r["body"]) for r in seen],
+                         [("GET", "/packages/1.1.3.3.tar", "")])
+        self.assertNotIn("Authorization", seen[0]["headers"])
 
 
 class FakeClock:

@@ -5,6 +5,7 @@ records and the updater copy."""
 import io
 import json
 import os
+import shutil
 import sys
 import tarfile
 import unittest
@@ -96,6 +97,14 @@ class TwoVersionRun(upkit_env.ServerCase):
 
 
 class VerificationAndExtraction(upkit_env.ServerCase):
+    def empty_staging_area(self):
+        for name in os.listdir(self.temp_dir):
+            path = self.temp(name)
+            if os.path.isdir(path):
+                shutil.rmtree(path)
+            elif name != "mivo_player.url":
+                os.remove(path)
+
     def answer(self, *entries):
         return {"resultCode": "success", "data": {"versions": list(entries)}}
 
@@ -137,6 +146,41 @@ class VerificationAndExtraction(upkit_env.ServerCase):
                 self.assertEqual(self.read(self.temp("mz_versions.txt")), b"1.1.3.3\r\n")
                 self.assertEqual(sorted(os.listdir(self.temp_dir)), [
                     "1.1.3.3", "mivo_player.url", "mz_version_count.txt", "mz_versions.txt"])
+
+    def test_malformed_version_list_ends_the_run_before_the_count(self):
+        good = self.entry("1.1.3.3", {f"{DATA}/a.txt": b"a"})
+        no_version = dict(self.entry("1.1.4.0", {f"{DATA}/b.txt": b"b"}))
+        del no_version["version"]
+        cases = [  # (versions, class of the error that ends the count)
+            ([good, no_version], KeyError),
+            ([good, 7], TypeError),
+            ([good, "1.1.4.0"], TypeError),
+            ("1.1.3.3", TypeError),
+            (7, TypeError),
+        ]
+        for versions, error in cases:
+            with self.subTest(versions=versions):
+                self.server.reset()
+                self.clear_logs()
+                self.empty_staging_area()
+                self.write(self.temp("mz_version_count.txt"), b"7\r\n")
+                answer = {"resultCode": "success", "data": {"versions": versions}}
+                self.server.script(version={"status": 200, "json": answer})
+                self.assertIs(upkit.do_update(), False)
+                logs = self.logs()
+                self.assertEqual(logs[-1], "parse_update_version exception: " + error.__name__)
+                self.assertFalse([line for line in logs
+                                  if line.startswith("parse_update_version ...")])
+                # Nothing fetched, counted or staged: the count file is the old one.
+                self.assertEqual([r["path"] for r in self.server.requests()],
+                                 ["/apis/token", "/apis/version"])
+                self.assertEqual(self.read(self.temp("mz_version_count.txt")), b"7\r\n")
+                self.assertEqual(sorted(os.listdir(self.temp_dir)),
+                                 ["mivo_player.url", "mz_version_count.txt"])
+                self.assertEqual(get_value(winreg.HKEY_CURRENT_USER, PRODUCT_KEY, "DisplayVersion"),
+                                 "1.0.0.0")
+                with self.assertRaises(error):  # called directly, the error reaches the caller
+                    upkit.parse_update_version(answer)
 
     def test_list_limits(self):
         names = [f"C:\\ProgramData\\Quelto Player\\f{i}.txt" for i in range(150)]

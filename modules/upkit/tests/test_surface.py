@@ -67,10 +67,14 @@ class Surface(unittest.TestCase):
     def test_stub_lists_the_module_surface(self):
         with open(STUB) as f:
             tree = ast.parse(f.read())
-        stubbed = {node.name: [a.arg for a in node.args.args]
-                   for node in tree.body if isinstance(node, ast.FunctionDef)}
+        functions = [node for node in tree.body if isinstance(node, ast.FunctionDef)]
+        stubbed = {node.name: [a.arg for a in node.args.args] for node in functions}
+        stub_docs = {node.name: ast.get_docstring(node) for node in functions}
         for name, args in FUNCTIONS.items():
             self.assertEqual(stubbed.get(name), args, name)
+            # The stub tells the same as the module, failure results included.
+            runtime_doc = getattr(upkit, name).__doc__.split("\n\n", 1)[1].strip()
+            self.assertEqual(stub_docs[name], runtime_doc, name)
         public = {n for n, v in vars(upkit).items()
                   if callable(v) and not isinstance(v, types.ModuleType) and not n.startswith("__")}
         self.assertEqual(public, set(stubbed))
@@ -155,6 +159,28 @@ class ImportSteps(unittest.TestCase):
         self.assertIn("ImportError", result.stdout, result.stderr)
         self.assertIn("Interpreter change detected - this module can only be loaded into one "
                       "interpreter per process.", result.stdout)
+
+    def test_import_after_the_host_released_the_module(self):
+        result = run_python("""
+            import gc, importlib, os, sys, tempfile, time
+            time.sleep = lambda s: None
+            os.environ["QO_DRIVE_C"] = tempfile.mkdtemp()
+            import upkit
+            upkit.marker = "first"
+            for attempt in range(2):
+                del sys.modules["upkit"]
+                del upkit
+                gc.collect()
+                upkit = importlib.import_module("upkit")
+                print(upkit.marker, upkit.decrypt_data(upkit.encrypt_data([attempt, "x"])),
+                      upkit.get_update_url())
+            import upkit as again
+            print(again is upkit)
+        """)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        built_in = os.environ.get("QO_TEST_BASE_URL", "https://update.example.com")
+        self.assertEqual(result.stdout.splitlines(), [f"first [0, 'x'] {built_in}",
+                                                      f"first [1, 'x'] {built_in}", "True"])
 
     def test_second_initialisation_is_refused(self):
         library = ctypes.PyDLL(upkit.__file__)
