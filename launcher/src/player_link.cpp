@@ -15,6 +15,13 @@
 
 namespace {
 
+// One pass of the socket monitor. The tests build a second launcher with a short pass, so that
+// the pass counting of the watchdog runs in seconds; the program itself passes once a second.
+#ifndef QOL_MONITOR_PASS_MS
+#define QOL_MONITOR_PASS_MS 1000
+#endif
+constexpr DWORD kMonitorPassMs = QOL_MONITOR_PASS_MS;
+
 std::wstring FromSystemCodePage(const char* text) {
   const int length = ::MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
   if (length <= 1) return std::wstring();
@@ -120,6 +127,6 @@ void CqolauncherDlg::RunSocketMonitor() {
     }
     WriteThreadLogF("SockMonitor : Start(%d) Count(%d)\r\n", m_bRequestPending.load(),
                     static_cast<int>(m_nPendingSeconds.load()));
-    WorkerPause(1000);
+    WorkerPause(kMonitorPassMs);
   }
 }

@@ -6,7 +6,6 @@
 #include "common/installed_version.h"
 #include "common/log.h"
 #include "common/player_interface.h"
-#include "common/process_control.h"
 #include "common/staging_paths.h"
 #include "launcher_ids.h"
 #include "link_answers.h"
@@ -118,13 +117,7 @@ void CqolauncherDlg::RunUpdatePath() {
 }
 
 void CqolauncherDlg::HandOverToUpdater() {
-  KillRecordedProcesses(qo::kPlayerExeName);
-  KillPlayerProcesses();
-  qol::CopyUpdaterToTemp();
-  KillRecordedProcesses(qo::kPlayerExeName);
-  KillPlayerProcesses();
-  qol::StartUpdater();
-  KillRecordedProcesses(qo::kLauncherExeName);  // ends the process with exit code 9
+  qol::RunHandOver(qol::LauncherHandOverSteps());  // ends the process with exit code 9
   std::exit(0);
 }
 

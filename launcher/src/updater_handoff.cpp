@@ -8,6 +8,8 @@
 #include <string>
 
 #include "common/log.h"
+#include "common/player_interface.h"
+#include "common/process_control.h"
 #include "common/staging_paths.h"
 
 namespace qol {
@@ -70,6 +72,26 @@ void StartUpdater() {
   const std::string command = std::string("cmd /c ") + qo::kUpdaterCopy;
   std::system(command.c_str());
   ::Sleep(kAfterStartPauseMs);
+}
+
+HandOverSteps LauncherHandOverSteps() {
+  return {
+      [] {
+        KillRecordedProcesses(qo::kPlayerExeName);
+        KillPlayerProcesses();
+      },
+      CopyUpdaterToTemp,
+      StartUpdater,
+      [] { KillRecordedProcesses(qo::kLauncherExeName); },
+  };
+}
+
+void RunHandOver(const HandOverSteps& steps) {
+  steps.killPlayer();
+  steps.copyUpdater();
+  steps.killPlayer();
+  steps.startUpdater();
+  steps.endLauncher();
 }
 
 }  // namespace qol

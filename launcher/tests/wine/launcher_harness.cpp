@@ -18,15 +18,15 @@ std::wstring MakePlayerFolder(const std::wstring& name, const std::optional<std:
   return folder;
 }
 
-LauncherRun LauncherRun::Start(const std::wstring& workingFolder) {
+LauncherRun LauncherRun::Start(const std::wstring& workingFolder, const wchar_t* launcher) {
   LauncherRun run;
   run.folder_ = workingFolder;
-  run.process_ = qotest::TestProcess::Start(BinPath(L"qolauncher.exe"), L"", workingFolder);
+  run.process_ = qotest::TestProcess::Start(BinPath(launcher), L"", workingFolder);
   return run;
 }
 
-LauncherRun LauncherRun::WithPlayer(const std::wstring& name, const std::string& playerIni) {
-  return Start(MakePlayerFolder(name, playerIni));
+LauncherRun LauncherRun::WithPlayer(const std::wstring& name, const std::string& playerIni, const wchar_t* launcher) {
+  return Start(MakePlayerFolder(name, playerIni), launcher);
 }
 
 namespace {

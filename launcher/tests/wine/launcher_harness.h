@@ -22,12 +22,18 @@ std::wstring BinPath(const wchar_t* file);
 // A fresh folder for one test, holding the test player when `playerIni` is given.
 std::wstring MakePlayerFolder(const std::wstring& name, const std::optional<std::string>& playerIni);
 
+// The launchers in the bin folder: the program, and its test build whose socket monitor passes
+// every 50 ms instead of every second.
+inline constexpr wchar_t kLauncher[] = L"qolauncher.exe";
+inline constexpr wchar_t kQuickWatchLauncher[] = L"quickwatch\\qolauncher.exe";
+
 class LauncherRun {
  public:
-  // Starts bin\qolauncher.exe with `workingFolder` as its current directory.
-  static LauncherRun Start(const std::wstring& workingFolder);
+  // Starts the launcher (bin\qolauncher.exe by default) with `workingFolder` as its current directory.
+  static LauncherRun Start(const std::wstring& workingFolder, const wchar_t* launcher = kLauncher);
   // MakePlayerFolder + Start.
-  static LauncherRun WithPlayer(const std::wstring& name, const std::string& playerIni);
+  static LauncherRun WithPlayer(const std::wstring& name, const std::string& playerIni,
+                                const wchar_t* launcher = kLauncher);
 
   qotest::TestProcess& Process() { return process_; }
   const std::wstring& Folder() const { return folder_; }
