@@ -7,39 +7,26 @@
 namespace upkit {
 namespace {
 
-// Hashed in pieces so that verifying never holds a second copy of a package.
-constexpr int kHashChunk = 1 << 20;
-
-void HashWholeFile(const Ns& ns, const py::object& full_path, const py::object& hasher) {
-  py::object file = ns.Open(full_path, "rb");
+// The stored package read back whole, once: these bytes are both verified and recorded, so that
+// a file changed on the disk afterwards cannot slip into the record. An unreadable file counts
+// as empty content, whose digest cannot match; false then.
+bool ReadBack(const Ns& ns, const py::object& full_path, py::object& content) {
+  content = py::bytes();
   try {
-    for (;;) {
-      py::object chunk = file.attr("read")(kHashChunk);
-      if (py::len(chunk) == 0) break;
-      hasher.attr("update")(chunk);
+    py::object file = ns.Open(full_path, "rb");
+    try {
+      content = file.attr("read")();
+    } catch (py::error_already_set&) {
+      file.attr("close")();
+      throw;
     }
-  } catch (py::error_already_set&) {
     file.attr("close")();
-    throw;
-  }
-  file.attr("close")();
-}
-
-// SHA-256 of the stored file as lower-case hex, printed once the file was read
-// back. An unreadable file prints nothing and counts as empty content, so its
-// digest cannot match.
-py::object StoredDigest(const Ns& ns, const py::object& full_path) {
-  py::object hasher = ns.Host("hashlib", "sha256")();
-  bool was_read = false;
-  try {
-    HashWholeFile(ns, full_path, hasher);
-    was_read = true;
-    Print("hash : ", hasher.attr("hexdigest")());
   } catch (py::error_already_set& error) {
     if (!Is(error, PyExc_OSError)) throw;
-    if (!was_read) hasher = ns.Host("hashlib", "sha256")();
+    content = py::bytes();
+    return false;
   }
-  return hasher.attr("hexdigest")();
+  return true;
 }
 
 // The package request's time limits as the HTTP client takes them: (connect,
@@ -90,7 +77,7 @@ py::object DownloadImage(const Ns& ns, const py::object& url, const py::object& 
 }
 
 bool DownloadAndVerify(const Ns& ns, const py::object& version, const py::object& url,
-                       const py::object& expected_hash) {
+                       const py::object& expected_hash, py::object& verified) {
   py::str save_path(kTempDir);
   ns.Log(Concat("download try  url :", ns.Call("_mask_url", url)));
   ns.Log(Concat("download try save path :", save_path));
@@ -101,7 +88,10 @@ bool DownloadAndVerify(const Ns& ns, const py::object& version, const py::object
   Print("save_path : ", save_path);
   Print("full_path : ", full_path);
   ns.Log(Concat("download success : ", full_path));
-  py::object digest = StoredDigest(ns, full_path);
+  py::object content;
+  const bool was_read = ReadBack(ns, full_path, content);
+  py::object digest = ns.Host("hashlib", "sha256")(content).attr("hexdigest")();
+  if (was_read) Print("hash : ", digest);
   if (!digest.equal(expected_hash)) {
     Print("hash mismatch org:", digest, "\r\n");
     Print("recevie hash : ", expected_hash, "\r\n");
@@ -112,6 +102,7 @@ bool DownloadAndVerify(const Ns& ns, const py::object& version, const py::object
   }
   ns.AppendText(py::str(kVersionsFile), Concat(version, py::str("\n")));
   ns.Log("hash compair success !!");
+  verified = content;
   return true;
 }
 

@@ -13,6 +13,10 @@ inline constexpr const char* kCountFile = "C:\\Windows\\Temp\\mz_version_count.t
 inline constexpr const char* kDeviceFlagFile = "C:\\Windows\\Temp\\mz_device_update.txt";
 inline constexpr const char* kOverrideFile = "C:\\Windows\\Temp\\mivo_player.url";
 inline constexpr const char* kUpdaterCopy = "C:\\Windows\\Temp\\Patchrun.exe";
+// The staging record and, below HKEY_LOCAL_MACHINE, the SHA-256 of its bytes.
+inline constexpr const char* kRecordFile = "C:\\Windows\\Temp\\mz_staging_record.txt";
+inline constexpr const char* kRecordKey = "SOFTWARE\\OrvoSoft\\Quelto Player";
+inline constexpr const char* kRecordValue = "StagingRecord";
 inline constexpr const char* kProductCode = "5c0e2a9d-7b31-4f86-9e24-d1a6b3f807c5";
 
 // Server API (token, device id, installed version, base URL).
@@ -34,9 +38,10 @@ py::object ParseUpdateVersion(const Ns& ns, const py::object& files);
 // Download and verification.
 py::object DownloadImage(const Ns& ns, const py::object& url, const py::object& save_path,
                          const py::object& file_name);
-// The download-and-verify step of one version entry; false stops the run.
+// The download-and-verify step of one version entry; false stops the run. On success
+// `verified` holds the package bytes whose digest matched.
 bool DownloadAndVerify(const Ns& ns, const py::object& version, const py::object& url,
-                       const py::object& expected_hash);
+                       const py::object& expected_hash, py::object& verified);
 
 // Extraction and marker stripping.
 py::object SafeExtractTar(const Ns& ns, const py::object& full_path, const py::object& dest);

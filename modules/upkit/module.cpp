@@ -77,10 +77,12 @@ void DefineFunctions(py::module_& m, const Ns& ns) {
       [ns](py::object files) { return ParseUpdateVersion(ns, files); }, py::arg("files"),
       "Stages every version of a decoded version answer in list order (at most\n"
       "100): download, verify, extract, strip markers, updater copy, deletion\n"
-      "list, registry record. True when all were staged, an empty list included;\n"
-      "False when a download, verification, extraction or updater copy failed\n"
-      "(logged). A malformed answer (a missing member, a value of the wrong type)\n"
-      "or a text file that cannot be written raises; what was staged stays.");
+      "list, registry record; the staging record (C:\\Windows\\Temp\\mz_staging_record.txt,\n"
+      "its SHA-256 below HKEY_LOCAL_MACHINE) names what was staged. True when all\n"
+      "were staged, an empty list included; False when a download, verification,\n"
+      "extraction, updater copy or the staging record failed (logged). A malformed\n"
+      "answer (a missing member, a value of the wrong type) or a text file that\n"
+      "cannot be written raises; what was staged stays.");
   m.def(
       "download_image",
       [ns](py::object url, py::object save_path, py::object file_name) {

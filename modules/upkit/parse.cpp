@@ -1,8 +1,10 @@
 // Turns the server's version list into staged versions, in list order.
+#include <optional>
 #include <string>
 
+#include "common/staging_record.h"
 #include "functions.h"
-#include "rules.h"
+#include "record.h"
 
 namespace upkit {
 namespace {
@@ -84,10 +86,32 @@ bool RefreshUpdaterCopy(const Ns& ns, const py::object& extract_path) {
   return true;
 }
 
-void WriteDeletionList(const Ns& ns, const py::object& files, int x, const py::object& version) {
+// One line appended in text mode, as AppendText does; returns the bytes it put on the disk:
+// the line end as CR LF, in the file's encoding.
+std::string AppendListLine(const Ns& ns, const py::object& path, const py::object& line) {
+  py::object file = ns.Open(path, "a");
+  py::object encoding;
+  py::object errors;
+  try {
+    file.attr("write")(line);
+    encoding = file.attr("encoding");
+    errors = file.attr("errors");
+  } catch (py::error_already_set&) {
+    file.attr("close")();
+    throw;
+  }
+  file.attr("close")();
+  return line.attr("replace")("\n", "\r\n").attr("encode")(encoding, errors).cast<std::string>();
+}
+
+// The version's deletion list, rewritten from scratch; the bytes written, or nothing when the
+// version has no entries (and so no list).
+std::optional<std::string> WriteDeletionList(const Ns& ns, const py::object& files, int x,
+                                             const py::object& version) {
   py::object del_filename = Concat(Concat(Concat(py::str(kTempDir), py::str("mz_")), version),
                                    py::str("_deletes.txt"));
   RemoveQuietly(ns, del_filename);
+  std::optional<std::string> written;
   for (int y = 0; y < kMaxDeletes; ++y) {
     py::object name;
     try {
@@ -96,9 +120,11 @@ void WriteDeletionList(const Ns& ns, const py::object& files, int x, const py::o
       if (!Is(error, PyExc_IndexError)) throw;
       break;
     }
-    ns.AppendText(del_filename, Concat(name, py::str("\n")));
+    if (!written) written.emplace();
+    written->append(AppendListLine(ns, del_filename, Concat(name, py::str("\n"))));
     ns.Log("write delete file list");
   }
+  return written;
 }
 
 void RecordVersion(const Ns& ns, const py::object& version) {
@@ -121,6 +147,8 @@ py::object ParseUpdateVersion(const Ns& ns, const py::object& files) {
   ns.Log("\r\n\r\n");
   py::str versions_file(kVersionsFile);
   if (ns.IsFile(versions_file)) RemoveQuietly(ns, versions_file);
+  RunRecord record(ns);
+  if (!Recorded(ns, [&] { record.Start(); })) return py::bool_(false);
   const int count = CountVersions(files);
   ns.Log("parse_update_version ... OK (" + std::to_string(count) + ")");
   if (count != 0) WriteCountFile(ns, count);
@@ -140,19 +168,25 @@ py::object ParseUpdateVersion(const Ns& ns, const py::object& files) {
     py::object expected_hash = Member(files, x, "tarFileHash");
     // The version names files and folders: refuse anything that could leave
     // the staging folder before a byte is written for it.
-    if (!py::isinstance<py::str>(version) || !IsVersionName(version.cast<std::string>())) {
+    if (!py::isinstance<py::str>(version) || !qo::IsVersionName(version.cast<std::string>())) {
       ns.Log("parse_update_version ... NOK(version name refused)");
       return py::bool_(false);
     }
     Print("\r\n", "version:", version);
     Print("\r\n", "tarFilePath:", url);
     Print("\r\n", "tarFileHash:", expected_hash);
-    if (!DownloadAndVerify(ns, version, url, expected_hash)) return py::bool_(false);
+    py::object package;
+    if (!DownloadAndVerify(ns, version, url, expected_hash, package)) return py::bool_(false);
     py::object full_path = Concat(Concat(py::str(kTempDir), version), py::str(".tar"));
     py::object extract_path = Concat(py::str(kTempDir), version);
     if (!ExtractVersion(ns, full_path, extract_path)) return py::bool_(false);
+    if (!Recorded(ns, [&] { record.AddVersion(version, package); })) return py::bool_(false);
+    package = py::object();  // the package is held once, and only as long as needed
     if (!RefreshUpdaterCopy(ns, extract_path)) return py::bool_(false);
-    WriteDeletionList(ns, files, x, version);
+    if (!Recorded(ns, [&] { record.UpdaterRefreshed(version); })) return py::bool_(false);
+    if (const auto list = WriteDeletionList(ns, files, x, version)) {
+      if (!Recorded(ns, [&] { record.DeletionListWritten(version, *list); })) return py::bool_(false);
+    }
     RecordVersion(ns, version);
     ++upgrade_count;
   }

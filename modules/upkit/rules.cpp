@@ -3,29 +3,11 @@
 namespace upkit {
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 }  // namespace
-
-bool IsVersionName(std::string_view text) {
-  int runs = 0;
-  size_t run_length = 0;
-  for (char c : text) {
-    if (IsDigit(c)) {
-      ++run_length;
-    } else if (c == '.' && run_length > 0) {
-      ++runs;
-      run_length = 0;
-    } else {
-      return false;
-    }
-  }
-  return run_length > 0 && runs == 3;
-}
 
 std::optional<std::string> OverrideAddress(std::string_view line) {
   if (line.find("update:") == std::string_view::npos) return std::nullopt;

@@ -8,10 +8,6 @@
 
 namespace upkit {
 
-// A version text that may become part of a path: four dot-separated runs of
-// ASCII decimal digits, nothing else (no separator, "..", drive letter).
-bool IsVersionName(std::string_view text);
-
 // One line of the address override file: when it holds "update:" and "http",
 // the text from the first "http" to the end; otherwise nothing.
 std::optional<std::string> OverrideAddress(std::string_view line);

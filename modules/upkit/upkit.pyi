@@ -69,10 +69,12 @@ def write_device_update_required() -> None:
 def parse_update_version(files: Any) -> bool:
     """Stages every version of a decoded version answer in list order (at most
     100): download, verify, extract, strip markers, updater copy, deletion
-    list, registry record. True when all were staged, an empty list included;
-    False when a download, verification, extraction or updater copy failed
-    (logged). A malformed answer (a missing member, a value of the wrong type)
-    or a text file that cannot be written raises; what was staged stays."""
+    list, registry record; the staging record (C:\\Windows\\Temp\\mz_staging_record.txt,
+    its SHA-256 below HKEY_LOCAL_MACHINE) names what was staged. True when all
+    were staged, an empty list included; False when a download, verification,
+    extraction, updater copy or the staging record failed (logged). A malformed
+    answer (a missing member, a value of the wrong type) or a text file that
+    cannot be written raises; what was staged stays."""
 def download_image(url: str, save_path: str, file_name: str) -> bool:
     """Fetches url (one GET, with the build's time limits to connect and for each
     wait for data) and stores the body of a 200 answer as save_path/file_name.

@@ -12,20 +12,6 @@
 namespace upkit {
 namespace {
 
-TEST(VersionName, AcceptsOnlyFourDottedDigitRuns) {
-  struct Case {
-    const char* text;
-    bool ok;
-  } cases[] = {
-      {"1.1.3.3", true},       {"10.0.200.4000", true}, {"1.1.3", false},
-      {"1.1.3.3.3", false},    {"1.1.3.3a", false},     {"..\\..\\x", false},
-      {"1..3.3", false},       {".1.1.3", false},       {"1.1.3.", false},
-      {"C:\\1.1.3.3", false},  {"1.1.3/3", false},      {"", false},
-      {"1.1.3.3 ", false},     {"1.1.\xd9\xa3.3", false},
-  };
-  for (const Case& c : cases) EXPECT_EQ(IsVersionName(c.text), c.ok) << c.text;
-}
-
 TEST(OverrideLine, TakesTextFromFirstHttpWhenUpdateTagPresent) {
   struct Case {
     const char* line;

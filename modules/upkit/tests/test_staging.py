@@ -145,7 +145,9 @@ class VerificationAndExtraction(upkit_env.ServerCase):
                                  ["/packages/1.1.3.3.tar"])
                 self.assertEqual(self.read(self.temp("mz_versions.txt")), b"1.1.3.3\r\n")
                 self.assertEqual(sorted(os.listdir(self.temp_dir)), [
-                    "1.1.3.3", "mivo_player.url", "mz_version_count.txt", "mz_versions.txt"])
+                    "1.1.3.3", "mivo_player.url", "mz_staging_record.txt", "mz_version_count.txt",
+                    "mz_versions.txt"])
+                self.assertEqual(self.record()[0], "version 1.1.3.3")
 
     def test_malformed_version_list_ends_the_run_before_the_count(self):
         good = self.entry("1.1.3.3", {f"{DATA}/a.txt": b"a"})
@@ -176,7 +178,8 @@ class VerificationAndExtraction(upkit_env.ServerCase):
                                  ["/apis/token", "/apis/version"])
                 self.assertEqual(self.read(self.temp("mz_version_count.txt")), b"7\r\n")
                 self.assertEqual(sorted(os.listdir(self.temp_dir)),
-                                 ["mivo_player.url", "mz_version_count.txt"])
+                                 ["mivo_player.url", "mz_staging_record.txt", "mz_version_count.txt"])
+                self.assertEqual(self.record(), [], "the run started a fresh, empty record")
                 self.assertEqual(get_value(winreg.HKEY_CURRENT_USER, PRODUCT_KEY, "DisplayVersion"),
                                  "1.0.0.0")
                 with self.assertRaises(error):  # called directly, the error reaches the caller

@@ -2,6 +2,7 @@
 the test update server, the log reader and a pause-free time.sleep."""
 
 import glob
+import hashlib
 import os
 import re
 import shutil
@@ -22,6 +23,13 @@ PRODUCT_KEY = r"SOFTWARE\OrvoSoft\Quelto Player"
 UNINSTALL_KEY = r"Software\Microsoft\Windows\CurrentVersion\Uninstall\Quelto Player"
 MACHINE_UNINSTALL_KEY = r"SOFTWARE\WOW6432Node\Microsoft\Windows\CurrentVersion\Uninstall\Quelto Player"
 SQM_KEY = r"SOFTWARE\Microsoft\SQMClient"
+# Below HKEY_LOCAL_MACHINE: the SHA-256 of the staging record file.
+MACHINE_KEY = r"SOFTWARE\OrvoSoft\Quelto Player"
+RECORD_HEADER = "Quelto Player staging record 1"
+
+
+def sha(data):
+    return hashlib.sha256(data).hexdigest()
 
 _RECORD = re.compile(rb"\[(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)\] (.*?)\r\r\n(?=\[\d{4}-|\Z)", re.S)
 
@@ -71,6 +79,15 @@ class DriveCase(unittest.TestCase):
         os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, "wb") as f:
             f.write(data)
+
+    def record(self):
+        """The staging record's entry lines (header and line ends checked), after checking that
+        HKEY_LOCAL_MACHINE holds the SHA-256 of its bytes."""
+        data = self.read(self.temp("mz_staging_record.txt"))
+        self.assertEqual(get_value(winreg.HKEY_LOCAL_MACHINE, MACHINE_KEY, "StagingRecord"), sha(data))
+        lines = data.decode("utf-8").split("\r\n")
+        self.assertEqual((lines[0], lines[-1]), (RECORD_HEADER, ""))
+        return lines[1:-1]
 
     def log_records(self):
         """(time, text) of every record of the day's logs, line ends as the caller wrote them."""

@@ -1,0 +1,110 @@
+#include "record.h"
+
+#include <optional>
+#include <string_view>
+
+#include "common/sha256.h"
+#include "functions.h"
+
+namespace upkit {
+namespace {
+
+constexpr std::string_view kMarker = "ORVO";
+constexpr const char* kStagedUpdater = "Program Files\\Quelto Player\\Patchrun.exe";
+
+std::string_view BytesView(const py::object& bytes) {
+  return std::string_view(PyBytes_AS_STRING(bytes.ptr()), static_cast<size_t>(PyBytes_GET_SIZE(bytes.ptr())));
+}
+
+// A member name as UTF-8; nothing for names the tar reader could only decode with stand-ins
+// for undecodable bytes (they cannot be recorded, so they are not installed).
+std::optional<std::string> Utf8Name(const py::object& name) {
+  Py_ssize_t size = 0;
+  const char* text = PyUnicode_AsUTF8AndSize(name.ptr(), &size);
+  if (text == nullptr) {
+    PyErr_Clear();
+    return std::nullopt;
+  }
+  return std::string(text, static_cast<size_t>(size));
+}
+
+qo::Sha256Digest StagedDigest(std::string_view content) {
+  if (content.substr(0, kMarker.size()) == kMarker) content.remove_prefix(kMarker.size());
+  return qo::Sha256Of(content);
+}
+
+py::object Winreg(const Ns& ns, const char* attr) { return ns.Host("winreg", attr); }
+
+}  // namespace
+
+void RunRecord::Start() {
+  record_ = qo::StagingRecord();
+  try {
+    ns_.Remove(py::str(kRecordFile));
+  } catch (py::error_already_set& error) {
+    if (!Is(error, PyExc_OSError)) throw;
+  }
+  Store();
+}
+
+void RunRecord::AddVersion(const py::object& version, const py::object& package) {
+  const std::string name = version.cast<std::string>();
+  record_.AddVersion(name);
+  py::object tarfile = ns_.Get("tarfile");
+  py::object stream = py::module_::import("io").attr("BytesIO")(package);
+  py::object archive = tarfile.attr("open")(py::arg("fileobj") = stream);
+  try {
+    for (py::handle member : archive.attr("getmembers")()) {
+      if (!py::bool_(member.attr("isfile")())) continue;
+      const std::optional<std::string> member_name = Utf8Name(member.attr("name"));
+      if (!member_name) continue;
+      const std::optional<std::string> path = qo::StagedPathOfMember(name, *member_name);
+      if (!path) continue;
+      py::object content = archive.attr("extractfile")(member).attr("read")();
+      record_.AddFile(name, *path, StagedDigest(BytesView(content)));
+    }
+  } catch (py::error_already_set&) {
+    archive.attr("close")();
+    throw;
+  }
+  archive.attr("close")();
+  Store();
+}
+
+void RunRecord::UpdaterRefreshed(const py::object& version) {
+  if (const auto digest = record_.FileDigest(version.cast<std::string>(), kStagedUpdater)) {
+    record_.SetUpdater(*digest);
+  } else {
+    record_.ClearUpdater();
+  }
+  Store();
+}
+
+void RunRecord::DeletionListWritten(const py::object& version, const std::string& bytes) {
+  record_.SetDeletionList(version.cast<std::string>(), qo::Sha256Of(bytes));
+  Store();
+}
+
+void RunRecord::Store() {
+  const std::string text = record_.Text();
+  py::object file = ns_.Open(py::str(kRecordFile), "wb");
+  try {
+    file.attr("write")(py::bytes(text));
+  } catch (py::error_already_set&) {
+    file.attr("close")();
+    throw;
+  }
+  file.attr("close")();
+  // The digest of what was written, not of what the disk holds now.
+  py::object hive = Winreg(ns_, "HKEY_LOCAL_MACHINE");
+  py::object key = Winreg(ns_, "CreateKeyEx")(hive, kRecordKey, 0, Winreg(ns_, "KEY_SET_VALUE"));
+  try {
+    Winreg(ns_, "SetValueEx")(key, kRecordValue, 0, Winreg(ns_, "REG_SZ"), qo::DigestHex(qo::Sha256Of(text)));
+  } catch (py::error_already_set&) {
+    Winreg(ns_, "CloseKey")(key);
+    throw;
+  }
+  Winreg(ns_, "CloseKey")(key);
+}
+
+}  // namespace upkit

@@ -1,0 +1,50 @@
+// The staging record of one run: every file the verified packages put into the two staged
+// trees, the updater copy and each deletion list, with their SHA-256. The elevated programs
+// act only on what it names; it is rewritten after every change, and its own SHA-256 goes
+// below HKEY_LOCAL_MACHINE, where only administrators write.
+#pragma once
+
+#include <string>
+
+#include "common/staging_record.h"
+#include "host.h"
+
+namespace upkit {
+
+class RunRecord {
+ public:
+  explicit RunRecord(const Ns& ns) : ns_(ns) {}
+
+  // An empty record. The old file is removed first so that the new one is created by this
+  // process, whoever made the old one.
+  void Start();
+  // The version and its staged files, digested from the verified package bytes (never read
+  // back from the disk, where anyone may have changed them) with the marker cut off.
+  void AddVersion(const py::object& version, const py::object& package);
+  // After the updater copy was refreshed: the digest of the version's own updater, or none.
+  void UpdaterRefreshed(const py::object& version);
+  // The bytes that the version's deletion list received.
+  void DeletionListWritten(const py::object& version, const std::string& bytes);
+
+ private:
+  void Store();
+
+  const Ns& ns_;
+  qo::StagingRecord record_;
+};
+
+// Runs a record step; an OS or tar error is logged ("staging record fail: " + class name) and
+// gives false, since nothing staged is installed without the record.
+template <class Step>
+bool Recorded(const Ns& ns, Step step) {
+  try {
+    step();
+  } catch (py::error_already_set& error) {
+    if (!Is(error, PyExc_OSError) && !Is(error, ns.Get("tarfile").attr("TarError"))) throw;
+    ns.Log("staging record fail: " + ClassName(error));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace upkit
