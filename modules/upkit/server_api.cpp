@@ -2,6 +2,7 @@
 // the update token.
 #include <string>
 
+#include "address_override.h"
 #include "functions.h"
 #include "rules.h"
 
@@ -15,11 +16,12 @@ namespace {
 constexpr int kOverrideReadLimit = 256;
 
 // The base address after the override file; suffix is appended to both the
-// built-in address and an override's address.
+// built-in address and an override's address. Builds without the override
+// never look at the file.
 py::object ResolveAddress(const Ns& ns, const std::string& suffix) {
   std::string address = std::string(UPKIT_BASE_URL) + suffix;
   py::str override_path(kOverrideFile);
-  if (!ns.IsFile(override_path)) return py::str(address);
+  if (!AddressOverrideAllowed() || !ns.IsFile(override_path)) return py::str(address);
   py::object file = ns.Open(override_path, "r");
   try {
     for (;;) {

@@ -1,0 +1,10 @@
+// Whether the server address override file is read. A build setting; only
+// address_override.cpp sees its value, so a build with the other value compiles
+// that one unit anew.
+#pragma once
+
+namespace upkit {
+
+bool AddressOverrideAllowed();
+
+}  // namespace upkit
