@@ -25,6 +25,12 @@ inline constexpr char kPlayerSubPidFile[] = "C:\\Windows\\Temp\\mz_sub_pid.txt";
 inline constexpr char kSocketErrorFile[] = "C:\\Windows\\Temp\\mz_sock_error.txt";
 inline constexpr char kDeviceUpdateFile[] = "C:\\Windows\\Temp\\mz_device_update.txt";
 inline constexpr char kServerOverrideFile[] = "C:\\Windows\\Temp\\mivo_player.url";
+// The staging record (common/staging_record.h) and, below HKEY_LOCAL_MACHINE, the SHA-256 of its
+// bytes as 64 lower-case hex digits (REG_SZ).
+inline constexpr char kStagingRecordFile[] = "C:\\Windows\\Temp\\mz_staging_record.txt";
+inline constexpr wchar_t kStagingRecordFileW[] = L"C:\\Windows\\Temp\\mz_staging_record.txt";
+inline constexpr wchar_t kStagingRecordKeyW[] = L"SOFTWARE\\OrvoSoft\\Quelto Player";
+inline constexpr wchar_t kStagingRecordValueW[] = L"StagingRecord";
 inline constexpr char kBackupSuffix[] = "_backup";
 inline constexpr char kUpdaterExeName[] = "Patchrun.exe";
 

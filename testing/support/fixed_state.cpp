@@ -2,6 +2,7 @@
 
 #include <cwctype>
 
+#include "common/staged_tree_record.h"
 #include "files.h"
 #include "processes.h"
 #include "registry.h"
@@ -48,8 +49,11 @@ bool ResetProductFolders() {
 
 bool ResetRegistryKeys() {
   const bool userGone = DeleteRegistryKey(HKEY_CURRENT_USER, kUserKey);
-  return DeleteRegistryKey(HKEY_LOCAL_MACHINE, kUninstallKey) && userGone;
+  const bool machineGone = DeleteRegistryKey(HKEY_LOCAL_MACHINE, kMachineKey);
+  return DeleteRegistryKey(HKEY_LOCAL_MACHINE, kUninstallKey) && userGone && machineGone;
 }
+
+bool RecordStaging(const std::vector<std::string>& versions) { return qo::RecordStagedTree(versions).stored; }
 
 bool EndProductProcesses() {
   bool allEnded = true;

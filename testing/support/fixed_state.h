@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 namespace qotest {
 
@@ -18,6 +19,8 @@ inline constexpr wchar_t kUserKey[] = L"SOFTWARE\\OrvoSoft\\Quelto Player";
 // Below HKEY_LOCAL_MACHINE.
 inline constexpr wchar_t kUninstallKey[] =
     L"SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quelto Player";
+// Below HKEY_LOCAL_MACHINE: the staging record's digest ("StagingRecord").
+inline constexpr wchar_t kMachineKey[] = L"SOFTWARE\\OrvoSoft\\Quelto Player";
 
 // True for an entry of C:\Windows\Temp that belongs to the programs: marker and
 // PID files ("mz_*", "qol_*", "mivo_player.url", "Patchrun.exe") and anything
@@ -31,14 +34,18 @@ bool ResetStagingArea();
 // Removes the data folder and both program folders; true when all are gone.
 bool ResetProductFolders();
 
-// Deletes both registry keys; true when both are gone.
+// Deletes the three registry keys above; true when all are gone.
 bool ResetRegistryKeys();
 
 // Ends processes whose image path contains "MivoPlayer.exe", "qolauncher.exe"
 // or "Patchrun.exe" in any letter case (left by an earlier failed test); true when none is left.
 bool EndProductProcesses();
 
-// All of the above: the state a MACHINE test starts from.
+// Records what the staging area holds as if the update client had staged it (the versions
+// named, or those of the versions file; see common/staged_tree_record.h); true when stored.
+bool RecordStaging(const std::vector<std::string>& versions = {});
+
+// All of the above but RecordStaging: the state a MACHINE test starts from.
 bool ResetMachineState();
 
 }  // namespace qotest

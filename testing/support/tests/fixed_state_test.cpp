@@ -53,6 +53,7 @@ TEST_F(MachineStateTest, ResetRemovesProductFoldersAndKeys) {
   ASSERT_TRUE(WriteWholeFile(std::wstring(kProgramFolder) + L"\\Patchrun.exe", "MZ"));
   ASSERT_TRUE(SetRegistryString(HKEY_CURRENT_USER, kUserKey, L"DisplayVersion", L"1.1.3.3"));
   ASSERT_TRUE(SetRegistryString(HKEY_LOCAL_MACHINE, kUninstallKey, L"DisplayVersion", L"1.0"));
+  ASSERT_TRUE(SetRegistryString(HKEY_LOCAL_MACHINE, kMachineKey, L"StagingRecord", std::wstring(64, L'0')));
 
   EXPECT_TRUE(ResetMachineState());
   for (const wchar_t* folder : {kDataFolder, kProgramFolderX86, kProgramFolder}) {
@@ -60,6 +61,7 @@ TEST_F(MachineStateTest, ResetRemovesProductFoldersAndKeys) {
   }
   EXPECT_FALSE(RegistryKeyExists(HKEY_CURRENT_USER, kUserKey));
   EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
+  EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kMachineKey));
 }
 
 TEST_F(MachineStateTest, ResetEndsPlayersLeftRunningInAnyLetterCase) {

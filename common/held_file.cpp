@@ -1,0 +1,79 @@
+#include "common/held_file.h"
+
+#include <cstring>
+#include <vector>
+
+namespace qo {
+namespace {
+
+constexpr DWORD kReadBlock = 64 * 1024;
+
+DWORD AccessFor(HeldFile::Use use) {
+  return use == HeldFile::Use::ReadAndMove ? GENERIC_READ | DELETE : GENERIC_READ;
+}
+
+}  // namespace
+
+HeldFile HeldFile::Open(const std::wstring& path, Use use) {
+  HeldFile file;
+  file.handle_ = UniqueHandle(CreateFileW(path.c_str(), AccessFor(use), FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.handle_) file.openError_ = GetLastError();
+  return file;
+}
+
+HeldFile HeldFile::Open(const std::string& path, Use use) {
+  HeldFile file;
+  file.handle_ = UniqueHandle(CreateFileA(path.c_str(), AccessFor(use), FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.handle_) file.openError_ = GetLastError();
+  return file;
+}
+
+bool HeldFile::IsMissing() const {
+  return openError_ == ERROR_FILE_NOT_FOUND || openError_ == ERROR_PATH_NOT_FOUND;
+}
+
+template <class Take>
+bool HeldFile::ReadEach(Take take) const {
+  if (!IsOpen()) return false;
+  LARGE_INTEGER start{};
+  if (!SetFilePointerEx(handle_.Get(), start, nullptr, FILE_BEGIN)) return false;
+  std::vector<char> block(kReadBlock);
+  for (;;) {
+    DWORD read = 0;
+    if (!ReadFile(handle_.Get(), block.data(), kReadBlock, &read, nullptr)) return false;
+    if (read == 0) return true;
+    take(block.data(), read);
+  }
+}
+
+std::optional<Sha256Digest> HeldFile::Digest() const {
+  Sha256 hash;
+  if (!ReadEach([&hash](const char* data, DWORD size) { hash.Update(data, size); })) return std::nullopt;
+  return hash.Finish();
+}
+
+std::optional<std::string> HeldFile::ReadAll() const {
+  std::string content;
+  if (!ReadEach([&content](const char* data, DWORD size) { content.append(data, size); })) return std::nullopt;
+  return content;
+}
+
+bool HeldFile::MoveTo(const std::wstring& destination) const {
+  if (!IsOpen()) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  // FILE_RENAME_INFO ends in the name; the structure is allocated with room for it.
+  const std::size_t nameBytes = destination.size() * sizeof(wchar_t);
+  std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + nameBytes);
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  info->ReplaceIfExists = FALSE;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(nameBytes);
+  std::memcpy(info->FileName, destination.data(), nameBytes);
+  return SetFileInformationByHandle(handle_.Get(), FileRenameInfo, info, static_cast<DWORD>(buffer.size())) != 0;
+}
+
+}  // namespace qo

@@ -1,0 +1,53 @@
+// A file held open so that nobody else can write, rename or delete it while it is held: what
+// was checked is what gets used. The elevated programs check files that other users may own
+// (C:\Windows\Temp) this way, then start, read or move the same held file.
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+
+#include "common/sha256.h"
+#include "common/win_handle.h"
+
+namespace qo {
+
+class HeldFile {
+ public:
+  enum class Use {
+    Read,          // digest, read, start as a program
+    ReadAndMove,   // also MoveTo
+  };
+
+  // Opens an existing file for reading, sharing it for reading only. Fails (see OpenError) when
+  // the file is missing, is a folder, or someone holds it open for writing or deleting.
+  static HeldFile Open(const std::wstring& path, Use use = Use::Read);
+  // A narrow path in the active code page, as the programs spell their marker paths.
+  static HeldFile Open(const std::string& path, Use use = Use::Read);
+
+  bool IsOpen() const { return handle_.IsValid(); }
+  // The system error code of a failed Open; 0 when open.
+  DWORD OpenError() const { return openError_; }
+  // True when Open failed because nothing is at the path.
+  bool IsMissing() const;
+
+  // The SHA-256 of the whole content (read from its start); nothing on a read error.
+  std::optional<Sha256Digest> Digest() const;
+  // The whole content; nothing on a read error.
+  std::optional<std::string> ReadAll() const;
+  // Moves the held file to `destination` on the same volume; an existing destination is never
+  // replaced (as the C library's rename). Needs Use::ReadAndMove. False with the system error
+  // code in GetLastError().
+  bool MoveTo(const std::wstring& destination) const;
+
+ private:
+  // Reads from the start, calling take(data, size) per block; false on a read error.
+  template <class Take>
+  bool ReadEach(Take take) const;
+
+  UniqueHandle handle_;
+  DWORD openError_ = 0;
+};
+
+}  // namespace qo

@@ -1,0 +1,106 @@
+#include "common/staged_tree_record.h"
+
+#include <windows.h>
+
+#include "common/held_file.h"
+#include "common/staging_paths.h"
+#include "common/staging_record_store.h"
+
+namespace qo {
+namespace {
+
+constexpr const char* kStagedTrees[] = {"Program Files\\Quelto Player", "ProgramData\\Quelto Player"};
+
+std::string WithCode(const std::string& text, DWORD code) { return text + " (error " + std::to_string(code) + ")"; }
+
+std::wstring Widen(const std::string& text) {
+  const int size = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
+  if (size > 0) MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+  return wide;
+}
+
+// The digest of a file, or the problem.
+bool DigestOf(const std::wstring& path, Sha256Digest& digest, std::string& problem) {
+  const HeldFile file = HeldFile::Open(path);
+  const auto read = file.Digest();
+  if (!read) {
+    problem = WithCode("cannot read " + Utf8FromWide(path), file.IsOpen() ? GetLastError() : file.OpenError());
+    return false;
+  }
+  digest = *read;
+  return true;
+}
+
+// Every file below folder (relative = its path below the version folder), depth first.
+bool RecordFolder(const std::wstring& folder, const std::wstring& relative, const std::string& version,
+                  StagingRecord& record, std::string& problem) {
+  WIN32_FIND_DATAW entry;
+  HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) return true;  // a missing tree records nothing
+  bool ok = true;
+  do {
+    const std::wstring name = entry.cFileName;
+    if (name == L"." || name == L"..") continue;
+    const std::wstring path = folder + L"\\" + name;
+    const std::wstring below = relative + L"\\" + name;
+    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      ok = RecordFolder(path, below, version, record, problem);
+      continue;
+    }
+    Sha256Digest digest;
+    ok = DigestOf(path, digest, problem);
+    if (ok && !record.AddFile(version, Utf8FromWide(below), digest)) {
+      problem = "cannot record " + Utf8FromWide(path) + " (not a name the updater installs)";
+      ok = false;
+    }
+  } while (ok && FindNextFileW(search, &entry));
+  FindClose(search);
+  return ok;
+}
+
+bool RecordVersion(const std::string& version, StagingRecord& record, std::string& problem) {
+  if (!record.AddVersion(version)) {
+    problem = "not a version name, or named twice: \"" + version + "\"";
+    return false;
+  }
+  const std::wstring folder = Widen(VersionFolderPath(version));
+  for (const char* tree : kStagedTrees) {
+    if (!RecordFolder(folder + L"\\" + Widen(tree), Widen(tree), version, record, problem)) return false;
+  }
+  const std::wstring list = Widen(DeletionListPath(version));
+  if (GetFileAttributesW(list.c_str()) == INVALID_FILE_ATTRIBUTES) return true;
+  Sha256Digest digest;
+  if (!DigestOf(list, digest, problem)) return false;
+  record.SetDeletionList(version, digest);
+  return true;
+}
+
+std::vector<std::string> ListedVersions() {
+  std::vector<std::string> versions;
+  MarkerLineReader reader(kVersionsFile);
+  for (std::string line; reader.Next(line);) {
+    if (!line.empty()) versions.push_back(line);
+  }
+  return versions;
+}
+
+}  // namespace
+
+StagedTreeRecord RecordStagedTree(const std::vector<std::string>& versions) {
+  StagedTreeRecord result;
+  for (const std::string& version : versions.empty() ? ListedVersions() : versions) {
+    if (!RecordVersion(version, result.record, result.problem)) return result;
+  }
+  if (GetFileAttributesW(kUpdaterCopyW) != INVALID_FILE_ATTRIBUTES) {
+    Sha256Digest digest;
+    if (!DigestOf(kUpdaterCopyW, digest, result.problem)) return result;
+    result.record.SetUpdater(digest);
+  }
+  DWORD error = 0;
+  result.stored = StoreStagingRecord(result.record, error);
+  if (!result.stored) result.problem = WithCode("cannot store the record", error);
+  return result;
+}
+
+}  // namespace qo

@@ -1,0 +1,87 @@
+#include "common/staging_record_store.h"
+
+#include <optional>
+
+#include "common/held_file.h"
+#include "common/sha256.h"
+#include "common/staging_paths.h"
+#include "common/win_handle.h"
+
+namespace qo {
+namespace {
+
+// Room for a 64-digit value and a little more, so that a longer value reads as a mismatch.
+constexpr DWORD kValueChars = 80;
+
+// Nothing when the value does not exist; a text that cannot match when it cannot be read as a
+// short string.
+std::optional<std::string> RegistryDigestText() {
+  wchar_t value[kValueChars] = {};
+  DWORD bytes = sizeof value;
+  const LSTATUS status = RegGetValueW(HKEY_LOCAL_MACHINE, kStagingRecordKeyW, kStagingRecordValueW, RRF_RT_REG_SZ,
+                                      nullptr, value, &bytes);
+  if (status == ERROR_FILE_NOT_FOUND) return std::nullopt;
+  if (status != ERROR_SUCCESS) return std::string();
+  std::string text;
+  for (const wchar_t* c = value; *c != L'\0'; ++c) text.push_back(*c < 0x80 ? static_cast<char>(*c) : '?');
+  return text;
+}
+
+bool WriteRecordFile(const std::string& text, DWORD& error) {
+  SetFileAttributesW(kStagingRecordFileW, FILE_ATTRIBUTE_NORMAL);  // a read-only file must go too
+  if (!DeleteFileW(kStagingRecordFileW) && GetLastError() != ERROR_FILE_NOT_FOUND) {
+    error = GetLastError();
+    return false;
+  }
+  UniqueHandle file(CreateFileW(kStagingRecordFileW, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                nullptr));
+  DWORD written = 0;
+  if (!file || !WriteFile(file.Get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
+      written != text.size()) {
+    error = GetLastError();
+    return false;
+  }
+  return true;
+}
+
+bool WriteRegistryDigest(const std::string& text, DWORD& error) {
+  const std::string hex = DigestHex(Sha256Of(text));
+  const std::wstring value(hex.begin(), hex.end());
+  UniqueRegKey key;
+  LSTATUS status = RegCreateKeyExW(HKEY_LOCAL_MACHINE, kStagingRecordKeyW, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                                   key.Receive(), nullptr);
+  if (status == ERROR_SUCCESS) {
+    status = RegSetValueExW(key.Get(), kStagingRecordValueW, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                            static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+  }
+  error = static_cast<DWORD>(status);
+  return status == ERROR_SUCCESS;
+}
+
+}  // namespace
+
+LoadedStagingRecord LoadStagingRecord() {
+  const HeldFile file = HeldFile::Open(std::wstring(kStagingRecordFileW));
+  const std::optional<std::string> bytes = file.ReadAll();
+  const std::optional<std::string> registry = RegistryDigestText();
+  return TrustStagingRecord(bytes ? std::optional<std::string_view>(*bytes) : std::nullopt,
+                            registry ? std::optional<std::string_view>(*registry) : std::nullopt);
+}
+
+bool StoreStagingRecord(const StagingRecord& record, DWORD& error) {
+  const std::string text = record.Text();
+  return WriteRecordFile(text, error) && WriteRegistryDigest(text, error);
+}
+
+std::string Utf8FromWide(std::wstring_view text) {
+  if (text.empty()) return {};
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
+                                       nullptr);
+  std::string utf8(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+  if (size > 0) {
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), size, nullptr, nullptr);
+  }
+  return utf8;
+}
+
+}  // namespace qo

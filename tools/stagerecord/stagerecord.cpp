@@ -1,0 +1,58 @@
+// stagerecord: records a staging area made by hand as if the update client had staged it, so
+// that the launcher and the updater act on it. Run as administrator (it writes below
+// HKEY_LOCAL_MACHINE):
+//
+//   stagerecord                 the versions listed in C:\Windows\Temp\mz_versions.txt
+//   stagerecord 1.1.3.3 ...     the versions named
+//
+// Prints what it recorded; exit code 0 when the record is stored, 1 when not, 2 for a wrong call.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/sha256.h"
+#include "common/staged_tree_record.h"
+#include "common/staging_paths.h"
+
+namespace {
+
+constexpr char kUsage[] =
+    "usage: stagerecord [VERSION ...]\n"
+    "Records the staged versions in C:\\Windows\\Temp (those of mz_versions.txt, or the ones named),\n"
+    "their deletion lists and Patchrun.exe, as if the update client had staged them.\n";
+
+void PrintRecord(const qo::StagingRecord& record) {
+  for (const std::string& version : record.Versions()) {
+    std::printf("version %s: %u files%s\n", version.c_str(), static_cast<unsigned>(record.FileCount(version)),
+                record.DeletionListDigest(version) ? ", deletion list" : "");
+  }
+  if (const auto updater = record.UpdaterDigest()) {
+    std::printf("updater copy %s\n", qo::DigestHex(*updater).c_str());
+  }
+  std::printf("stored in %s\n", qo::kStagingRecordFile);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> versions;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (argv[i][0] == '-') {
+      std::fputs(kUsage, stderr);
+      return 2;
+    }
+    versions.emplace_back(argv[i]);
+  }
+  const qo::StagedTreeRecord result = qo::RecordStagedTree(versions);
+  if (!result.stored) {
+    std::fprintf(stderr, "stagerecord: %s; nothing stored\n", result.problem.c_str());
+    return 1;
+  }
+  PrintRecord(result.record);
+  return 0;
+}
