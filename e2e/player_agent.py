@@ -12,7 +12,9 @@ real player does, from the update client module `upkit`:
 upkit runs with the player's environment of this host: QO_DRIVE_C names the
 Wine prefix's drive_c, QO_WINREG_FILE the registry file of the winreg
 stand-in. With --wine, every version upkit stages is also written to the Wine
-registry, so the launcher and the updater see the version the player sees.
+registry, so the launcher and the updater see the version the player sees, and
+after each "doupdate" the staging record's digest (HKLM "StagingRecord") is
+copied there too, before the launcher gets the answer.
 """
 import argparse
 import os
@@ -26,6 +28,9 @@ ANSWERS_TO_UPDATE = {1: "required", -1: "impossible", -2: "failed"}
 # The two per-user records of the installed version (upkit writes the same two).
 VERSION_KEYS = (r"HKCU\SOFTWARE\OrvoSoft\Quelto Player",
                 r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quelto Player")
+# Where upkit keeps the SHA-256 of its staging record.
+RECORD_KEY = r"SOFTWARE\OrvoSoft\Quelto Player"
+RECORD_VALUE = "StagingRecord"
 
 
 def answer_to_update(result):
@@ -49,14 +54,37 @@ def wine_registry_writer(upkit, wine_cmd):
     return write
 
 
+def wine_record_mirror(wine_cmd):
+    """Copies the staging record's digest from the player's registry to Wine's (or removes it
+    there when the player's registry has none)."""
+    import winreg
+
+    def mirror():
+        try:
+            with winreg.OpenKey(winreg.HKEY_LOCAL_MACHINE, RECORD_KEY, 0, winreg.KEY_READ) as key:
+                digest = winreg.QueryValueEx(key, RECORD_VALUE)[0]
+        except OSError:
+            digest = None
+        key = "HKLM\\" + RECORD_KEY
+        args = (["reg", "add", key, "/v", RECORD_VALUE, "/t", "REG_SZ", "/d", digest, "/f"] if digest
+                else ["reg", "delete", key, "/v", RECORD_VALUE, "/f"])
+        done = subprocess.run(wine_cmd + args, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL, check=False, timeout=120)
+        if digest and done.returncode != 0:
+            say(f"registry write of the staging record's digest failed ({done.returncode})")
+        say(f"staging record digest {digest or 'none'}")
+    return mirror
+
+
 def say(text):
     print(f"agent: {text}", flush=True)
 
 
 class Agent:
-    def __init__(self, upkit, update_delay=0.0):
+    def __init__(self, upkit, update_delay=0.0, after_update=None):
         self.upkit = upkit
         self.update_delay = update_delay
+        self.after_update = after_update
 
     def answer(self, word):
         if word == "update":
@@ -64,7 +92,10 @@ class Agent:
                 time.sleep(self.update_delay)
             return answer_to_update(self.upkit.get_update_version())
         if word == "doupdate":
-            return "ok" if self.upkit.do_update() else "fail"
+            staged = self.upkit.do_update()
+            if self.after_update:
+                self.after_update()
+            return "ok" if staged else "fail"
         if word == "noupdate":
             return "ok"
         return "unknown"
@@ -110,8 +141,10 @@ def main():
         if name not in os.environ:
             sys.exit(f"player_agent: {name} must be set")
     import upkit
+    after_update = None
     if args.wine:
         upkit.registry_writer = wine_registry_writer(upkit, args.wine)
+        after_update = wine_record_mirror(args.wine)
     with socket.create_server(("127.0.0.1", args.port)) as server:
         port = server.getsockname()[1]
         if args.ready_file:
@@ -119,7 +152,7 @@ def main():
                 f.write(str(port))
             os.replace(args.ready_file + ".tmp", args.ready_file)
         say(f"listening on {port}")
-        Agent(upkit, args.update_delay).serve(server)
+        Agent(upkit, args.update_delay, after_update).serve(server)
 
 
 if __name__ == "__main__":
