@@ -7,10 +7,12 @@
 #include <memory>
 #include <string>
 
+#include "common/held_file.h"
 #include "common/log.h"
 #include "common/player_interface.h"
 #include "common/process_control.h"
 #include "common/staging_paths.h"
+#include "known_updater.h"
 
 namespace qol {
 
@@ -35,13 +37,24 @@ bool CopyBlocks(std::FILE* from, std::FILE* to) {
   }
 }
 
+bool IsKnownCopy(const qo::HeldFile& copy) {
+  const auto digest = copy.Digest();
+  return digest && IsKnownUpdater(*digest);
+}
+
 }  // namespace
 
 void CopyUpdaterToTemp() {
   WriteLog("Try Copy Patchrun.exe to C:\\Windows\\Temp \r\n");
   if (Open(qo::kUpdaterCopy, "rb")) {
-    WriteLog(" - Already file is exist!!\r\n");
-    return;
+    if (IsKnownCopy(qo::HeldFile::Open(std::wstring(qo::kUpdaterCopyW)))) {
+      WriteLog(" - Already file is exist!!\r\n");
+      return;
+    }
+    // Someone else's file: it goes, and the copy below is a new file of the launcher's own,
+    // which its former owner cannot change.
+    WriteLog(" - Unknown file, replaced by the installed updater\r\n");
+    DeleteFileA(qo::kUpdaterCopy);
   }
   File source = Open(qo::kInstalledUpdaterX86, "rb");
   if (!source) source = Open(qo::kInstalledUpdater, "rb");
@@ -55,7 +68,18 @@ void CopyUpdaterToTemp() {
 }
 
 void StartUpdater() {
-  if (!Open(qo::kUpdaterCopy, "rb")) return;
+  // Held until the start: nobody can change the file between the check and the start.
+  const qo::HeldFile copy = qo::HeldFile::Open(std::wstring(qo::kUpdaterCopyW));
+  if (!copy.IsOpen()) {
+    if (!copy.IsMissing()) {
+      WriteLogF("Updater copy cannot be checked ... code(%d)\r\n", static_cast<int>(copy.OpenError()));
+    }
+    return;
+  }
+  if (!IsKnownCopy(copy)) {
+    WriteLog("Unknown updater, not started ... \r\n");
+    return;
+  }
   std::wstring commandLine = qo::kUpdaterCopyW;
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;

@@ -1,6 +1,10 @@
 // The temp-folder clean-up and the updater copy, called directly.
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "common/staging_paths.h"
+#include "common/staging_record_store.h"
 #include "launcher_harness.h"
 #include "staged_versions.h"
 #include "updater_handoff.h"
@@ -9,6 +13,7 @@ namespace qoltest {
 namespace {
 
 const std::wstring kTemp = L"C:\\Windows\\Temp\\";
+const std::wstring kInstalledUpdater = std::wstring(qotest::kProgramFolderX86) + L"\\Patchrun.exe";
 
 class TempCleanUp : public ::testing::Test {
  protected:
@@ -50,16 +55,32 @@ TEST_F(TempCleanUp, ExistingBackupMakesTheRenameFailAndTheFolderStaysCounted) {
   EXPECT_NE(log[fail], "[Garbage]--- dir(C:\\Windows\\Temp\\1.1.3.3_backup) is replace FAIL (0)");
 }
 
+// What the staging record says about the copy in C:\Windows\Temp.
+enum class Recorded { No, Yes, YesButNotTheStoredRecord };
+
 struct CopyCase {
   const char* name;
   const char* x86;        // content of the installed updater, nullptr: none
   const char* programs;   // content under C:\Program Files, nullptr: none
   const char* present;    // content already in C:\Windows\Temp, nullptr: none
+  Recorded recorded;      // the present content as the staging record's updater copy
   const char* expected;   // content in C:\Windows\Temp afterwards, nullptr: none
-  const char* logLine;
+  std::vector<std::string> logLines;
 };
 
 void PrintTo(const CopyCase& c, std::ostream* os) { *os << c.name; }
+
+// The staging record naming `content` as the updater copy, as the update client stores it; with
+// `stored` false the file is changed afterwards, so that it no longer has the stored digest.
+void RecordUpdaterCopy(const char* content, bool stored) {
+  qo::StagingRecord record;
+  record.SetUpdater(qo::Sha256Of(content));
+  DWORD error = 0;
+  ASSERT_TRUE(qo::StoreStagingRecord(record, error)) << error;
+  if (!stored) {
+    ASSERT_TRUE(qotest::WriteWholeFile(std::wstring(qo::kStagingRecordFileW), record.Text() + "\r\n"));
+  }
+}
 
 class UpdaterCopy : public TempCleanUp, public ::testing::WithParamInterface<CopyCase> {};
 
@@ -77,6 +98,7 @@ TEST_P(UpdaterCopy, FillsTheTempCopy) {
       ASSERT_TRUE(qotest::WriteWholeFile(file.path, file.content));
     }
   }
+  if (c.recorded != Recorded::No) RecordUpdaterCopy(c.present, c.recorded == Recorded::Yes);
 
   qol::CopyUpdaterToTemp();
   const auto copy = qotest::ReadWholeFile(temp);
@@ -86,21 +108,35 @@ TEST_P(UpdaterCopy, FillsTheTempCopy) {
   } else {
     EXPECT_FALSE(copy.has_value());
   }
-  const auto log = LauncherLog();
-  ASSERT_EQ(log.size(), 2u);
-  EXPECT_EQ(log[0], "Try Copy Patchrun.exe to C:\\Windows\\Temp ");
-  EXPECT_EQ(log[1], c.logLine);
+  std::vector<std::string> expectedLog = {"Try Copy Patchrun.exe to C:\\Windows\\Temp "};
+  expectedLog.insert(expectedLog.end(), c.logLines.begin(), c.logLines.end());
+  EXPECT_EQ(LauncherLog(), expectedLog);
 }
 
 const std::string kBig(5000, 'u');  // more than two 2048-byte blocks
+constexpr char kExists[] = " - Already file is exist!!";
+constexpr char kUnknown[] = " - Unknown file, replaced by the installed updater";
+constexpr char kCopied[] = " - Copy success ";
 
 const CopyCase kCopyCases[] = {
-    {"present_and_older", "new updater", nullptr, "old updater", "old updater", " - Already file is exist!!"},
-    {"x86_first", "x86 updater", "other updater", nullptr, "x86 updater", " - Copy success "},
-    {"only_program_files", nullptr, "program files updater", nullptr, "program files updater", " - Copy success "},
-    {"zero_bytes", "", nullptr, nullptr, "", " - Copy success "},
-    {"several_blocks", kBig.c_str(), nullptr, nullptr, kBig.c_str(), " - Copy success "},
-    {"none", nullptr, nullptr, nullptr, nullptr, " - Copy fail - not exist "},
+    {"x86_first", "x86 updater", "other updater", nullptr, Recorded::No, "x86 updater", {kCopied}},
+    {"only_program_files", nullptr, "program files updater", nullptr, Recorded::No, "program files updater", {kCopied}},
+    {"zero_bytes", "", nullptr, nullptr, Recorded::No, "", {kCopied}},
+    {"several_blocks", kBig.c_str(), nullptr, nullptr, Recorded::No, kBig.c_str(), {kCopied}},
+    {"none", nullptr, nullptr, nullptr, Recorded::No, nullptr, {" - Copy fail - not exist "}},
+    // A copy already there is used unchanged only when it is known...
+    {"present_recorded_and_older", "new updater", nullptr, "old updater", Recorded::Yes, "old updater", {kExists}},
+    {"present_as_installed", "new updater", nullptr, "new updater", Recorded::No, "new updater", {kExists}},
+    {"present_as_installed_in_program_files", nullptr, "new updater", "new updater", Recorded::No, "new updater",
+     {kExists}},
+    // ...anything else is replaced by the installed updater.
+    {"present_unknown", "new updater", nullptr, "planted", Recorded::No, "new updater", {kUnknown, kCopied}},
+    {"present_recorded_by_an_altered_record", "new updater", nullptr, "planted", Recorded::YesButNotTheStoredRecord,
+     "new updater", {kUnknown, kCopied}},
+    {"present_as_the_other_installed_one", "x86 updater", "program files updater", "program files updater",
+     Recorded::No, "x86 updater", {kUnknown, kCopied}},
+    {"present_unknown_and_none_installed", nullptr, nullptr, "planted", Recorded::No, nullptr,
+     {kUnknown, " - Copy fail - not exist "}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, UpdaterCopy, ::testing::ValuesIn(kCopyCases),
@@ -117,6 +153,7 @@ class UpdaterStart : public TempCleanUp {
 
 TEST_F(UpdaterStart, StartsTheTempCopyWithoutArguments) {
   ASSERT_TRUE(qotest::CopyFileTo(BinPath(L"qo_recorder.exe"), kTemp + L"Patchrun.exe"));
+  ASSERT_TRUE(qotest::CopyFileTo(BinPath(L"qo_recorder.exe"), kInstalledUpdater));
   recorderLog_ = kTemp + L"Patchrun.exe.log";
   DeleteFileW(recorderLog_.c_str());
   qol::StartUpdater();
@@ -128,6 +165,7 @@ TEST_F(UpdaterStart, StartsTheTempCopyWithoutArguments) {
 TEST_F(UpdaterStart, FailedCreationFallsBackToTheCommandInterpreter) {
   // Not a program: the direct start fails, the interpreter (a recorder here) gets "/c cmd /c path".
   ASSERT_TRUE(qotest::WriteWholeFile(kTemp + L"Patchrun.exe", "not a program"));
+  ASSERT_TRUE(qotest::WriteWholeFile(kInstalledUpdater, "not a program"));
   const std::wstring interpreter = qotest::MakeScratchFolder(L"comspec") + L"\\interp.exe";
   ASSERT_TRUE(qotest::CopyFileTo(BinPath(L"qo_recorder.exe"), interpreter));
   recorderLog_ = interpreter + L".log";
@@ -143,6 +181,25 @@ TEST_F(UpdaterStart, FailedCreationFallsBackToTheCommandInterpreter) {
 TEST_F(UpdaterStart, NoTempCopyStartsNothing) {
   qol::StartUpdater();
   EXPECT_TRUE(LauncherLog().empty());
+}
+
+// The check at the start, too: what was put there after the copy step is not started.
+TEST_F(UpdaterStart, OnlyAKnownCopyThatNobodyCanChangeIsStarted) {
+  ASSERT_TRUE(qotest::CopyFileTo(BinPath(L"qo_recorder.exe"), kTemp + L"Patchrun.exe"));
+  recorderLog_ = kTemp + L"Patchrun.exe.log";
+  DeleteFileW(recorderLog_.c_str());
+  ASSERT_TRUE(qotest::WriteWholeFile(kInstalledUpdater, "the installed updater"));
+  qol::StartUpdater();
+  EXPECT_EQ(LauncherLog(), std::vector<std::string>{"Unknown updater, not started ... "});
+
+  ASSERT_TRUE(qotest::CopyFileTo(BinPath(L"qo_recorder.exe"), kInstalledUpdater));
+  HANDLE writer = CreateFileW((kTemp + L"Patchrun.exe").c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  qol::StartUpdater();
+  CloseHandle(writer);
+  EXPECT_EQ(LauncherLog().back(), "Updater copy cannot be checked ... code(32)");
+  EXPECT_FALSE(qotest::PathExists(recorderLog_)) << "started although unknown or open for writing";
 }
 
 }  // namespace

@@ -1,4 +1,8 @@
+#include <cstddef>
+#include <ostream>
 #include <regex>
+#include <string>
+#include <vector>
 
 #include "launcher_fixture.h"
 
@@ -45,6 +49,57 @@ TEST_F(UpdatePath, HandOverKillsCopiesKillsStartsAndEndsWith9) {
   EXPECT_TRUE(killedBeforeCopy);
   EXPECT_EQ(ReadText("C:\\Windows\\Temp\\qol_pid.txt"), std::to_string(run.Process().Id()));
 }
+
+// What lies in C:\Windows\Temp as Patchrun.exe when the launcher hands over: the installed
+// updater with bytes added at its end (still the same program, another file), or as it is.
+struct PresentCopy {
+  const char* name;
+  const char* addedBytes;  // nullptr: the installed updater as it is
+  bool recorded;           // recorded as the update client records the copy it placed
+  bool replaced;           // expected: the installed updater replaces it before the start
+};
+
+void PrintTo(const PresentCopy& c, std::ostream* os) { *os << c.name; }
+
+class KnownUpdater : public UpdatePath, public ::testing::WithParamInterface<PresentCopy> {};
+
+TEST_P(KnownUpdater, HandOverStartsOnlyAKnownUpdater) {
+  const PresentCopy& c = GetParam();
+  const auto installed = qotest::ReadWholeFile(std::wstring(qotest::kProgramFolderX86) + L"\\Patchrun.exe");
+  ASSERT_TRUE(installed.has_value());
+  const std::string present = *installed + (c.addedBytes ? c.addedBytes : "");
+  const std::wstring copy = L"C:\\Windows\\Temp\\Patchrun.exe";
+  ASSERT_TRUE(qotest::WriteWholeFile(copy, present));
+  if (c.recorded) {
+    ASSERT_TRUE(qotest::RecordStaging());
+  }
+
+  LauncherRun run = LauncherRun::WithPlayer(L"known_updater", "answer.update=required\nanswer.doupdate=done\n");
+  ASSERT_TRUE(PressBox(Button::Yes).has_value());
+  ASSERT_EQ(run.WaitForExitCode(20000), 9u);
+  EXPECT_TRUE(UpdaterStarted());
+  EXPECT_EQ(qotest::ReadWholeFile(copy), c.replaced ? *installed : present);
+
+  const auto log = LauncherLog();
+  const std::vector<std::string> afterTry =
+      c.replaced ? std::vector<std::string>{" - Unknown file, replaced by the installed updater", " - Copy success "}
+                 : std::vector<std::string>{" - Already file is exist!!"};
+  const int copying = LogIndex(log, "Try Copy Patchrun.exe to C:\\Windows\\Temp ");
+  ASSERT_GE(copying, 0);
+  const auto next = log.begin() + copying + 1;
+  ASSERT_GE(log.end() - next, static_cast<std::ptrdiff_t>(afterTry.size()));
+  EXPECT_EQ(std::vector<std::string>(next, next + static_cast<std::ptrdiff_t>(afterTry.size())), afterTry);
+  EXPECT_GT(LogIndex(log, "Create Process Success ... "), copying + static_cast<int>(afterTry.size()));
+}
+
+const PresentCopy kPresentCopies[] = {
+    {"planted", "planted by a user", false, true},
+    {"recorded", "placed by the update client", true, false},
+    {"installed", nullptr, false, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Copies, KnownUpdater, ::testing::ValuesIn(kPresentCopies),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(UpdatePath, DoUpdateAnsweredFailTellsTheUserAndGoesToThePlayer) {
   LauncherRun run = LauncherRun::WithPlayer(L"doupdate_fail", "answer.update=required\nanswer.doupdate=fail\n");
