@@ -1,5 +1,6 @@
 #include "common/marker_text.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace qo {
@@ -39,6 +40,24 @@ std::optional<std::uint32_t> ProcessIdFromMarkerText(std::string_view text) {
   const std::int32_t value = MarkerNumber(text);
   if (value <= 0) return std::nullopt;
   return static_cast<std::uint32_t>(value);
+}
+
+std::vector<std::string> MarkerLines(std::string_view bytes) {
+  std::string text;
+  for (std::size_t i = 0; i < bytes.size() && bytes[i] != '\x1a'; ++i) {
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+    text.push_back(bytes[i]);
+  }
+  std::vector<std::string> lines;
+  const std::size_t pieceLimit = kMarkerLineBufferSize - 1;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t take = std::min(pieceLimit, text.size() - at);
+    const std::size_t lineEnd = text.find('\n', at);
+    if (lineEnd != std::string::npos && lineEnd - at < take) take = lineEnd - at + 1;
+    lines.emplace_back(WithoutOneLineEnd(std::string_view(text).substr(at, take)));
+    at += take;
+  }
+  return lines;
 }
 
 }  // namespace qo

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qo {
 
@@ -22,5 +23,10 @@ std::int32_t MarkerNumber(std::string_view text);
 
 // A PID file's line (line end already dropped or not): the process id when atol gives > 0.
 std::optional<std::uint32_t> ProcessIdFromMarkerText(std::string_view text);
+
+// The lines that MarkerLineReader::Next gives for a file holding `bytes`, read in memory (so that
+// what was checked is what is read): the C runtime's text mode turns CR LF into LF and ends at a
+// Ctrl-Z byte, each read takes at most 255 characters, and one trailing '\n' or '\r' is dropped.
+std::vector<std::string> MarkerLines(std::string_view bytes);
 
 }  // namespace qo

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -58,6 +59,30 @@ TEST(ProcessIdText, OnlyValuesAboveZeroAreProcessIds) {
   for (const Case& c : cases) {
     EXPECT_EQ(qo::ProcessIdFromMarkerText(c.text), c.expected) << '"' << c.text << '"';
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MarkerLines, AsTheLineReaderReadsAFileInTextMode) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> lines;
+  } const cases[] = {
+      {"CR LF lines", "1.1.3.3\r\n1.1.4.0\r\n", {"1.1.3.3", "1.1.4.0"}},
+      {"LF lines, last without end", "a\nb", {"a", "b"}},
+      {"empty lines stay", "\r\n\r\nx\r\n", {"", "", "x"}},
+      {"a lone CR stays, one end character dropped", "a\rb\r\r\n", {"a\rb\r"}},
+      {"Ctrl-Z ends the text", std::string("a\r\nb\x1a" "c\r\n"), {"a", "b"}},
+      {"nothing", "", {}},
+      {"long line in 255-character pieces", std::string(300, 'x') + "\r\n",
+       {std::string(255, 'x'), std::string(45, 'x')}},
+      {"a piece ending right at its line end", std::string(255, 'y') + "\r\nz",
+       {std::string(255, 'y'), "", "z"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(qo::MarkerLines(c.bytes), c.lines) << c.name;
 }
 
 }  // namespace

@@ -1,0 +1,68 @@
+#include "common/staged_check.h"
+
+#include <optional>
+#include <utility>
+
+#include "common/marker_text.h"
+#include "common/staging_paths.h"
+#include "common/staging_record_store.h"
+
+namespace qo {
+
+const char* StagedCheckText(StagedCheck check) {
+  switch (check) {
+    case StagedCheck::Recorded:
+      return "recorded";
+    case StagedCheck::NotRecorded:
+      return "not recorded";
+    case StagedCheck::Altered:
+      return "altered";
+    case StagedCheck::Unreadable:
+      return "unreadable";
+    case StagedCheck::Missing:
+      return "missing";
+  }
+  return "not recorded";
+}
+
+CheckedStagedFile CheckStagedFile(const StagingRecord& record, std::string_view version,
+                                  const std::wstring& stagedPath) {
+  CheckedStagedFile checked;
+  const std::optional<std::string> relative = PathBelowVersionFolder(version, Utf8FromWide(stagedPath));
+  const std::optional<Sha256Digest> expected = relative ? record.FileDigest(version, *relative) : std::nullopt;
+  if (!expected) return checked;
+  HeldFile file = HeldFile::Open(stagedPath, HeldFile::Use::ReadAndMove);
+  const std::optional<Sha256Digest> digest = file.Digest();
+  if (!digest) {
+    checked.check = file.IsMissing() ? StagedCheck::Missing : StagedCheck::Unreadable;
+  } else if (*digest != *expected) {
+    checked.check = StagedCheck::Altered;
+  } else {
+    checked.check = StagedCheck::Recorded;
+    checked.file = std::move(file);
+  }
+  return checked;
+}
+
+CheckedDeletionList CheckDeletionList(const StagingRecord& record, std::string_view version) {
+  CheckedDeletionList checked;
+  const std::optional<Sha256Digest> expected = record.DeletionListDigest(version);
+  const HeldFile file = HeldFile::Open(DeletionListPath(version));
+  if (file.IsMissing()) {
+    checked.check = StagedCheck::Missing;
+    return checked;
+  }
+  if (!expected) return checked;
+  const std::optional<std::string> bytes = file.ReadAll();
+  if (!bytes) {
+    checked.check = StagedCheck::Unreadable;
+  } else if (Sha256Of(*bytes) != *expected) {
+    checked.check = StagedCheck::Altered;
+  } else {
+    checked.check = StagedCheck::Recorded;
+    checked.lines = MarkerLines(*bytes);
+  }
+  return checked;
+}
+
+}  // namespace qo

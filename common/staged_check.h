@@ -1,0 +1,44 @@
+// The updater's checks before it acts on the staging area: a staged file or a deletion list is
+// used only when the trusted staging record (LoadStagingRecord) names it and its content has the
+// recorded SHA-256. The file stays held from the check to its use, so that nobody can change it
+// in between.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/held_file.h"
+#include "common/staging_record.h"
+
+namespace qo {
+
+enum class StagedCheck {
+  Recorded,     // named by the record, content as recorded
+  NotRecorded,  // the record does not name it
+  Altered,      // named, but the content differs
+  Unreadable,   // named, but it cannot be held or read (someone holds it open for writing)
+  Missing,      // named, but not there
+};
+
+// "recorded", "not recorded", "altered", "unreadable", "missing": for log lines.
+const char* StagedCheckText(StagedCheck check);
+
+struct CheckedStagedFile {
+  StagedCheck check = StagedCheck::NotRecorded;
+  HeldFile file;  // held for reading and moving (HeldFile::MoveTo) when Recorded, else closed
+};
+
+// A file found below C:\Windows\Temp\<version>\ (its full path, either letter case).
+CheckedStagedFile CheckStagedFile(const StagingRecord& record, std::string_view version, const std::wstring& stagedPath);
+
+struct CheckedDeletionList {
+  StagedCheck check = StagedCheck::NotRecorded;
+  std::vector<std::string> lines;  // when Recorded: the lines as MarkerLineReader reads them
+};
+
+// The version's deletion list, C:\Windows\Temp\mz_<version>_deletes.txt: read once, and its
+// lines given only when those bytes are the recorded ones.
+CheckedDeletionList CheckDeletionList(const StagingRecord& record, std::string_view version);
+
+}  // namespace qo
