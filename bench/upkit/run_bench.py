@@ -79,13 +79,14 @@ def run_measured(command, env=None, stdout=subprocess.DEVNULL):
     return wall, peak_kb / 1024, output
 
 
-# Verifying a stored package alone: in pieces (as upkit does) against one read.
+# Verifying a stored package alone: in one read (as upkit does: the bytes it verifies are the ones
+# it records) against reading in pieces.
 HASH_CHILD = r"""
 import hashlib, sys
 path, mode = sys.argv[1], sys.argv[2]
 digest = hashlib.sha256()
 with open(path, "rb") as f:
-    if mode == "whole":  # the read-it-all way, for comparison
+    if mode == "whole":
         digest.update(f.read())
     else:
         for chunk in iter(lambda: f.read(1 << 20), b""):

@@ -1,5 +1,6 @@
 #include "record.h"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 
@@ -28,9 +29,16 @@ std::optional<std::string> Utf8Name(const py::object& name) {
   return std::string(text, static_cast<size_t>(size));
 }
 
-qo::Sha256Digest StagedDigest(std::string_view content) {
-  if (content.substr(0, kMarker.size()) == kMarker) content.remove_prefix(kMarker.size());
-  return qo::Sha256Of(content);
+// The digest of a member's content as staged (marker cut off), by the host's SHA-256, which is
+// several times faster than the plain one on large packages.
+qo::Sha256Digest StagedDigest(const Ns& ns, const py::object& content) {
+  const std::string_view bytes = BytesView(content);
+  py::object view = py::memoryview(content);
+  if (bytes.substr(0, kMarker.size()) == kMarker) view = view[py::slice(kMarker.size(), bytes.size(), 1)];
+  const std::string digest = ns.Host("hashlib", "sha256")(view).attr("digest")().cast<std::string>();
+  qo::Sha256Digest out{};
+  std::copy_n(digest.begin(), std::min(digest.size(), out.size()), out.begin());
+  return out;
 }
 
 py::object Winreg(const Ns& ns, const char* attr) { return ns.Host("winreg", attr); }
@@ -61,7 +69,7 @@ void RunRecord::AddVersion(const py::object& version, const py::object& package)
       const std::optional<std::string> path = qo::StagedPathOfMember(name, *member_name);
       if (!path) continue;
       py::object content = archive.attr("extractfile")(member).attr("read")();
-      record_.AddFile(name, *path, StagedDigest(BytesView(content)));
+      record_.AddFile(name, *path, StagedDigest(ns_, content));
     }
   } catch (py::error_already_set&) {
     archive.attr("close")();
