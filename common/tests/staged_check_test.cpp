@@ -84,9 +84,13 @@ TEST_F(StagedCheckTest, ARecordedFileIsMovedAsChecked) {
   ASSERT_EQ(checked.check, qo::StagedCheck::Recorded);
   // Held from the check on: nobody can put other bytes under that name any more.
   EXPECT_FALSE(qotest::WriteWholeFile(kTree + L"a.dll", "swapped"));
+  // The way executables go: to a temporary name first, then the same held file on.
+  const std::wstring temporary = L"C:\\Windows\\Temp\\2.0.0.0\\a.dll.tmp";
   const std::wstring target = L"C:\\Windows\\Temp\\2.0.0.0\\a.dll";
   ASSERT_TRUE(qotest::CreateFolders(L"C:\\Windows\\Temp\\2.0.0.0"));
+  ASSERT_TRUE(checked.file.MoveTo(temporary)) << GetLastError();
   ASSERT_TRUE(checked.file.MoveTo(target)) << GetLastError();
+  EXPECT_FALSE(qotest::PathExists(temporary));
   EXPECT_EQ(qotest::ReadWholeFile(target), "a");
 }
 
