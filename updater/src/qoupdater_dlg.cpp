@@ -10,6 +10,7 @@
 #include "common/staging_paths.h"
 #include "updater/src/about_dlg.h"
 #include "updater/src/resource.h"
+#include "updater/src/step_seam.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ BOOL CqoupdaterDlg::OnInitDialog() {
   SetIcon(m_hIcon, TRUE);
   SetIcon(m_hIcon, FALSE);
 
-  KillRecordedProcesses();
+  KillRecordedProcesses(kKillPauseMs);
   KillPlayerProcesses();
 
   ModifyStyle(WS_CAPTION, 0, SWP_FRAMECHANGED);
@@ -133,7 +134,7 @@ void CqoupdaterDlg::ShowInstalledVersion() {
 void CqoupdaterDlg::OnClose() {
   KillTimer(m_nProgressTimer);
   KillTimer(m_nApplyTimer);
-  KillRecordedProcesses();
+  KillRecordedProcesses(kKillPauseMs);
   KillPlayerProcesses();
   PostQuitMessage(0);
   CDialog::OnClose();
