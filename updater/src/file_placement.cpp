@@ -48,15 +48,15 @@ void PlaceThroughTemp(const std::wstring& source, const std::wstring& destinatio
 
 }  // namespace
 
-PlacementOutcome PlaceStagedFile(const std::wstring& source, const std::wstring& destination, bool viaTemp,
-                                 HeldFileBackOff& backOff) {
+PlacementOutcome PlaceStagedFile(const std::wstring& source, const std::wstring& destination,
+                                 DWORD destinationAttributes, bool viaTemp, HeldFileBackOff& backOff) {
   PlacementOutcome outcome;
   outcome.viaTemp = viaTemp;
-  const DWORD attributes = GetFileAttributesW(destination.c_str());
-  outcome.destinationExisted = attributes != INVALID_FILE_ATTRIBUTES;
+  outcome.destinationExisted = destinationAttributes != INVALID_FILE_ATTRIBUTES;
   // A folder in the way is not held by anybody: no waiting for it.
   HeldFileBackOff noWait(0);
-  HeldFileBackOff& wait = (outcome.destinationExisted && (attributes & FILE_ATTRIBUTE_DIRECTORY)) ? noWait : backOff;
+  HeldFileBackOff& wait =
+      (outcome.destinationExisted && (destinationAttributes & FILE_ATTRIBUTE_DIRECTORY)) ? noWait : backOff;
   bool announced = false;
   if (viaTemp) {
     PlaceThroughTemp(source, destination, wait, announced, outcome);

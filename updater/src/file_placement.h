@@ -23,5 +23,6 @@ struct PlacementOutcome {
 // staged file is copied to destination + ".tmp" (over anything an earlier run left there), that
 // copy replaces the destination, and only then the staged file is deleted; on failure the copy
 // is removed again. Logs "   --- file is in use, retrying (%d)" once per file that is held.
-PlacementOutcome PlaceStagedFile(const std::wstring& source, const std::wstring& destination, bool viaTemp,
-                                 HeldFileBackOff& backOff);
+// destinationAttributes: what the destination is now (INVALID_FILE_ATTRIBUTES: nothing).
+PlacementOutcome PlaceStagedFile(const std::wstring& source, const std::wstring& destination,
+                                 DWORD destinationAttributes, bool viaTemp, HeldFileBackOff& backOff);

@@ -9,9 +9,9 @@
 #include "common/staged_tree.h"
 #include "updater/rules/merge_rules.h"
 #include "updater/rules/progress_rules.h"
+#include "updater/src/destination_folder.h"
 #include "updater/src/file_placement.h"
 #include "updater/src/qoupdater_dlg.h"
-#include "updater/src/staged_files.h"
 #include "updater/src/staged_snapshot.h"
 #include "updater/src/step_seam.h"
 #include "updater/src/text_convert.h"
@@ -63,8 +63,8 @@ void RemoveEmptiedStagedFolder(const std::wstring& directory) {
   PassFileStep();
 }
 
-void CreateDestinationFolder(const std::wstring& destination) {
-  if (PathExists(destination)) return;
+void CreateDestinationFolder(const std::wstring& destination, DWORD attributes) {
+  if (attributes != INVALID_FILE_ATTRIBUTES) return;
   const std::string narrow = ToActiveCodePage(destination);
   if (CreateDirectoryW(destination.c_str(), nullptr))
     WriteLogF("   -- directory created (%s)\r\n", narrow.c_str());
@@ -92,6 +92,7 @@ void CqoupdaterDlg::MergeStagedFolder(const std::wstring& sourceDir, const Merge
 
 int CqoupdaterDlg::MergeListedFolder(StagedNode& folder, const std::wstring& sourceDir,
                                      const std::wstring& destinationDir, const MergeSettings& settings) {
+  const DestinationFolder installed(destinationDir.substr(0, destinationDir.size() - 1));
   int movedOut = 0;
   for (StagedNode& entry : folder.children) {
     const std::wstring entryPath = sourceDir + L"\\" + entry.name;
@@ -100,13 +101,14 @@ int CqoupdaterDlg::MergeListedFolder(StagedNode& folder, const std::wstring& sou
       WriteLogF("   --- reparse point left alone (%s)\r\n", ToActiveCodePage(entryPath).c_str());
       continue;
     }
+    const DWORD destinationAttributes = installed.Attributes(entry.name);
     if (entry.directory) {
-      const int moved = MergeStagedDirectory(entry, entryPath, destination, settings);
+      const int moved = MergeStagedDirectory(entry, entryPath, destination, destinationAttributes, settings);
       folder.filesLeft -= moved;
       movedOut += moved;
       continue;
     }
-    if (MergeStagedFile(entryPath, destination, settings)) {
+    if (MergeStagedFile(entryPath, destination, destinationAttributes, settings)) {
       --folder.filesLeft;
       ++movedOut;
     }
@@ -117,7 +119,8 @@ int CqoupdaterDlg::MergeListedFolder(StagedNode& folder, const std::wstring& sou
 }
 
 int CqoupdaterDlg::MergeStagedDirectory(StagedNode& directory, const std::wstring& sourcePath,
-                                        const std::wstring& destination, const MergeSettings& settings) {
+                                        const std::wstring& destination, DWORD destinationAttributes,
+                                        const MergeSettings& settings) {
   WriteLogF(settings.directoryMessage, ToActiveCodePage(sourcePath).c_str());
   std::string narrow;
   if (!qo::NarrowExactly(sourcePath, narrow) || !qo::NarrowExactly(destination, narrow)) {
@@ -127,12 +130,12 @@ int CqoupdaterDlg::MergeStagedDirectory(StagedNode& directory, const std::wstrin
     m_nRemainingFiles -= directory.filesLeft;
     return 0;
   }
-  CreateDestinationFolder(destination);
+  CreateDestinationFolder(destination, destinationAttributes);
   return MergeListedFolder(directory, sourcePath, destination + L"\\", settings);
 }
 
 bool CqoupdaterDlg::MergeStagedFile(const std::wstring& sourcePath, const std::wstring& destination,
-                                    const MergeSettings& settings) {
+                                    DWORD destinationAttributes, const MergeSettings& settings) {
   const int total = ProgressUpperBound();
   WriteLogF(settings.fileMessage, FileOrdinal(total, m_nRemainingFiles), total,
             ToActiveCodePage(sourcePath).c_str());
@@ -141,7 +144,7 @@ bool CqoupdaterDlg::MergeStagedFile(const std::wstring& sourcePath, const std::w
   bool movedOut = false;
   switch (qo::CheckStagedFile(sourcePath, destination, source, target)) {
     case qo::StagedFileCheck::Usable:
-      movedOut = PutStagedFileInPlace(sourcePath, destination, target,
+      movedOut = PutStagedFileInPlace(sourcePath, destination, destinationAttributes, target,
                                       settings.executablesViaTemp && TakesTempRoute(target));
       break;
     case qo::StagedFileCheck::NameNotExact:
@@ -157,8 +160,10 @@ bool CqoupdaterDlg::MergeStagedFile(const std::wstring& sourcePath, const std::w
 }
 
 bool CqoupdaterDlg::PutStagedFileInPlace(const std::wstring& source, const std::wstring& destination,
-                                         const std::string& narrowDestination, bool viaTemp) {
-  const PlacementOutcome outcome = PlaceStagedFile(source, destination, viaTemp, m_heldFileBackOff);
+                                         DWORD destinationAttributes, const std::string& narrowDestination,
+                                         bool viaTemp) {
+  const PlacementOutcome outcome =
+      PlaceStagedFile(source, destination, destinationAttributes, viaTemp, m_heldFileBackOff);
   LogPlacement(outcome, narrowDestination);
   if (outcome.Placed()) m_leftovers.DropOlder(destination);
   if (outcome.StagedRemains()) m_leftovers.Remember(destination, source);

@@ -3,25 +3,16 @@
 #include <windows.h>
 
 #include "common/log.h"
+#include "updater/src/destination_folder.h"
 #include "updater/src/step_seam.h"
 #include "updater/src/text_convert.h"
 
-namespace {
-
-// Paths name the same file in any letter case.
-std::wstring Key(std::wstring path) {
-  if (!path.empty()) CharUpperBuffW(path.data(), static_cast<DWORD>(path.size()));
-  return path;
-}
-
-}  // namespace
-
 void LeftoverCopies::Remember(const std::wstring& destination, const std::wstring& stagedSource) {
-  m_stagedByDestination[Key(destination)] = stagedSource;
+  m_stagedByDestination[UpperCased(destination)] = stagedSource;
 }
 
 void LeftoverCopies::DropOlder(const std::wstring& destination) {
-  const auto found = m_stagedByDestination.find(Key(destination));
+  const auto found = m_stagedByDestination.find(UpperCased(destination));
   if (found == m_stagedByDestination.end()) return;
   const std::string staged = ToActiveCodePage(found->second);
   if (DeleteFileW(found->second.c_str()))

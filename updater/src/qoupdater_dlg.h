@@ -60,11 +60,12 @@ class CqoupdaterDlg : public CDialog {
   // The walk returns the number of staged files it moved out of the folder.
   int MergeListedFolder(StagedNode& folder, const std::wstring& sourceDir, const std::wstring& destinationDir,
                         const MergeSettings& settings);
+  // destinationAttributes: what is installed at the destination now (INVALID_FILE_ATTRIBUTES: nothing).
   int MergeStagedDirectory(StagedNode& directory, const std::wstring& sourcePath, const std::wstring& destination,
-                           const MergeSettings& settings);
-  bool MergeStagedFile(const std::wstring& sourcePath, const std::wstring& destination,
+                           DWORD destinationAttributes, const MergeSettings& settings);
+  bool MergeStagedFile(const std::wstring& sourcePath, const std::wstring& destination, DWORD destinationAttributes,
                        const MergeSettings& settings);
-  bool PutStagedFileInPlace(const std::wstring& source, const std::wstring& destination,
+  bool PutStagedFileInPlace(const std::wstring& source, const std::wstring& destination, DWORD destinationAttributes,
                             const std::string& narrowDestination, bool viaTemp);
 
   HICON m_hIcon = nullptr;
