@@ -5,9 +5,8 @@
 //   updater_bench.exe [--updater PATH] [--rounds N] [--only new|replacing|spread]
 //
 // An updater run has fixed pauses (the kill pause, the apply timer, two settle pauses), so its
-// per-file cost is (time with n files - time with 1 file) / (n - 1), best of --rounds runs each,
-// as wall time and as the processor time of the updater's process (which a busy machine
-// disturbs less).
+// per-file cost is (time with n files - time with 1 file) / (n - 1), best of --rounds runs each.
+// Wall time: the machine may be busy with other work, hence the rounds.
 #include <windows.h>
 
 #include <algorithm>
@@ -59,29 +58,7 @@ bool WriteAll(const std::vector<std::wstring>& paths) {
 }
 
 // Started as the launcher starts it, its standard output (the updater prints a few lines) to NUL.
-double ToMs(const FILETIME& time) {
-  ULARGE_INTEGER value;
-  value.LowPart = time.dwLowDateTime;
-  value.HighPart = time.dwHighDateTime;
-  return static_cast<double>(value.QuadPart) / 10000.0;
-}
-
-// Processor time (user and kernel) a process or thread has used so far, in milliseconds.
-double CpuMs(HANDLE handle, bool thread) {
-  FILETIME created, ended, kernel, user;
-  const BOOL got = thread ? GetThreadTimes(handle, &created, &ended, &kernel, &user)
-                          : GetProcessTimes(handle, &created, &ended, &kernel, &user);
-  return got ? ToMs(kernel) + ToMs(user) : 0.0;
-}
-
-struct Cost {
-  double wallMs = 0;
-  double cpuMs = 0;
-};
-
-Cost Best(const Cost& a, const Cost& b) { return {std::min(a.wallMs, b.wallMs), std::min(a.cpuMs, b.cpuMs)}; }
-
-bool RunQuietly(const std::wstring& program, double& cpuMs) {
+bool RunQuietly(const std::wstring& program) {
   SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
   qotest::UniqueHandle nul(CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr));
   STARTUPINFOW startup{};
@@ -98,10 +75,7 @@ bool RunQuietly(const std::wstring& program, double& cpuMs) {
   }
   qotest::UniqueHandle process(created.hProcess);
   qotest::UniqueHandle thread(created.hThread);
-  if (WaitForSingleObject(process.Get(), 600000) == WAIT_OBJECT_0) {
-    cpuMs = CpuMs(process.Get(), false);
-    return true;
-  }
+  if (WaitForSingleObject(process.Get(), 600000) == WAIT_OBJECT_0) return true;
   TerminateProcess(process.Get(), 1);
   std::fprintf(stderr, "the updater did not end\n");
   return false;
@@ -114,41 +88,39 @@ struct Scenario {
   bool olderCopies;  // every file replaces an installed one
 };
 
-// One updater run over a fresh staging area: from its start to its end, and its processor time.
-Cost TimeUpdaterRun(const std::wstring& updater, const Scenario& scenario, int files) {
+// One updater run over a fresh staging area: milliseconds from its start to its end.
+double TimeUpdaterRun(const std::wstring& updater, const Scenario& scenario, int files) {
   qotest::ResetMachineState();
   const std::wstring stagedRoot = kTemp + L"\\" + kVersion + L"\\ProgramData\\Quelto Player";
-  if (!WriteAll(Layout(stagedRoot, files, scenario.folders))) return {};
-  if (scenario.olderCopies && !WriteAll(Layout(kData, files, scenario.folders))) return {};
+  if (!WriteAll(Layout(stagedRoot, files, scenario.folders))) return -1;
+  if (scenario.olderCopies && !WriteAll(Layout(kData, files, scenario.folders))) return -1;
   qotest::WriteWholeFile(kTemp + L"\\mz_versions.txt", qotest::Narrow(kVersion) + "\r\n");
   const std::wstring copy = kTemp + L"\\Patchrun.exe";
   if (!qotest::CopyFileTo(updater, copy)) {
     std::fprintf(stderr, "cannot copy %s\n", qotest::Narrow(updater).c_str());
-    return {};
+    return -1;
   }
-  Cost cost;
   const double start = NowMs();
-  if (!RunQuietly(copy, cost.cpuMs)) return {};
-  cost.wallMs = NowMs() - start;
+  if (!RunQuietly(copy)) return -1;
+  const double elapsed = NowMs() - start;
   int arrived = 0;
   for (const std::wstring& path : Layout(kData, files, scenario.folders))
     arrived += qotest::ReadWholeFile(path) == kContent ? 1 : 0;
   if (arrived != files) std::fprintf(stderr, "only %d of %d files arrived\n", arrived, files);
-  return cost;
+  return elapsed;
 }
 
 // The calls the updater makes per file, without the updater: is the destination there, then
 // the move (the older way: delete first, then move).
-Cost TimeBareLoop(const Scenario& scenario, int files, bool deleteFirst) {
+double TimeBareLoop(const Scenario& scenario, int files, bool deleteFirst) {
   qotest::ResetMachineState();
   const std::wstring source = kTemp + L"\\" + kVersion;
   const std::vector<std::wstring> sources = Layout(source, files, scenario.folders);
   const std::vector<std::wstring> targets = Layout(kData, files, scenario.folders);
-  if (!WriteAll(sources)) return {};
-  if (scenario.olderCopies && !WriteAll(targets)) return {};
+  if (!WriteAll(sources)) return -1;
+  if (scenario.olderCopies && !WriteAll(targets)) return -1;
   for (int k = 0; k < scenario.folders; ++k) qotest::CreateFolders(kData + L"\\bulk" + std::to_wstring(k));
   const double start = NowMs();
-  const double startCpu = CpuMs(GetCurrentThread(), true);
   for (size_t i = 0; i < sources.size(); ++i) {
     const bool exists = GetFileAttributesW(targets[i].c_str()) != INVALID_FILE_ATTRIBUTES;
     if (deleteFirst) {
@@ -158,7 +130,7 @@ Cost TimeBareLoop(const Scenario& scenario, int files, bool deleteFirst) {
       MoveFileExW(sources[i].c_str(), targets[i].c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     }
   }
-  return {(NowMs() - start) / files, (CpuMs(GetCurrentThread(), true) - startCpu) / files};
+  return (NowMs() - start) / files;
 }
 
 }  // namespace
@@ -172,9 +144,9 @@ int wmain(int argc, wchar_t** argv) {
     if (std::wcscmp(argv[i], L"--rounds") == 0) rounds = std::max(1, _wtoi(argv[i + 1]));
     if (std::wcscmp(argv[i], L"--only") == 0) only = argv[i + 1];
   }
-  std::printf("Patchrun.exe: %s (best of %d rounds; per file: wall time / processor time, ms)\n\n",
-              qotest::Narrow(updater).c_str(), rounds);
-  std::printf("%-34s %6s %17s %17s %17s\n", "scenario", "files", "updater", "bare replace", "bare del+move");
+  std::printf("Patchrun.exe: %s (best of %d rounds; milliseconds per file)\n\n", qotest::Narrow(updater).c_str(),
+              rounds);
+  std::printf("%-34s %6s %10s %14s %15s\n", "scenario", "files", "updater", "bare replace", "bare del+move");
   const Scenario scenarios[] = {
       {"new", "one folder, new files", 1, false},
       {"replacing", "one folder, replacing older ones", 1, true},
@@ -184,30 +156,25 @@ int wmain(int argc, wchar_t** argv) {
     if (!only.empty() && qotest::Narrow(only) != scenario.key) continue;
     const std::vector<int> counts = scenario.folders > 1 ? std::vector<int>{2000} : std::vector<int>{500, 2000};
     // Rounds go over every size in turn, so that a busy spell of the machine hits them alike.
-    const Cost unset{1e300, 1e300};
-    Cost oneFile = unset;
-    std::vector<Cost> whole(counts.size(), unset), bare(counts.size(), unset), deleteFirst(counts.size(), unset);
+    const double unset = 1e300;
+    double oneFile = unset;
+    std::vector<double> whole(counts.size(), unset), bare(counts.size(), unset), deleteFirst(counts.size(), unset);
     for (int round = 0; round < rounds; ++round) {
-      oneFile = Best(oneFile, TimeUpdaterRun(updater, scenario, 1));
+      oneFile = std::min(oneFile, TimeUpdaterRun(updater, scenario, 1));
       for (size_t k = 0; k < counts.size(); ++k) {
-        whole[k] = Best(whole[k], TimeUpdaterRun(updater, scenario, counts[k]));
-        bare[k] = Best(bare[k], TimeBareLoop(scenario, counts[k], false));
-        deleteFirst[k] = Best(deleteFirst[k], TimeBareLoop(scenario, counts[k], true));
+        whole[k] = std::min(whole[k], TimeUpdaterRun(updater, scenario, counts[k]));
+        bare[k] = std::min(bare[k], TimeBareLoop(scenario, counts[k], false));
+        deleteFirst[k] = std::min(deleteFirst[k], TimeBareLoop(scenario, counts[k], true));
       }
     }
-    std::vector<Cost> perFile;
+    std::vector<double> perFile;
     for (size_t k = 0; k < counts.size(); ++k) {
-      perFile.push_back({(whole[k].wallMs - oneFile.wallMs) / (counts[k] - 1),
-                         (whole[k].cpuMs - oneFile.cpuMs) / (counts[k] - 1)});
-      std::printf("%-34s %6d %8.2f / %6.2f %8.3f / %6.3f %8.3f / %6.3f\n", scenario.name, counts[k],
-                  perFile[k].wallMs, perFile[k].cpuMs, bare[k].wallMs, bare[k].cpuMs, deleteFirst[k].wallMs,
-                  deleteFirst[k].cpuMs);
+      perFile.push_back((whole[k] - oneFile) / (counts[k] - 1));
+      std::printf("%-34s %6d %10.2f %14.3f %15.3f\n", scenario.name, counts[k], perFile[k], bare[k], deleteFirst[k]);
     }
     if (counts.size() == 2)
-      std::printf("%-34s %6s %7.2fx / %5.2fx %7.2fx / %5.2fx %7.2fx / %5.2fx\n", "  growth 500 -> 2,000", "",
-                  perFile[1].wallMs / perFile[0].wallMs, perFile[1].cpuMs / perFile[0].cpuMs,
-                  bare[1].wallMs / bare[0].wallMs, bare[1].cpuMs / bare[0].cpuMs,
-                  deleteFirst[1].wallMs / deleteFirst[0].wallMs, deleteFirst[1].cpuMs / deleteFirst[0].cpuMs);
+      std::printf("%-34s %6s %9.2fx %13.2fx %14.2fx\n", "  growth 500 -> 2,000", "", perFile[1] / perFile[0],
+                  bare[1] / bare[0], deleteFirst[1] / deleteFirst[0]);
     std::fflush(stdout);
   }
   qotest::ResetMachineState();

@@ -201,10 +201,25 @@ bool StartUnixCommand(const std::wstring& program, const std::wstring& arguments
   return true;
 }
 
-bool WaitForPresence(const std::wstring& path, bool present, DWORD limitMs) {
+// Listed in its folder: also true for a link whose target has gone, which no other call sees.
+bool Listed(const std::wstring& path) {
+  const size_t slash = path.find_last_of(L'\\');
+  const std::wstring name = path.substr(slash + 1);
+  WIN32_FIND_DATAW entry;
+  HANDLE find = FindFirstFileW((path.substr(0, slash) + L"\\*").c_str(), &entry);
+  if (find == INVALID_HANDLE_VALUE) return false;
+  bool found = false;
+  do {
+    found = _wcsicmp(entry.cFileName, name.c_str()) == 0;
+  } while (!found && FindNextFileW(find, &entry));
+  FindClose(find);
+  return found;
+}
+
+bool WaitForListing(const std::wstring& path, bool listed, DWORD limitMs) {
   const ULONGLONG until = GetTickCount64() + limitMs;
   do {
-    if (qotest::PathExists(path) == present) return true;
+    if (Listed(path) == listed) return true;
     Sleep(kPollMs);
   } while (GetTickCount64() < until);
   return false;
@@ -217,13 +232,13 @@ UnixFolderLink::UnixFolderLink(const std::wstring& link, const std::wstring& tar
   const std::wstring unixTarget = UnixPath(target);
   if (unixLink.empty() || unixTarget.empty()) return;
   m_made = StartUnixCommand(L"Z:\\bin\\ln", L"-s \"" + unixTarget + L"\" \"" + unixLink + L"\"") &&
-           WaitForPresence(link, true, 10000);
+           WaitForListing(link, true, 10000);
 }
 
 UnixFolderLink::~UnixFolderLink() {
-  if (!qotest::PathExists(m_link)) return;
+  if (!Listed(m_link)) return;
   const std::wstring unixLink = UnixPath(m_link);
-  if (StartUnixCommand(L"Z:\\bin\\rm", L"-f \"" + unixLink + L"\"")) WaitForPresence(m_link, false, 10000);
+  if (StartUnixCommand(L"Z:\\bin\\rm", L"-f \"" + unixLink + L"\"")) WaitForListing(m_link, false, 10000);
 }
 
 bool AppearInOrder(const std::string& log, const std::vector<std::string>& texts) {
