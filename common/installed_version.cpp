@@ -30,8 +30,8 @@ LSTATUS QueryVersionValue(HKEY key, std::string& text) {
   const LSTATUS status =
       RegQueryValueExW(key, kValueName, nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size);
   if (status != ERROR_SUCCESS) return status;
-  const std::size_t limit = size > 0 ? size - 1 : 0;
-  text = NarrowInCLocale(value, limit < kVersionBufferBytes - 1 ? limit : kVersionBufferBytes - 1);
+  // A value that fills the buffer has no zero after it: never read beyond what was returned.
+  text = NarrowRegistryText(value, size < kVersionBufferBytes ? size : kVersionBufferBytes);
   return ERROR_SUCCESS;
 }
 

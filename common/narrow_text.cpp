@@ -16,6 +16,12 @@ std::string NarrowInCLocale(std::wstring_view wide, std::size_t maxBytes) {
   return narrow;
 }
 
+std::string NarrowRegistryText(const wchar_t* data, std::size_t bytes) {
+  if (bytes == 0) return {};
+  // Registry strings are UTF-16: two bytes per character, whatever wchar_t is here.
+  return NarrowInCLocale(std::wstring_view(data, bytes / 2), bytes - 1);
+}
+
 bool ImagePathNamesPlayer(std::wstring_view imagePath) {
   const std::string narrow = NarrowInCLocale(imagePath, kImagePathNarrowBufferSize - 1);
   return narrow.find(kPlayerExeName) != std::string::npos;

@@ -13,6 +13,11 @@ namespace qo {
 // ends the text there (what came before it is kept).
 std::string NarrowInCLocale(std::wstring_view wide, std::size_t maxBytes);
 
+// The text of a registry string value as the registry returned it: only the first `bytes`
+// bytes of `data` are looked at (a value need not end in a zero character, and an odd last byte
+// is no character), then converted as above into at most bytes - 1 bytes.
+std::string NarrowRegistryText(const wchar_t* data, std::size_t bytes);
+
 // The image path buffer of the process walks: 512 bytes including the terminating zero.
 inline constexpr std::size_t kImagePathNarrowBufferSize = 512;
 

@@ -78,10 +78,10 @@ void KillRecordedAsLauncher(const char* exeName) {
   KillRecordedProcess(Program::Launcher, kPlayerSubPidFile, exeName, {false, false, true});
 }
 
-void KillRecordedAsUpdater() {
+void KillRecordedAsUpdater(unsigned pauseMs) {
   KillRecordedProcess(Program::Updater, kPlayerPidFile, kPlayerExeName, {false, false, false});
   KillRecordedProcess(Program::Updater, kPlayerSubPidFile, kPlayerExeName, {false, true, false});
-  Sleep(kUpdaterKillPauseMs);
+  Sleep(pauseMs);
 }
 
 void TerminatePlayerAsLauncher(HANDLE process) {
@@ -109,11 +109,11 @@ bool WriteLauncherPidFile(unsigned long processId) {
   return true;
 }
 
-void KillRecordedProcessesFor(Program program, const char* exeName) {
+void KillRecordedProcessesFor(Program program, const char* exeName, unsigned updaterPauseMs) {
   if (program == Program::Launcher) {
     KillRecordedAsLauncher(exeName);
   } else {
-    KillRecordedAsUpdater();
+    KillRecordedAsUpdater(updaterPauseMs);
   }
 }
 

@@ -19,8 +19,8 @@ inline constexpr unsigned kUpdaterKillPauseMs = 2000;
 // the own process (returns only when the own process cannot be opened); containing "MivoPlay"
 // kills the processes of mz_pid.txt (logged " Kill Process(...) ...Try" / "...Success") and
 // mz_sub_pid.txt (not logged). Updater: exeName is ignored and "MivoPlayer.exe" used, only the
-// second file's kill is logged, no privilege step, then a 2000 ms pause.
-void KillRecordedProcessesFor(Program program, const char* exeName);
+// second file's kill is logged, no privilege step, then a pause of updaterPauseMs.
+void KillRecordedProcessesFor(Program program, const char* exeName, unsigned updaterPauseMs = kUpdaterKillPauseMs);
 
 // Terminates (exit code 9) every process whose image path contains "MivoPlayer.exe"
 // (case-sensitive); the log lines and the privilege step depend on the program.
@@ -35,7 +35,9 @@ bool WriteLauncherPidFile(unsigned long processId);
 #if defined(QO_PROGRAM_LAUNCHER)
 inline void KillRecordedProcesses(const char* exeName) { qo::KillRecordedProcessesFor(qo::Program::Launcher, exeName); }
 #elif defined(QO_PROGRAM_UPDATER)
-inline void KillRecordedProcesses() { qo::KillRecordedProcessesFor(qo::Program::Updater, "MivoPlayer.exe"); }
+inline void KillRecordedProcesses(unsigned pauseMs = qo::kUpdaterKillPauseMs) {
+  qo::KillRecordedProcessesFor(qo::Program::Updater, "MivoPlayer.exe", pauseMs);
+}
 #endif
 
 #if defined(QO_HAS_PROGRAM)

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,13 @@ inline constexpr char kStagingRecordFile[] = "C:\\Windows\\Temp\\mz_staging_reco
 inline constexpr wchar_t kStagingRecordFileW[] = L"C:\\Windows\\Temp\\mz_staging_record.txt";
 inline constexpr wchar_t kStagingRecordKeyW[] = L"SOFTWARE\\OrvoSoft\\Quelto Player";
 inline constexpr wchar_t kStagingRecordValueW[] = L"StagingRecord";
+// Beside the versions file while an update handed to the updater is unfinished: the number of
+// times the launcher has resumed it. The launcher writes 0 when it hands a fresh update over and
+// one more at each resume; the updater removes it once every staged file is in place, and the
+// launcher before it asks the player for a new update run.
+inline constexpr char kResumeRecordFile[] = "C:\\Windows\\Temp\\mz_resume_count.txt";
+// Resumes in a row for the same leftovers; after that the launcher starts normally.
+inline constexpr int kResumeLimit = 3;
 inline constexpr char kBackupSuffix[] = "_backup";
 inline constexpr char kUpdaterExeName[] = "Patchrun.exe";
 
@@ -91,5 +99,10 @@ bool ReadMarkerLine(const char* path, std::string& line);
 
 // The first line converted by the atol rule; 0 when the file does not open or is empty.
 std::int32_t ReadMarkerNumber(const char* path);
+
+// The resume record: nullopt when there is none (or it is empty), else its count (0 at least).
+std::optional<int> ReadResumeCount(const char* path = kResumeRecordFile);
+// Writes "<count>\r\n" (truncating); false when the file does not open or the write fails.
+bool WriteResumeCount(int count, const char* path = kResumeRecordFile);
 
 }  // namespace qo

@@ -86,6 +86,25 @@ TEST_F(InstalledVersion, UpdaterWritesNoSuccessLine) {
   EXPECT_EQ(LogBytes("Updater"), "[2024-09-17 08:05:03] Unable to open registry key (Error Code: 2)");
 }
 
+TEST_F(InstalledVersion, ValueWithoutZeroIsReadWithinItsBytes) {
+  // 40 characters in exactly 80 bytes, no terminating zero: the read buffer is full. The type
+  // is not looked at; a binary value keeps the registry from adding a zero of its own.
+  const std::wstring forty(40, L'7');
+  for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+    const wchar_t* path = root == HKEY_CURRENT_USER ? qotest::kUserKey : qotest::kUninstallKey;
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(root, path, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr), ERROR_SUCCESS);
+    const LSTATUS set = RegSetValueExW(key, kValue, 0, REG_BINARY, reinterpret_cast<const BYTE*>(forty.data()),
+                                       static_cast<DWORD>(forty.size() * sizeof(wchar_t)));
+    RegCloseKey(key);
+    ASSERT_EQ(set, ERROR_SUCCESS);
+  }
+  EXPECT_EQ(std::string(GetInstalledVersion()), std::string(40, '7'));
+  std::wstring queried;
+  QueryInstalledVersion(queried);
+  EXPECT_EQ(queried, forty);
+}
+
 TEST_F(InstalledVersion, EveryCallReturnsTheSameOverwrittenBuffer) {
   SetUserVersion(L"1.1.3.3");
   const char* first = GetInstalledVersion();

@@ -49,4 +49,17 @@ TEST(ImagePathNamesPlayer, OnlyTheFirst511BytesAreLookedAt) {
   EXPECT_FALSE(qo::ImagePathNamesPlayer(filler + L"aMivoPlayer.exe"));     // one past the buffer
 }
 
+TEST(NarrowRegistryText, ReadsOnlyTheBytesTheRegistryReturned) {
+  // What follows the returned bytes is not zero: a read past them would show up as 'X'.
+  wchar_t value[48];
+  for (wchar_t& c : value) c = L'X';
+  for (int i = 0; i < 40; ++i) value[i] = L'7';
+  EXPECT_EQ(qo::NarrowRegistryText(value, 80), std::string(40, '7'));  // fills the buffer, no zero
+  EXPECT_EQ(qo::NarrowRegistryText(value, 79), std::string(39, '7'));  // odd last byte is no character
+  EXPECT_EQ(qo::NarrowRegistryText(value, 1), "");
+  EXPECT_EQ(qo::NarrowRegistryText(value, 0), "");
+  const wchar_t terminated[] = L"1.2\0" L"9";
+  EXPECT_EQ(qo::NarrowRegistryText(terminated, sizeof terminated), "1.2");
+}
+
 }  // namespace

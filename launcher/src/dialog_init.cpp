@@ -60,6 +60,7 @@ BOOL CqolauncherDlg::OnInitDialog() {
     }
   }
   if (EndIfPlayerStillRunning()) return FALSE;
+  if (ResumeUnfinishedUpdate()) return FALSE;
 
   SetUpProgress();
   m_bMonitorStarted = 0;

@@ -41,6 +41,9 @@ class CqolauncherDlg : public CDialogEx {
   void SetUpLabels(const std::wstring& versionText);
   void WriteOwnPid();
 
+  // An update the updater left unfinished (update_resume.cpp): true when handed over again.
+  bool ResumeUnfinishedUpdate();
+
   // Player link (player_link.cpp)
   bool ConnectToPlayer();
   bool WaitServingMessages(DWORD ms);

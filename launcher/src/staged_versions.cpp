@@ -59,6 +59,8 @@ int CountStagedVersions() {
 }
 
 void BackUpStagedVersions() {
+  // A new update run begins: whatever was left of an earlier one is no longer resumed.
+  std::remove(qo::kResumeRecordFile);
   WriteLogF("[Query]  START => %s\r\n", qo::kTempFolder);
   ForEachVersionFolder([](const wchar_t* name) {
     const std::string folder = std::string(qo::kTempFolder) + "\\" + ToThreadCodePage(name);

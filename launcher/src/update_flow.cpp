@@ -113,6 +113,7 @@ void CqolauncherDlg::RunUpdatePath() {
     StartPlayerWait();
     return;
   }
+  qo::WriteResumeCount(0);  // handed over: resumable until the updater finishes
   HandOverToUpdater();
 }
 

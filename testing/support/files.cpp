@@ -93,6 +93,8 @@ bool RemoveTree(const std::wstring& path) {
   if (attributes == INVALID_FILE_ATTRIBUTES) return true;
   SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
   if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return DeleteFileW(path.c_str()) != 0;
+  // A junction or link is removed itself, never entered: what it shows lies elsewhere.
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return RemoveDirectoryW(path.c_str()) != 0;
 
   WIN32_FIND_DATAW entry;
   HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &entry);

@@ -24,7 +24,8 @@ bool IsFolder(const std::wstring& path);
 bool CreateFolders(const std::wstring& path);
 
 // Removes a file or a whole folder tree (read-only and hidden entries too);
-// true when nothing is left at the path.
+// true when nothing is left at the path. Junctions and links are removed
+// themselves, never entered.
 bool RemoveTree(const std::wstring& path);
 
 // Copies a file, creating the target's folders; replaces an existing target.

@@ -7,6 +7,8 @@
 #include "common/staging_paths.h"
 #include "updater/src/qoupdater_dlg.h"
 #include "updater/src/staged_files.h"
+#include "updater/src/step_seam.h"
+#include "updater/src/text_convert.h"
 
 void CqoupdaterDlg::ApplyDeletionList(const std::string& version) {
   const std::string listPath = qo::DeletionListPath(version);
@@ -22,9 +24,12 @@ void CqoupdaterDlg::ApplyDeletionList(const std::string& version) {
     while (list.Next(line)) {
       std::printf("file: %s\r\n", line.c_str());
       if (line.empty()) continue;
-      RemoveListedFile(line);
+      const std::string target = RemoveListedFile(line);
       WriteLogF("delete [%s]\r\n", line.c_str());
+      // Retired by this version: an older version's staged copy must not bring it back.
+      if (!target.empty()) m_leftovers.DropOlder(FromActiveCodePage(target));
     }
   }
   std::remove(listPath.c_str());
+  PassFileStep();
 }

@@ -1,17 +1,19 @@
 // Moving a staged tree into its installed folder: MergeDataFolder and MergeProgramFolder are
-// one walk with two settings.
+// one walk with two settings. The tree is listed once up front (staged_snapshot.h); every name
+// is checked before anything is changed for it (staged_tree.h).
 #include <windows.h>
 
-#include <cstdio>
-#include <string_view>
+#include <string>
 
 #include "common/log.h"
+#include "common/staged_tree.h"
 #include "updater/rules/merge_rules.h"
-#include "updater/rules/path_limits.h"
 #include "updater/rules/progress_rules.h"
-#include "updater/src/directory_listing.h"
+#include "updater/src/destination_folder.h"
+#include "updater/src/file_placement.h"
 #include "updater/src/qoupdater_dlg.h"
-#include "updater/src/staged_files.h"
+#include "updater/src/staged_snapshot.h"
+#include "updater/src/step_seam.h"
 #include "updater/src/text_convert.h"
 
 struct CqoupdaterDlg::MergeSettings {
@@ -23,101 +25,147 @@ struct CqoupdaterDlg::MergeSettings {
 
 namespace {
 
-constexpr CqoupdaterDlg::MergeSettings kDataMerge{L"C:\\ProgramData\\Quelto Player\\",
-                                                  " - progdata -d (%s) \r\n",
+constexpr CqoupdaterDlg::MergeSettings kDataMerge{qo::kDataMergeRoot, " - progdata -d (%s) \r\n",
                                                   "  -- progdata -f(%d/%d) (%s)\r\n", false};
-// Always the x86 folder, wherever the program was found: the staged tree mirrors it.
-constexpr CqoupdaterDlg::MergeSettings kProgramMerge{L"C:\\Program Files (x86)\\Quelto Player\\",
-                                                     " - program -d (%s) \r\n",
+constexpr CqoupdaterDlg::MergeSettings kProgramMerge{qo::kProgramMergeRoot, " - program -d (%s) \r\n",
                                                      "  -- program -f(%d/%d) (%s)\r\n", true};
 
-// Moves with the C runtime's rename, which never overwrites; logs the outcome.
-bool MoveLogged(const std::string& from, const std::string& to, const char* failMessage) {
-  if (std::rename(from.c_str(), to.c_str()) == 0) return true;
-  WriteLogF(failMessage, static_cast<int>(GetLastError()));
-  return false;
-}
-
-constexpr std::string_view kTempSuffix = ".tmp";
-
-// Replaces the installed file with the staged one. Executables go through target + ".tmp" so
-// that a failed last step leaves the new file beside the old one.
-void MoveIntoPlace(const std::string& source, const std::string& target, bool viaTemp) {
-  if (PathExists(target)) {
-    if (std::remove(target.c_str()) == 0)
-      WriteLog("   -- old file is removed\r\n");
-    else
-      WriteLogF("   -- old file is remove FAIL(%d)\r\n", static_cast<int>(GetLastError()));
-  }
-  if (!viaTemp) {
-    if (MoveLogged(source, target, "   --- file is replace FAIL (%d)\r\n"))
-      WriteLog("   --- file is replaced\r\n");
+// The messages of one placement, in the order the steps have always been logged: old file,
+// temporary name, new file.
+void LogPlacement(const PlacementOutcome& outcome, const std::string& narrowDestination) {
+  if (outcome.viaTemp && outcome.tempError != 0) {
+    WriteLogF("   --- file is replace to TEMP file (FAIL : %d)\r\n", static_cast<int>(outcome.tempError));
+    WriteLogF("   --- file is replace FAIL (%d)\r\n", static_cast<int>(outcome.tempError));
     return;
   }
-  const std::string temporary = target + std::string(kTempSuffix);
-  if (MoveLogged(source, temporary, "   --- file is replace to TEMP file (FAIL : %d)\r\n"))
-    WriteLogF("   --- file is replaced to TEMP(%s)\r\n", temporary.c_str());
-  if (MoveLogged(temporary, target, "   --- file is replace FAIL (%d)\r\n"))
+  if (outcome.destinationExisted) {
+    if (outcome.replaceError == 0)
+      WriteLog("   -- old file is removed\r\n");
+    else
+      WriteLogF("   -- old file is remove FAIL(%d)\r\n", static_cast<int>(outcome.replaceError));
+  }
+  if (outcome.viaTemp) WriteLogF("   --- file is replaced to TEMP(%s.tmp)\r\n", narrowDestination.c_str());
+  if (outcome.replaceError == 0)
     WriteLog("   --- file is replaced\r\n");
+  else
+    WriteLogF("   --- file is replace FAIL (%d)\r\n", static_cast<int>(outcome.replaceError));
+  if (outcome.stagedRemoveError != 0)
+    WriteLogF("   --- staged file not removed (%d)\r\n", static_cast<int>(outcome.stagedRemoveError));
 }
 
-void RemoveDirectoryIfNoFiles(const std::wstring& directory) {
-  if (CountFiles(directory) != 0) return;
+// `directory` keeps its trailing backslash, as logged.
+void RemoveEmptiedStagedFolder(const std::wstring& directory) {
   const std::string narrow = ToActiveCodePage(directory);
   if (RemoveDirectoryW(directory.c_str()))
     WriteLogF("  --- directory is removed(%s)\r\n", narrow.c_str());
   else
-    WriteLogF("  --- directory is remove FAIL(%s) reason(%d)\r\n", narrow.c_str(),
-              static_cast<int>(GetLastError()));
+    WriteLogF("  --- directory is remove FAIL(%s) reason(%d)\r\n", narrow.c_str(), static_cast<int>(GetLastError()));
+  PassFileStep();
+}
+
+void CreateDestinationFolder(const std::wstring& destination, DWORD attributes) {
+  if (attributes != INVALID_FILE_ATTRIBUTES) return;
+  const std::string narrow = ToActiveCodePage(destination);
+  if (CreateDirectoryW(destination.c_str(), nullptr))
+    WriteLogF("   -- directory created (%s)\r\n", narrow.c_str());
+  else
+    WriteLogF("   -- directory create FAIL(%s) reason(%d)\r\n", narrow.c_str(), static_cast<int>(GetLastError()));
+  PassFileStep();
 }
 
 }  // namespace
 
-void CqoupdaterDlg::MergeDataFolder(const std::wstring& sourceDir) {
-  MergeStagedFolder(sourceDir, kDataMerge);
-}
+void CqoupdaterDlg::MergeDataFolder(const std::wstring& sourceDir) { MergeStagedFolder(sourceDir, kDataMerge); }
 
 void CqoupdaterDlg::MergeProgramFolder(const std::wstring& sourceDir) {
   MergeStagedFolder(sourceDir, kProgramMerge);
 }
 
 void CqoupdaterDlg::MergeStagedFolder(const std::wstring& sourceDir, const MergeSettings& settings) {
-  DirectoryListing listing(sourceDir);
-  if (!listing.IsOpen()) {
+  StagedNode tree;
+  if (!ListStagedTree(sourceDir, tree)) {
     WriteLogF("[Updater] DIR(%s) doesn't exist!!\r\n", ToActiveCodePage(sourceDir).c_str());
     return;
   }
-  for (const WIN32_FIND_DATAW& entry : listing.Entries()) {
-    const std::wstring entryPath = sourceDir + L"\\" + entry.cFileName;
-    const std::wstring destination = settings.mergeRoot + RelativePartAfterMarker(entryPath);
-    if (!IsDirectoryEntry(entry)) {
-      MergeStagedFile(entryPath, destination, settings);
-      continue;
-    }
-    WriteLogF(settings.directoryMessage, ToActiveCodePage(entryPath).c_str());
-    if (!PathExists(destination)) {
-      const std::string narrow = ToActiveCodePage(destination);
-      if (CreateDirectoryW(destination.c_str(), nullptr))
-        WriteLogF("   -- directory created (%s)\r\n", narrow.c_str());
-      else
-        WriteLogF("   -- directory create FAIL(%s) reason(%d)\r\n", narrow.c_str(),
-                  static_cast<int>(GetLastError()));
-    }
-    MergeStagedFolder(entryPath, settings);
-  }
+  MergeListedFolder(tree, sourceDir, settings.mergeRoot, settings);
 }
 
-void CqoupdaterDlg::MergeStagedFile(const std::wstring& sourcePath, const std::wstring& destination,
-                                    const MergeSettings& settings) {
-  const int total = ProgressUpperBound();
-  const std::string source = ToActiveCodePage(sourcePath);
-  WriteLogF(settings.fileMessage, FileOrdinal(total, m_nRemainingFiles), total, source.c_str());
+int CqoupdaterDlg::MergeListedFolder(StagedNode& folder, const std::wstring& sourceDir,
+                                     const std::wstring& destinationDir, const MergeSettings& settings) {
+  const DestinationFolder installed(destinationDir.substr(0, destinationDir.size() - 1));
+  int movedOut = 0;
+  for (StagedNode& entry : folder.children) {
+    const std::wstring entryPath = sourceDir + L"\\" + entry.name;
+    const std::wstring destination = destinationDir + entry.name;
+    if (entry.reparsePoint) {
+      WriteLogF("   --- reparse point left alone (%s)\r\n", ToActiveCodePage(entryPath).c_str());
+      continue;
+    }
+    const DWORD destinationAttributes = installed.Attributes(entry.name);
+    if (entry.directory) {
+      const int moved = MergeStagedDirectory(entry, entryPath, destination, destinationAttributes, settings);
+      folder.filesLeft -= moved;
+      movedOut += moved;
+      continue;
+    }
+    if (MergeStagedFile(entryPath, destination, destinationAttributes, settings)) {
+      --folder.filesLeft;
+      ++movedOut;
+    }
+    // Only the file's own folder is tested, never its parents.
+    if (folder.filesLeft == 0) RemoveEmptiedStagedFolder(sourceDir + L"\\");
+  }
+  return movedOut;
+}
 
-  const std::string target = ToActiveCodePage(destination);
-  if (FitsNarrowPath(source.size()) && FitsNarrowPath(target.size() + kTempSuffix.size()))
-    MoveIntoPlace(source, target, settings.executablesViaTemp && TakesTempRoute(target));
-  else
-    WriteLogF("   --- path too long, file left in place (%s)\r\n", source.c_str());
+int CqoupdaterDlg::MergeStagedDirectory(StagedNode& directory, const std::wstring& sourcePath,
+                                        const std::wstring& destination, DWORD destinationAttributes,
+                                        const MergeSettings& settings) {
+  WriteLogF(settings.directoryMessage, ToActiveCodePage(sourcePath).c_str());
+  std::string narrow;
+  if (!qo::NarrowExactly(sourcePath, narrow) || !qo::NarrowExactly(destination, narrow)) {
+    WriteLogF("   --- name does not convert exactly, folder left in place (%s)\r\n",
+              ToActiveCodePage(sourcePath).c_str());
+    // Its files are handled: refused with it.
+    m_nRemainingFiles -= directory.filesLeft;
+    return 0;
+  }
+  CreateDestinationFolder(destination, destinationAttributes);
+  return MergeListedFolder(directory, sourcePath, destination + L"\\", settings);
+}
+
+bool CqoupdaterDlg::MergeStagedFile(const std::wstring& sourcePath, const std::wstring& destination,
+                                    DWORD destinationAttributes, const MergeSettings& settings) {
+  const int total = ProgressUpperBound();
+  WriteLogF(settings.fileMessage, FileOrdinal(total, m_nRemainingFiles), total,
+            ToActiveCodePage(sourcePath).c_str());
+  std::string source;
+  std::string target;
+  bool movedOut = false;
+  switch (qo::CheckStagedFile(sourcePath, destination, source, target)) {
+    case qo::StagedFileCheck::Usable:
+      movedOut = PutStagedFileInPlace(sourcePath, destination, destinationAttributes, target,
+                                      settings.executablesViaTemp && TakesTempRoute(target));
+      break;
+    case qo::StagedFileCheck::NameNotExact:
+      WriteLogF("   --- name does not convert exactly, file left in place (%s)\r\n",
+                ToActiveCodePage(sourcePath).c_str());
+      break;
+    case qo::StagedFileCheck::PathTooLong:
+      WriteLogF("   --- path too long, file left in place (%s)\r\n", source.c_str());
+      break;
+  }
   --m_nRemainingFiles;
-  RemoveDirectoryIfNoFiles(DirectoryOfFile(sourcePath));
+  return movedOut;
+}
+
+bool CqoupdaterDlg::PutStagedFileInPlace(const std::wstring& source, const std::wstring& destination,
+                                         DWORD destinationAttributes, const std::string& narrowDestination,
+                                         bool viaTemp) {
+  const PlacementOutcome outcome =
+      PlaceStagedFile(source, destination, destinationAttributes, viaTemp, m_heldFileBackOff);
+  LogPlacement(outcome, narrowDestination);
+  if (outcome.Placed()) m_leftovers.DropOlder(destination);
+  if (outcome.StagedRemains()) m_leftovers.Remember(destination, source);
+  return !outcome.StagedRemains();
 }

@@ -11,6 +11,7 @@
 #include "common/window_centre.h"
 #include "updater/src/about_dlg.h"
 #include "updater/src/resource.h"
+#include "updater/src/step_seam.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ BOOL CqoupdaterDlg::OnInitDialog() {
   SetIcon(m_hIcon, TRUE);
   SetIcon(m_hIcon, FALSE);
 
-  KillRecordedProcesses();
+  KillRecordedProcesses(kKillPauseMs);
   KillPlayerProcesses();
 
   ModifyStyle(WS_CAPTION, 0, SWP_FRAMECHANGED);
@@ -134,7 +135,7 @@ void CqoupdaterDlg::ShowInstalledVersion() {
 void CqoupdaterDlg::OnClose() {
   KillTimer(m_nProgressTimer);
   KillTimer(m_nApplyTimer);
-  KillRecordedProcesses();
+  KillRecordedProcesses(kKillPauseMs);
   KillPlayerProcesses();
   PostQuitMessage(0);
   CDialog::OnClose();

@@ -4,9 +4,14 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "afx/afx.h"
 #include "common/gradient_progress.h"
+#include "updater/rules/held_retry.h"
+#include "updater/src/leftover_copies.h"
+
+struct StagedNode;
 
 class CqoupdaterDlg : public CDialog {
  public:
@@ -50,9 +55,18 @@ class CqoupdaterDlg : public CDialog {
   void OnApplyTimer();
   int ProgressUpperBound() const;
   void ApplyStagedVersion(const std::string& version);
+  void SettleVersionsFile(bool read, unsigned long openError, const std::vector<std::string>& versions);
   void MergeStagedFolder(const std::wstring& sourceDir, const MergeSettings& settings);
-  void MergeStagedFile(const std::wstring& sourcePath, const std::wstring& destination,
+  // The walk returns the number of staged files it moved out of the folder.
+  int MergeListedFolder(StagedNode& folder, const std::wstring& sourceDir, const std::wstring& destinationDir,
+                        const MergeSettings& settings);
+  // destinationAttributes: what is installed at the destination now (INVALID_FILE_ATTRIBUTES: nothing).
+  int MergeStagedDirectory(StagedNode& directory, const std::wstring& sourcePath, const std::wstring& destination,
+                           DWORD destinationAttributes, const MergeSettings& settings);
+  bool MergeStagedFile(const std::wstring& sourcePath, const std::wstring& destination, DWORD destinationAttributes,
                        const MergeSettings& settings);
+  bool PutStagedFileInPlace(const std::wstring& source, const std::wstring& destination, DWORD destinationAttributes,
+                            const std::string& narrowDestination, bool viaTemp);
 
   HICON m_hIcon = nullptr;
   CGradientProgressCtrl m_progress;
@@ -67,4 +81,6 @@ class CqoupdaterDlg : public CDialog {
   UINT_PTR m_nProgressTimer = 0;
   UINT_PTR m_nApplyTimer = 0;
   bool m_bApplied = false;
+  HeldFileBackOff m_heldFileBackOff;
+  LeftoverCopies m_leftovers;
 };

@@ -7,13 +7,16 @@
 #include "common/log.h"
 #include "common/staging_paths.h"
 #include "updater/rules/deletion_entry.h"
-#include "updater/src/directory_listing.h"
+#include "updater/src/step_seam.h"
+#include "common/directory_listing.h"
 
 int CountFiles(const std::wstring& directory) {
   int count = 0;
-  const DirectoryListing listing(directory);
+  const qo::DirectoryListing listing(directory);
   for (const WIN32_FIND_DATAW& entry : listing.Entries()) {
-    if (IsDirectoryEntry(entry))
+    // Junctions and links are not part of the staged tree: not entered, not counted.
+    if (qo::IsReparseEntry(entry)) continue;
+    if (qo::IsDirectoryEntry(entry))
       count += CountFiles(directory + L"\\" + entry.cFileName);
     else
       ++count;
@@ -43,9 +46,9 @@ void SetRuntimeFolderHidden(bool hidden) {
   SetFileAttributesA(qo::kRuntimeFolder, wanted);
 }
 
-void RemoveListedFile(const std::string& entry) {
+std::string RemoveListedFile(const std::string& entry) {
   const ListedRemoval removal = PlanListedRemoval(entry, LocateProgramFolder(), qo::kDataFolder);
-  if (removal.folder == ListedFolder::None) return;
+  if (removal.folder == ListedFolder::None) return {};
   // The list is outside input and the updater runs elevated: nothing outside the two
   // product folders is ever deleted on its say.
   const int result = removal.refused ? -1 : std::remove(removal.target.c_str());
@@ -54,4 +57,6 @@ void RemoveListedFile(const std::string& entry) {
   else
     std::printf(" remove: %s, result(%d)\r\n", removal.target.c_str(), result);
   WriteLogF(" remove: %s, result(%d)\r\n", removal.target.c_str(), result);
+  PassFileStep();
+  return removal.refused ? std::string() : removal.target;
 }

@@ -3,7 +3,8 @@
 
 #include <string>
 
-// Files (not directories) anywhere below `directory`; 0 when it cannot be listed.
+// Files (not directories) anywhere below `directory`; 0 when it cannot be listed. Reparse
+// points are neither entered nor counted.
 int CountFiles(const std::wstring& directory);
 
 // "C:\Program Files (x86)\Quelto Player" when it exists, else "C:\Program Files\Quelto Player"
@@ -18,5 +19,6 @@ bool PathExists(const std::wstring& path);
 void SetRuntimeFolderHidden(bool hidden);
 
 // Removes one file named by a deletion-list entry, below the program folder or the data folder.
-// Entries that would leave their folder are refused and logged like a failed removal.
-void RemoveListedFile(const std::string& entry);
+// Entries that would leave their folder are refused and logged like a failed removal. Returns
+// the path whose removal was tried ("" for an ignored or refused entry).
+std::string RemoveListedFile(const std::string& entry);

@@ -5,15 +5,19 @@
 
 #include "common/log.h"
 #include "common/marker_text.h"
+#include "common/staged_tree.h"
 #include "common/staging_paths.h"
-#include "updater/rules/version_line.h"
+#include "common/version_line.h"
 #include "updater/src/qoupdater_dlg.h"
 #include "updater/src/staged_files.h"
+#include "updater/src/step_seam.h"
 #include "updater/src/text_convert.h"
 
 namespace {
 
-constexpr DWORD kSettleMs = 1000;
+constexpr char kVersionsRewrite[] = "C:\\Windows\\Temp\\mz_versions.new";
+constexpr wchar_t kStagedDataBelow[] = L"ProgramData\\Quelto Player";
+constexpr wchar_t kStagedProgramBelow[] = L"Program Files\\Quelto Player";
 
 // A line names a folder an administrator moves files out of: only plain names directly in
 // the temp folder are followed.
@@ -24,9 +28,39 @@ bool AcceptVersionLine(const std::string& line) {
   return false;
 }
 
+bool IsReparsePointPath(const std::string& path) {
+  return qo::IsReparsePoint(GetFileAttributesW(FromActiveCodePage(path).c_str()));
+}
+
 void RemoveEmptiedDirectory(const std::string& path) {
   RemoveDirectoryA(path.c_str());
   WriteLogF(" --- directory is removed(%s)\r\n", path.c_str());
+  PassFileStep();
+}
+
+// A staged tree that exists but lies behind a junction or link is not merged: what it shows
+// is not in the staging area.
+bool PlainStagedTree(const std::string& versionFolder, const wchar_t* below, const std::string& tree) {
+  if (qo::IsPlainStagedPath(FromActiveCodePage(versionFolder), below)) return true;
+  WriteLogF("[Updater] %s lies behind a reparse point, left alone\r\n", tree.c_str());
+  return false;
+}
+
+// Written beside it first and moved over it in one step: a kill leaves the old or the new list.
+bool RewriteVersionsFile(const std::vector<std::string>& versions) {
+  std::FILE* file = std::fopen(kVersionsRewrite, "wb");
+  if (file == nullptr) return false;
+  bool written = true;
+  for (const std::string& version : versions) written = written && std::fprintf(file, "%s\r\n", version.c_str()) > 0;
+  written = std::fclose(file) == 0 && written;
+  PassFileStep();
+  if (written && MoveFileExA(kVersionsRewrite, qo::kVersionsFileUpdaterSpelling,
+                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return true;
+  const DWORD error = GetLastError();
+  std::remove(kVersionsRewrite);
+  SetLastError(error);
+  return false;
 }
 
 }  // namespace
@@ -42,7 +76,7 @@ int CqoupdaterDlg::CountStagedFiles() {
     line = std::string(qo::WithoutOneLineEnd(line));
     if (line.empty() || !AcceptVersionLine(line)) continue;
     const std::string versionFolder = qo::VersionFolderPath(line);
-    total += CountFiles(FromActiveCodePage(versionFolder));
+    if (!IsReparsePointPath(versionFolder)) total += CountFiles(FromActiveCodePage(versionFolder));
     WriteLogF("PATH : %s \r\n", versionFolder.c_str());
   }
   WriteLogF(" Number of files : %d \r\n", total);
@@ -51,18 +85,48 @@ int CqoupdaterDlg::CountStagedFiles() {
 
 void CqoupdaterDlg::ApplyStagedVersions() {
   SetRuntimeFolderHidden(false);
-  Sleep(kSettleMs);
+  Sleep(kSettlePauseMs);
+  PassFileStep();
+  std::vector<std::string> applied;
+  bool read = false;
+  DWORD openError = 0;
   {
     qo::MarkerLineReader versions(qo::kVersionsFileUpdaterSpelling);
+    read = versions.IsOpen();
+    if (!read) openError = GetLastError();
     std::string line;
     while (versions.Next(line)) {
       if (line.empty() || !AcceptVersionLine(line)) continue;
       ApplyStagedVersion(line);
+      applied.push_back(line);
     }
   }
-  std::remove(qo::kVersionsFileUpdaterSpelling);
+  SettleVersionsFile(read, openError, applied);
   SetRuntimeFolderHidden(true);
-  Sleep(kSettleMs);
+  Sleep(kSettlePauseMs);
+}
+
+// The versions file is consumed only when nothing of what it lists is left to apply; otherwise
+// it keeps, in order, the versions whose staged files remain, for the next run.
+void CqoupdaterDlg::SettleVersionsFile(bool read, unsigned long openError, const std::vector<std::string>& versions) {
+  if (!read) {
+    if (!PathExists(std::string(qo::kVersionsFileUpdaterSpelling))) return;
+    WriteLogF("[Updater] versions file cannot be read (%d), kept for a later run\r\n", static_cast<int>(openError));
+    return;
+  }
+  const std::vector<std::string> left = qo::VersionsWithStagedFiles(versions);
+  if (left.empty()) {
+    std::remove(qo::kResumeRecordFile);
+    PassFileStep();
+    std::remove(qo::kVersionsFileUpdaterSpelling);
+    PassFileStep();
+    return;
+  }
+  for (const std::string& version : left)
+    WriteLogF("[Updater] version(%s) keeps staged files, left in the versions file\r\n", version.c_str());
+  if (!RewriteVersionsFile(left))
+    WriteLogF("[Updater] versions file not rewritten, kept as it was (%d)\r\n", static_cast<int>(GetLastError()));
+  PassFileStep();
 }
 
 void CqoupdaterDlg::ApplyStagedVersion(const std::string& version) {
@@ -71,14 +135,14 @@ void CqoupdaterDlg::ApplyStagedVersion(const std::string& version) {
 
   const std::string versionFolder = qo::VersionFolderPath(version);
   const std::string dataTree = versionFolder + qo::kStagedDataTree;
-  if (PathExists(dataTree)) {
+  if (PathExists(dataTree) && PlainStagedTree(versionFolder, kStagedDataBelow, dataTree)) {
     WriteLogF("[Updater] DataDir(%s) .... start!!\r\n", dataTree.c_str());
     MergeDataFolder(FromActiveCodePage(dataTree));
     WriteLogF("[Updater] DataDir(%s) .... end!!\r\n", dataTree.c_str());
     RemoveEmptiedDirectory(versionFolder + "\\ProgramData");
   }
   const std::string programTree = versionFolder + qo::kStagedProgramTree;
-  if (PathExists(programTree)) {
+  if (PathExists(programTree) && PlainStagedTree(versionFolder, kStagedProgramBelow, programTree)) {
     WriteLogF("[Updater] ProgramDir(%s) .... start!!\r\n", programTree.c_str());
     MergeProgramFolder(FromActiveCodePage(programTree));
     WriteLogF("[Updater] ProgramDir(%s) .... end!!\r\n", programTree.c_str());

@@ -29,6 +29,8 @@ TEST_F(ApplyTest, TwoVersionsApplyInFileOrderListThenDataThenProgram) {
   // Retires what the first version installed: only works if that version came first.
   WriteDeletionList("1.1.3.4", {"Program Files/Quelto Player/bin/a.dll"});
   WriteVersionsFile("1.1.3.3\r\n1.1.3.4\r\n");
+  // An update the launcher has resumed once: a clean finish ends the count.
+  PutFile(kTemp + L"\\mz_resume_count.txt", "1\r\n");
 
   const UpdaterRun run = RunUpdater();
 
@@ -39,7 +41,7 @@ TEST_F(ApplyTest, TwoVersionsApplyInFileOrderListThenDataThenProgram) {
   EXPECT_FALSE(qotest::PathExists(kX86 + L"\\bin\\a.dll"));
   EXPECT_FALSE(qotest::PathExists(kX86 + L"\\bin\\old.dll"));
   for (const wchar_t* leftover :
-       {L"\\mz_1.1.3.3_deletes.txt", L"\\mz_1.1.3.4_deletes.txt", L"\\mz_versions.txt"})
+       {L"\\mz_1.1.3.3_deletes.txt", L"\\mz_1.1.3.4_deletes.txt", L"\\mz_versions.txt", L"\\mz_resume_count.txt"})
     EXPECT_FALSE(qotest::PathExists(kTemp + leftover)) << qotest::Narrow(leftover);
   // Only folders that never held a file directly stay behind, for the launcher's clean-up.
   EXPECT_EQ(FilesBelow(VersionFolder(L"1.1.3.3")), 0);
@@ -74,33 +76,29 @@ TEST_F(ApplyTest, TwoVersionsApplyInFileOrderListThenDataThenProgram) {
   EXPECT_EQ(*started, L"\"C:\\Program Files (x86)\\Quelto Player\\qolauncher.exe\"");
 }
 
-TEST_F(ApplyTest, ExecutablesMoveThroughTmpAndHeldDestinationsKeepTheStagedFile) {
+TEST_F(ApplyTest, ProgramTreeExecutablesGoThroughTmpAndDataTreeExecutablesDoNot) {
   PutFile(kX86 + L"\\app.exe", "old app");
-  PutFile(kX86 + L"\\held.exe", "old held");
-  PutFile(kData + L"\\held.dat", "old dat");
-  StageFile(L"1.1.3.3", kProgramTree + L"app.exe", "new app");
+  PutFile(kData + L"\\tools\\helper.exe", "old helper");
+  const std::wstring stagedApp = StageFile(L"1.1.3.3", kProgramTree + L"app.exe", "new app");
   StageFile(L"1.1.3.3", kProgramTree + L"x.exe.config", "config");
   StageFile(L"1.1.3.3", kProgramTree + L"Tool.Exe", "tool");
-  StageFile(L"1.1.3.3", kProgramTree + L"held.exe", "new held");
-  const std::wstring stagedDat = StageFile(L"1.1.3.3", kDataTree + L"held.dat", "new dat");
+  StageFile(L"1.1.3.3", kDataTree + L"tools\\helper.exe", "new helper");
+  StageFile(L"1.1.3.3", kDataTree + L"tools\\fresh.exe", "fresh");
   WriteVersionsFile("1.1.3.3\r\n");
-  // Opened without sharing, as a running program holds its files.
-  qotest::UniqueHandle heldExe(
-      CreateFileW((kX86 + L"\\held.exe").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-  qotest::UniqueHandle heldDat(
-      CreateFileW((kData + L"\\held.dat").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-  ASSERT_TRUE(heldExe.Valid() && heldDat.Valid());
 
   const UpdaterRun run = RunUpdater();
-  heldExe.Reset();
-  heldDat.Reset();
 
   EXPECT_EQ(run.exitCode, 0u);
   EXPECT_EQ(FileContent(kX86 + L"\\app.exe"), "new app");
   EXPECT_EQ(FileContent(kX86 + L"\\x.exe.config"), "config");
   EXPECT_EQ(FileContent(kX86 + L"\\Tool.Exe"), "tool");
-  EXPECT_FALSE(qotest::PathExists(kX86 + L"\\app.exe.tmp"));
-  EXPECT_TRUE(AppearInOrder(run.log, {"   -- old file is removed\r",
+  EXPECT_EQ(FileContent(kData + L"\\tools\\helper.exe"), "new helper");
+  EXPECT_EQ(FileContent(kData + L"\\tools\\fresh.exe"), "fresh");
+  EXPECT_FALSE(qotest::PathExists(stagedApp));
+  for (const std::wstring& tmp : {kX86 + L"\\app.exe.tmp", kX86 + L"\\x.exe.config.tmp",
+                                  kData + L"\\tools\\helper.exe.tmp", kData + L"\\tools\\fresh.exe.tmp"})
+    EXPECT_FALSE(qotest::PathExists(tmp)) << qotest::Narrow(tmp);
+  EXPECT_TRUE(AppearInOrder(run.log, {"app.exe)\r", "   -- old file is removed\r",
                                       "   --- file is replaced to TEMP("
                                       "C:\\Program Files (x86)\\Quelto Player\\app.exe.tmp)\r",
                                       "   --- file is replaced\r"}))
@@ -110,16 +108,34 @@ TEST_F(ApplyTest, ExecutablesMoveThroughTmpAndHeldDestinationsKeepTheStagedFile)
                        "file is replaced to TEMP(C:\\Program Files (x86)\\Quelto Player\\x.exe.config.tmp)"),
       1);
   EXPECT_EQ(CountOccurrences(run.log, "Tool.Exe.tmp"), 0);
+  // Only the program tree's executables take the temporary name.
+  EXPECT_EQ(CountOccurrences(run.log, "TEMP(C:\\ProgramData"), 0) << run.log;
+  EXPECT_TRUE(AppearInOrder(run.log, {"helper.exe)\r", "   -- old file is removed\r", "   --- file is replaced\r"}))
+      << run.log;
+  EXPECT_TRUE(AppearInOrder(run.log, {"fresh.exe)\r", "   --- file is replaced\r"})) << run.log;
+}
 
-  // Held destinations: the removal and the move fail, the staged file stays (at ".tmp" for
-  // executables) and the version folder is kept for it.
-  EXPECT_EQ(FileContent(kX86 + L"\\held.exe"), "old held");
-  EXPECT_EQ(FileContent(kX86 + L"\\held.exe.tmp"), "new held");
-  EXPECT_EQ(FileContent(kData + L"\\held.dat"), "old dat");
-  EXPECT_EQ(FileContent(stagedDat), "new dat");
-  EXPECT_EQ(CountOccurrences(run.log, "   -- old file is remove FAIL("), 2) << run.log;
-  EXPECT_EQ(CountOccurrences(run.log, "   --- file is replace FAIL ("), 2) << run.log;
-  EXPECT_TRUE(qotest::PathExists(VersionFolder(L"1.1.3.3")));
+TEST_F(ApplyTest, StaleTmpOfAnEarlierRunIsNeverInstalled) {
+  const struct {
+    const char* name;
+    bool installed;  // an older copy of the executable is in place
+  } cases[] = {{"older copy installed", true}, {"first install", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(qotest::ResetMachineState());
+    if (c.installed) PutFile(kX86 + L"\\app.exe", "old app");
+    PutFile(kX86 + L"\\app.exe.tmp", "stale");
+    StageFile(L"1.1.3.3", kProgramTree + L"app.exe", "new app");
+    WriteVersionsFile("1.1.3.3\r\n");
+
+    const UpdaterRun run = RunUpdater();
+
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_EQ(FileContent(kX86 + L"\\app.exe"), "new app");
+    EXPECT_FALSE(qotest::PathExists(kX86 + L"\\app.exe.tmp"));
+    EXPECT_EQ(FilesBelow(VersionFolder(L"1.1.3.3")), 0);
+    EXPECT_FALSE(qotest::PathExists(kVersionsFile));
+  }
 }
 
 TEST_F(ApplyTest, ProgramTreeGoesToTheX86FolderOnly) {
@@ -211,26 +227,6 @@ TEST_F(ApplyTest, VersionLinesNameOnlyFoldersDirectlyInTemp) {
   // Four refused lines, each refused when counting and when applying.
   EXPECT_EQ(CountOccurrences(run.log, "version line refused"), 8) << run.log;
   EXPECT_FALSE(qotest::PathExists(kVersionsFile));
-}
-
-TEST_F(ApplyTest, PathBeyondTheNarrowBufferIsRefusedAndLogged) {
-  // Source path over 511 bytes: logged and left in place, never cut short.
-  const std::wstring deep = std::wstring(160, L'a') + L"\\" + std::wstring(160, L'b') + L"\\" +
-                            std::wstring(160, L'c') + L"\\deep.txt";
-  const std::wstring staged = StageFile(L"1.1.3.3", kDataTree + deep, "deep");
-  StageFile(L"1.1.3.3", kDataTree + L"short.txt", "short");
-  WriteVersionsFile("1.1.3.3\r\n");
-  ASSERT_EQ(FileContent(staged), "deep");
-
-  const UpdaterRun run = RunUpdater();
-
-  EXPECT_EQ(run.exitCode, 0u);
-  EXPECT_EQ(FileContent(staged), "deep");
-  EXPECT_EQ(FileContent(kData + L"\\short.txt"), "short");
-  EXPECT_EQ(CountOccurrences(run.log, "   --- path too long, file left in place (C:\\Windows\\Temp\\1.1.3.3"),
-            1)
-      << run.log;
-  EXPECT_TRUE(AppearInOrder(run.log, {" Number of files : 2 ", "ProgressBar : 2/2"})) << run.log;
 }
 
 }  // namespace

@@ -12,16 +12,6 @@ const std::wstring kStagedData = L"ProgramData\\Quelto Player\\";
 const std::wstring kLauncherCommandLine = L"\"C:\\Program Files (x86)\\Quelto Player\\qolauncher.exe\"";
 constexpr int kProgressControlId = 1003;
 
-// Waits until the log holds the text (the updater writes it line by line).
-bool WaitForLogText(const std::string& text, DWORD limitMs) {
-  const ULONGLONG until = GetTickCount64() + limitMs;
-  do {
-    if (UpdaterLog().find(text) != std::string::npos) return true;
-    Sleep(10);
-  } while (GetTickCount64() < until);
-  return false;
-}
-
 bool IsHidden(const std::wstring& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
@@ -106,7 +96,7 @@ TEST_F(StartupTest, FilesOutsideTheStagedTreesDoNotKeepItOpen) {
   EXPECT_EQ(LauncherStartRecord(kX86, 5000), kLauncherCommandLine);
 }
 
-TEST_F(StartupTest, UnreadableVersionsFileIsDeletedAnyway) {
+TEST_F(StartupTest, UnreadableVersionsFileIsKeptForTheNextRun) {
   InstallLauncherStandIn(kX86);
   const std::wstring staged = StageFile(L"1.1.3.3", kStagedData + L"a.bin", "a");
   WriteVersionsFile("1.1.3.3\r\n");
@@ -120,11 +110,18 @@ TEST_F(StartupTest, UnreadableVersionsFileIsDeletedAnyway) {
   ASSERT_TRUE(updater.WaitForExit(20000));
   lock.Reset();
 
+  // The only record of what is staged: not deleted unread.
   EXPECT_EQ(updater.ExitCode(), 0u);
-  EXPECT_FALSE(qotest::PathExists(kVersionsFile));
+  EXPECT_TRUE(qotest::PathExists(kVersionsFile));
   EXPECT_EQ(FileContent(staged), "a");
-  EXPECT_EQ(CountOccurrences(UpdaterLog(), "[Updater]"), 0);
+  const std::string log = UpdaterLog();
+  EXPECT_EQ(CountOccurrences(log, "[Updater] versions file cannot be read (32), kept for a later run\r"), 1) << log;
   EXPECT_EQ(LauncherStartRecord(kX86, 5000), kLauncherCommandLine);
+
+  const UpdaterRun next = RunUpdater();
+  EXPECT_EQ(next.exitCode, 0u);
+  EXPECT_EQ(FileContent(kData + L"\\a.bin"), "a");
+  EXPECT_FALSE(qotest::PathExists(kVersionsFile));
 }
 
 TEST_F(StartupTest, FailedProcessCreationFallsBackToTheCommandInterpreter) {

@@ -83,6 +83,24 @@ UpdaterRun RunUpdater(DWORD limitMs) {
   return run;
 }
 
+UpdaterRun RunSteppedUpdater(int stopAt, DWORD limitMs) {
+  UpdaterRun run;
+  if (!qotest::CopyFileTo(qotest::ProgramFolder() + L"\\Patchrun_steps.exe", UpdaterCopyPath())) {
+    ADD_FAILURE() << "cannot copy Patchrun_steps.exe to the temp folder";
+    return run;
+  }
+  // Inherited by the updater only: set around its start.
+  SetEnvironmentVariableW(L"QO_STOP_AT_STEP", std::to_wstring(stopAt).c_str());
+  qotest::TestProcess updater = qotest::TestProcess::Start(UpdaterCopyPath());
+  SetEnvironmentVariableW(L"QO_STOP_AT_STEP", nullptr);
+  if (updater.WaitForExit(limitMs))
+    run.exitCode = updater.ExitCode();
+  else
+    updater.Kill();
+  run.log = UpdaterLog();
+  return run;
+}
+
 UpdaterRun RunUpdaterCapturingOutput(std::string& output, DWORD limitMs) {
   UpdaterRun run;
   if (!CopyUpdaterToTemp()) {
@@ -143,6 +161,85 @@ int FilesBelow(const std::wstring& folder) {
 }
 
 std::string UpdaterLog() { return qotest::ReadTodayLog("Updater").value_or(""); }
+
+bool WaitForLogText(const std::string& text, DWORD limitMs) {
+  const ULONGLONG until = GetTickCount64() + limitMs;
+  do {
+    if (UpdaterLog().find(text) != std::string::npos) return true;
+    Sleep(kPollMs);
+  } while (GetTickCount64() < until);
+  return false;
+}
+
+namespace {
+
+std::wstring UnixPath(const std::wstring& path) {
+  using ToUnix = char*(CDECL*)(LPCWSTR);
+  // Wine's own export: the Unix name of a Windows path.
+  const auto toUnix = reinterpret_cast<ToUnix>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
+  if (toUnix == nullptr) return {};
+  char* unixPath = toUnix(path.c_str());
+  if (unixPath == nullptr) return {};
+  const std::wstring wide = qotest::Widen(unixPath);
+  HeapFree(GetProcessHeap(), 0, unixPath);
+  return wide;
+}
+
+// Starts a Unix program through Wine. Its handle cannot be waited for: callers wait for what it
+// does to the file system.
+bool StartUnixCommand(const std::wstring& program, const std::wstring& arguments) {
+  std::wstring commandLine = program.substr(program.find_last_of(L'\\') + 1) + L" " + arguments;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION created{};
+  if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &created))
+    return false;
+  if (created.hProcess != nullptr) CloseHandle(created.hProcess);
+  if (created.hThread != nullptr) CloseHandle(created.hThread);
+  return true;
+}
+
+// Listed in its folder: also true for a link whose target has gone, which no other call sees.
+bool Listed(const std::wstring& path) {
+  const size_t slash = path.find_last_of(L'\\');
+  const std::wstring name = path.substr(slash + 1);
+  WIN32_FIND_DATAW entry;
+  HANDLE find = FindFirstFileW((path.substr(0, slash) + L"\\*").c_str(), &entry);
+  if (find == INVALID_HANDLE_VALUE) return false;
+  bool found = false;
+  do {
+    found = _wcsicmp(entry.cFileName, name.c_str()) == 0;
+  } while (!found && FindNextFileW(find, &entry));
+  FindClose(find);
+  return found;
+}
+
+bool WaitForListing(const std::wstring& path, bool listed, DWORD limitMs) {
+  const ULONGLONG until = GetTickCount64() + limitMs;
+  do {
+    if (Listed(path) == listed) return true;
+    Sleep(kPollMs);
+  } while (GetTickCount64() < until);
+  return false;
+}
+
+}  // namespace
+
+UnixFolderLink::UnixFolderLink(const std::wstring& link, const std::wstring& target) : m_link(link) {
+  const std::wstring unixLink = UnixPath(link);
+  const std::wstring unixTarget = UnixPath(target);
+  if (unixLink.empty() || unixTarget.empty()) return;
+  m_made = StartUnixCommand(L"Z:\\bin\\ln", L"-s \"" + unixTarget + L"\" \"" + unixLink + L"\"") &&
+           WaitForListing(link, true, 10000);
+}
+
+UnixFolderLink::~UnixFolderLink() {
+  if (!Listed(m_link)) return;
+  const std::wstring unixLink = UnixPath(m_link);
+  if (StartUnixCommand(L"Z:\\bin\\rm", L"-f \"" + unixLink + L"\"")) WaitForListing(m_link, false, 10000);
+}
 
 bool AppearInOrder(const std::string& log, const std::vector<std::string>& texts) {
   size_t from = 0;

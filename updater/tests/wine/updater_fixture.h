@@ -48,6 +48,10 @@ struct UpdaterRun {
 };
 // Starts the updater and waits for its end.
 UpdaterRun RunUpdater(DWORD limitMs = 30000);
+// The test build of the updater (no pauses, ends itself with exit code 77 at file-system step
+// `stopAt`; 0: never), started from C:\Windows\Temp\Patchrun.exe like the real one.
+UpdaterRun RunSteppedUpdater(int stopAt, DWORD limitMs = 30000);
+inline constexpr DWORD kSteppedUpdaterStopped = 77;
 // Same, with standard output and error of the updater (and what it starts) in a file.
 UpdaterRun RunUpdaterCapturingOutput(std::string& output, DWORD limitMs = 30000);
 
@@ -56,6 +60,24 @@ int FilesBelow(const std::wstring& folder);
 
 // Today's Updater log; "" when missing.
 std::string UpdaterLog();
+// Waits until the log holds the text (the updater writes it line by line).
+bool WaitForLogText(const std::string& text, DWORD limitMs);
+
+// A symbolic link to a folder, made on the Unix side: Wine shows it as a junction (a folder with
+// the reparse-point attribute), and a walk that follows it reaches the target. Removed again
+// (on the Unix side: Windows calls see a folder) when the object goes.
+class UnixFolderLink {
+ public:
+  UnixFolderLink(const std::wstring& link, const std::wstring& target);
+  ~UnixFolderLink();
+  UnixFolderLink(const UnixFolderLink&) = delete;
+  UnixFolderLink& operator=(const UnixFolderLink&) = delete;
+  bool Made() const { return m_made; }
+
+ private:
+  std::wstring m_link;
+  bool m_made = false;
+};
 // True when the texts appear in the log in this order (each after the end of the previous).
 bool AppearInOrder(const std::string& log, const std::vector<std::string>& texts);
 int CountOccurrences(const std::string& text, const std::string& part);

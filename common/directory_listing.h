@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace qo {
+
 class DirectoryListing {
  public:
   // Lists directory + "\*.*".
@@ -25,3 +27,10 @@ class DirectoryListing {
 inline bool IsDirectoryEntry(const WIN32_FIND_DATAW& entry) {
   return (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
+
+// Junctions and symbolic links: never entered or moved by the staged-tree walks.
+inline bool IsReparseEntry(const WIN32_FIND_DATAW& entry) {
+  return (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+}  // namespace qo

@@ -1,7 +1,8 @@
-#include "updater/src/directory_listing.h"
+#include "common/directory_listing.h"
 
 #include <cwchar>
 
+namespace qo {
 namespace {
 
 bool IsDotEntry(const wchar_t* name) { return std::wcscmp(name, L".") == 0 || std::wcscmp(name, L"..") == 0; }
@@ -32,3 +33,5 @@ DirectoryListing::DirectoryListing(const std::wstring& directory) {
     if (!IsDotEntry(entry.cFileName)) m_entries.push_back(entry);
   } while (FindNextFileW(find.Get(), &entry));
 }
+
+}  // namespace qo

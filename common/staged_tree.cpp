@@ -1,0 +1,129 @@
+#include "common/staged_tree.h"
+
+#include <algorithm>
+
+#include "common/directory_listing.h"
+#include "common/path_limits.h"
+#include "common/staging_paths.h"
+#include "common/version_line.h"
+
+namespace qo {
+namespace {
+
+constexpr std::wstring_view kTempSuffix = L".tmp";
+constexpr std::wstring_view kStagedDataBelow = L"ProgramData\\Quelto Player";
+constexpr std::wstring_view kStagedProgramBelow = L"Program Files\\Quelto Player";
+
+std::wstring Widen(std::string_view narrow) {
+  if (narrow.empty()) return {};
+  const int length = static_cast<int>(narrow.size());
+  const int chars = MultiByteToWideChar(CP_ACP, 0, narrow.data(), length, nullptr, 0);
+  std::wstring wide(static_cast<size_t>(chars > 0 ? chars : 0), L'\0');
+  if (chars > 0) MultiByteToWideChar(CP_ACP, 0, narrow.data(), length, wide.data(), chars);
+  return wide;
+}
+
+bool FitsWithTemp(const std::string& narrow, const std::wstring& wide, size_t extra) {
+  return FitsNarrowPath(narrow.size() + extra, wide.size() + extra);
+}
+
+bool HoldsUsableFileBelow(const std::wstring& directory, const std::wstring& destination) {
+  const DirectoryListing listing(directory);
+  for (const WIN32_FIND_DATAW& entry : listing.Entries()) {
+    if (IsReparseEntry(entry)) continue;
+    const std::wstring source = directory + L"\\" + entry.cFileName;
+    const std::wstring target = destination + entry.cFileName;
+    if (IsDirectoryEntry(entry)) {
+      std::string narrow;
+      if (NarrowExactly(source, narrow) && HoldsUsableFileBelow(source, target + L"\\")) return true;
+      continue;
+    }
+    std::string narrowSource;
+    std::string narrowTarget;
+    if (CheckStagedFile(source, target, narrowSource, narrowTarget) == StagedFileCheck::Usable) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool NarrowExactly(std::wstring_view wide, std::string& narrow) {
+  narrow.clear();
+  if (wide.empty()) return true;
+  const int length = static_cast<int>(wide.size());
+  BOOL usedDefault = FALSE;
+  const int bytes =
+      WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), length, nullptr, 0, nullptr, &usedDefault);
+  if (bytes <= 0 || usedDefault) return false;
+  narrow.assign(static_cast<size_t>(bytes), '\0');
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), length, narrow.data(), bytes, nullptr,
+                      &usedDefault);
+  if (usedDefault || Widen(narrow) != wide) {
+    narrow.clear();
+    return false;
+  }
+  return true;
+}
+
+StagedFileCheck CheckStagedFile(const std::wstring& source, const std::wstring& destination,
+                                std::string& narrowSource, std::string& narrowDestination) {
+  if (!NarrowExactly(source, narrowSource) || !NarrowExactly(destination, narrowDestination))
+    return StagedFileCheck::NameNotExact;
+  if (!FitsWithTemp(narrowSource, source, 0) || !FitsWithTemp(narrowDestination, destination, kTempSuffix.size()))
+    return StagedFileCheck::PathTooLong;
+  return StagedFileCheck::Usable;
+}
+
+bool HoldsUsableStagedFile(const std::wstring& tree, const std::wstring& mergeRoot) {
+  return HoldsUsableFileBelow(tree, mergeRoot);
+}
+
+bool IsPlainStagedPath(const std::wstring& versionFolder, std::wstring_view below) {
+  std::wstring path = versionFolder;
+  size_t from = 0;
+  for (;;) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+        IsReparsePoint(attributes))
+      return false;
+    if (from >= below.size()) return true;
+    const size_t end = std::min(below.find(L'\\', from), below.size());
+    path += L"\\";
+    path += below.substr(from, end - from);
+    from = end + 1;
+  }
+}
+
+bool VersionHoldsStagedFiles(const std::string& version) {
+  const std::wstring folder = Widen(VersionFolderPath(version));
+  const struct {
+    std::wstring_view below;
+    const wchar_t* mergeRoot;
+  } trees[] = {{kStagedDataBelow, kDataMergeRoot}, {kStagedProgramBelow, kProgramMergeRoot}};
+  for (const auto& tree : trees) {
+    if (IsPlainStagedPath(folder, tree.below) &&
+        HoldsUsableStagedFile(folder + L"\\" + std::wstring(tree.below), tree.mergeRoot))
+      return true;
+  }
+  return false;
+}
+
+std::vector<std::string> VersionsWithStagedFiles(const std::vector<std::string>& versions) {
+  std::vector<std::string> left;
+  for (const std::string& version : versions) {
+    if (VersionHoldsStagedFiles(version)) left.push_back(version);
+  }
+  return left;
+}
+
+std::vector<std::string> VersionsWithStagedFiles() {
+  std::vector<std::string> versions;
+  MarkerLineReader reader(kVersionsFileUpdaterSpelling);
+  std::string line;
+  while (reader.Next(line)) {
+    if (!line.empty() && IsPlainFolderName(line)) versions.push_back(line);
+  }
+  return VersionsWithStagedFiles(versions);
+}
+
+}  // namespace qo

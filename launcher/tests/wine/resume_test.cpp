@@ -1,0 +1,166 @@
+// An update the updater left unfinished is handed over again at the next start, at most three
+// times in a row.
+#include <algorithm>
+
+#include "launcher_fixture.h"
+#include "staged_versions.h"
+
+namespace qoltest {
+namespace {
+
+constexpr char kUpdaterLog[] = "C:\\Windows\\Temp\\Patchrun.exe.log";
+const std::wstring kTemp = L"C:\\Windows\\Temp\\";
+const std::wstring kResumeCount = kTemp + L"mz_resume_count.txt";
+const std::wstring kVersionsFile = kTemp + L"mz_versions.txt";
+const std::wstring kX86 = qotest::kProgramFolderX86;
+const std::wstring kData = qotest::kDataFolder;
+
+void Put(const std::wstring& path, const std::string& bytes) {
+  ASSERT_TRUE(qotest::WriteWholeFile(path, bytes)) << qotest::Narrow(path);
+}
+
+class Resume : public LauncherTest {
+ protected:
+  void SetUp() override {
+    LauncherTest::SetUp();
+    DeleteFileA(kUpdaterLog);
+  }
+  // The installed updater: by default a recorder that notes each start beside its copy.
+  static void InstallUpdater(const wchar_t* program = L"qo_recorder.exe") {
+    ASSERT_TRUE(qotest::CopyFileTo(BinPath(program), kX86 + L"\\Patchrun.exe"));
+  }
+  // What a run of the updater that was killed half way leaves behind.
+  static void StageLeftovers() {
+    Put(kTemp + L"1.1.3.3\\ProgramData\\Quelto Player\\b.bin", "new b");
+    Put(kVersionsFile, "1.1.3.3\r\n");
+  }
+  static int UpdaterStarts() {
+    const std::string text = ReadText(kUpdaterLog);
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+  }
+  // The recorder writes its line after the launcher has gone: wait for it.
+  static bool WaitForUpdaterStarts(int starts) {
+    for (DWORD waited = 0; waited < 10000; waited += 50) {
+      if (UpdaterStarts() >= starts) return UpdaterStarts() == starts;
+      Sleep(50);
+    }
+    return false;
+  }
+};
+
+TEST_F(Resume, ThreeResumesInARowThenANormalStart) {
+  InstallUpdater();
+  StageLeftovers();
+  Put(kResumeCount, "0\r\n");
+
+  for (int resume = 1; resume <= 3; ++resume) {
+    SCOPED_TRACE("resume " + std::to_string(resume));
+    const size_t earlierLines = LauncherLog().size();
+    LauncherRun run = LauncherRun::WithPlayer(L"resume" + std::to_wstring(resume), kQuickPlayer);
+    ASSERT_EQ(run.WaitForExitCode(20000), 9u);
+    EXPECT_TRUE(WaitForUpdaterStarts(resume));
+    EXPECT_FALSE(run.PlayerSaw("started")) << "the update comes before the player";
+    EXPECT_EQ(ReadText(qotest::Narrow(kResumeCount)), std::to_string(resume) + "\r\n");
+    const auto all = LauncherLog();
+    const std::vector<std::string> log(all.begin() + static_cast<std::ptrdiff_t>(earlierLines), all.end());
+    const std::string line = "Unfinished update (1.1.3.3): resuming it (" + std::to_string(resume) + "/3)";
+    const int resumed = LogIndex(log, line);
+    ASSERT_GE(resumed, 0) << line;
+    EXPECT_LT(resumed, LogIndex(log, "Try Copy Patchrun.exe to C:\\Windows\\Temp "));
+    EXPECT_LT(LogIndex(log, "Try Copy Patchrun.exe to C:\\Windows\\Temp "), LogIndex(log, "Create Process Success ... "));
+    EXPECT_LT(LogIndex(log, "[Timer_2] Socket creation start"), 0);
+  }
+
+  LauncherRun normal = LauncherRun::WithPlayer(L"resume4", kQuickPlayer);
+  ASSERT_EQ(normal.WaitForExitCode(20000), 9u);
+  EXPECT_TRUE(normal.PlayerSaw("started"));
+  EXPECT_EQ(UpdaterStarts(), 3);
+  EXPECT_EQ(ReadText(qotest::Narrow(kResumeCount)), "3\r\n");
+  const auto log = LauncherLog();
+  EXPECT_EQ(LogCount(log, "Unfinished update (1.1.3.3): resumed 3 times already, starting normally"), 1);
+  EXPECT_EQ(LogCount(log, "Unfinished update (1.1.3.3): resuming it"), 3);
+}
+
+TEST_F(Resume, NothingToResumeStartsNormally) {
+  const struct {
+    const char* name;
+    bool handedOver;  // the resume count exists
+    bool staged;      // a staged file is left in the data tree
+  } cases[] = {
+      // The player's download stopped half way: never handed over, never installed.
+      {"download never handed over", false, true},
+      // Only a file outside the staged trees, which the updater never installs.
+      {"nothing left to apply", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(qotest::ResetMachineState());
+    DeleteFileA(kUpdaterLog);
+    InstallUpdater();
+    if (c.staged)
+      StageLeftovers();
+    else
+      Put(kTemp + L"1.1.3.3\\notes.txt", "never applied");
+    Put(kVersionsFile, "1.1.3.3\r\n");
+    if (c.handedOver) Put(kResumeCount, "0\r\n");
+
+    LauncherRun run = LauncherRun::WithPlayer(L"no_resume", kQuickPlayer);
+    ASSERT_EQ(run.WaitForExitCode(20000), 9u);
+    EXPECT_TRUE(run.PlayerSaw("started"));
+    EXPECT_EQ(LogCount(LauncherLog(), "Unfinished update"), 0);
+    EXPECT_EQ(UpdaterStarts(), 0);
+  }
+}
+
+TEST_F(Resume, HandOverAfterADownloadStartsTheCountAndANewRunEndsIt) {
+  InstallUpdater();
+  Put(kResumeCount, "3\r\n");  // left by an earlier update
+  LauncherRun run = LauncherRun::WithPlayer(L"fresh", "answer.update=required\nanswer.doupdate=done\n");
+  ASSERT_TRUE(PressBox(msgbox::Button::Yes).has_value());
+  ASSERT_EQ(run.WaitForExitCode(20000), 9u);
+  EXPECT_EQ(ReadText(qotest::Narrow(kResumeCount)), "0\r\n");
+
+  // Moving the leftovers aside before a new run drops the count of the earlier one.
+  qol::BackUpStagedVersions();
+  EXPECT_FALSE(qotest::PathExists(kResumeCount));
+}
+
+TEST_F(Resume, TheUpdaterFinishesWhatAKilledRunLeft) {
+  InstallUpdater(L"Patchrun.exe");
+  // Killed while putting app.exe in place: its copy under the temporary name was made, the old
+  // file is still installed; a.bin was already moved, b.bin not yet.
+  Put(kX86 + L"\\app.exe", "old app");
+  Put(kX86 + L"\\app.exe.tmp", "new app");
+  Put(kTemp + L"1.1.3.3\\Program Files\\Quelto Player\\app.exe", "new app");
+  Put(kData + L"\\a.bin", "new a");
+  Put(kData + L"\\b.bin", "old b");
+  StageLeftovers();
+  Put(kResumeCount, "0\r\n");
+
+  LauncherRun run = LauncherRun::WithPlayer(L"resume_real", kQuickPlayer);
+  ASSERT_EQ(run.WaitForExitCode(20000), 9u);
+  EXPECT_FALSE(run.PlayerSaw("started"));
+  // The updater consumes the versions file when everything is in place, then ends.
+  bool finished = false;
+  for (DWORD waited = 0; waited < 30000 && !finished; waited += 100) {
+    finished = !qotest::PathExists(kVersionsFile);
+    if (!finished) Sleep(100);
+  }
+  ASSERT_TRUE(finished) << ReadText(qotest::TodayLogPath("Updater"));
+  for (DWORD pid : qotest::ProcessIdsWithImagePath(L"Patchrun.exe", true)) {
+    qotest::UniqueHandle updater(OpenProcess(SYNCHRONIZE, FALSE, pid));
+    if (updater.Valid()) {
+      EXPECT_EQ(WaitForSingleObject(updater.Get(), 20000), WAIT_OBJECT_0);
+    }
+  }
+
+  EXPECT_EQ(ReadText(qotest::Narrow(kX86 + L"\\app.exe")), "new app");
+  EXPECT_FALSE(qotest::PathExists(kX86 + L"\\app.exe.tmp"));
+  EXPECT_EQ(ReadText(qotest::Narrow(kData + L"\\a.bin")), "new a");
+  EXPECT_EQ(ReadText(qotest::Narrow(kData + L"\\b.bin")), "new b");
+  EXPECT_FALSE(qotest::PathExists(kResumeCount));
+  EXPECT_EQ(LogCount(LauncherLog(), "Unfinished update (1.1.3.3): resuming it (1/3)"), 1);
+}
+
+}  // namespace
+}  // namespace qoltest

@@ -1,0 +1,25 @@
+// Waiting for files another process holds open: a short back-off per file, within one budget of
+// waiting for the whole run, so a file that stays held costs the run at most that budget in all.
+#pragma once
+
+// System error codes of a file another process has open or mapped: ERROR_ACCESS_DENIED (5, what
+// replacing an open or running file gives), ERROR_SHARING_VIOLATION (32), ERROR_LOCK_VIOLATION
+// (33) and ERROR_USER_MAPPED_FILE (1224).
+bool IsHeldFileError(unsigned long code);
+
+class HeldFileBackOff {
+ public:
+  static constexpr unsigned kRunBudgetMs = 10000;
+  static constexpr unsigned kFirstPauseMs = 50;
+  static constexpr unsigned kLongestPauseMs = 1000;
+
+  explicit HeldFileBackOff(unsigned budgetMs = kRunBudgetMs) : m_remainingMs(budgetMs) {}
+
+  // The pause before retry number `retry` (1, 2, ...) of one file: doubling from 50 ms up to
+  // 1 s, cut to what is left of the budget, and taken from it. 0: no time left, give up.
+  unsigned TakePause(int retry);
+  unsigned RemainingMs() const { return m_remainingMs; }
+
+ private:
+  unsigned m_remainingMs;
+};

@@ -1,0 +1,28 @@
+// Putting one staged file in place so that no file is ever lost, whenever the process is killed:
+// the installed file is replaced in one step (never deleted first), and the staged file leaves the
+// staging area only when its content is in place. Held files are retried within the run's budget.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "updater/rules/held_retry.h"
+
+struct PlacementOutcome {
+  bool destinationExisted = false;
+  bool viaTemp = false;
+  DWORD tempError = 0;           // copy to the temporary name (executables)
+  DWORD replaceError = 0;        // the step that puts the new file in place
+  DWORD stagedRemoveError = 0;   // removing the staged file once its copy is in place
+  bool Placed() const { return tempError == 0 && replaceError == 0; }
+  bool StagedRemains() const { return !Placed() || stagedRemoveError != 0; }
+};
+
+// Plain files: the staged file replaces the destination in one move. Executables (viaTemp): the
+// staged file is copied to destination + ".tmp" (over anything an earlier run left there), that
+// copy replaces the destination, and only then the staged file is deleted; on failure the copy
+// is removed again. Logs "   --- file is in use, retrying (%d)" once per file that is held.
+// destinationAttributes: what the destination is now (INVALID_FILE_ATTRIBUTES: nothing).
+PlacementOutcome PlaceStagedFile(const std::wstring& source, const std::wstring& destination,
+                                 DWORD destinationAttributes, bool viaTemp, HeldFileBackOff& backOff);

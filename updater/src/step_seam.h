@@ -1,0 +1,20 @@
+// A build of the updater for tests ends its own process between two file-system steps of the
+// apply, at the step its environment names, to show that a kill at any point loses nothing. That
+// build also drops the fixed pauses, which only slow the many runs down. The product build has
+// no seam: PassFileStep does nothing and the pauses are the real ones.
+#pragma once
+
+#include "common/process_control.h"
+
+#if defined(QO_UPDATER_STEP_SEAM)
+// Counts one step; ends the process (exit code kStepSeamExitCode) at the step named by the
+// environment variable QO_STOP_AT_STEP (1 = before the first file-system change).
+void PassFileStep();
+inline constexpr unsigned kStepSeamExitCode = 77;
+inline constexpr unsigned kKillPauseMs = 0;
+inline constexpr unsigned kSettlePauseMs = 0;
+#else
+inline void PassFileStep() {}
+inline constexpr unsigned kKillPauseMs = qo::kUpdaterKillPauseMs;
+inline constexpr unsigned kSettlePauseMs = 1000;
+#endif

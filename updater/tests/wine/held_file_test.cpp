@@ -1,0 +1,105 @@
+// Installed files another program holds open while the updater runs.
+#include "updater_fixture.h"
+
+namespace updatertest {
+namespace {
+
+using HeldFileTest = UpdaterMachineTest;
+
+const std::wstring kProgramTree = L"Program Files\\Quelto Player\\";
+const std::wstring kDataTree = L"ProgramData\\Quelto Player\\";
+
+// Opened without sharing, as a running program holds its files.
+qotest::UniqueHandle Hold(const std::wstring& path) {
+  return qotest::UniqueHandle(CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+}
+
+TEST_F(HeldFileTest, HeldFilesStayStagedAndListedUntilTheHolderLetsGo) {
+  InstallLauncherStandIn(kX86);
+  const struct {
+    std::wstring installed;
+    std::wstring staged;  // below the version folder
+    const char* newContent;
+  } files[] = {
+      {kX86 + L"\\held.exe", kProgramTree + L"held.exe", "new held"},
+      {kData + L"\\held.dat", kDataTree + L"held.dat", "new dat"},
+      {kData + L"\\tools\\held.exe", kDataTree + L"tools\\held.exe", "new tool"},
+  };
+  std::vector<qotest::UniqueHandle> holders;
+  for (const auto& f : files) {
+    PutFile(f.installed, "old");
+    StageFile(L"1.1.3.3", f.staged, f.newContent);
+  }
+  PutFile(kData + L"\\free.dat", "old");
+  StageFile(L"1.1.3.3", kDataTree + L"free.dat", "free");
+  WriteVersionsFile("1.1.3.3\r\n");
+  PutFile(kTemp + L"\\mz_resume_count.txt", "0\r\n");
+  for (const auto& f : files) {
+    holders.push_back(Hold(f.installed));
+    ASSERT_TRUE(holders.back().Valid());
+  }
+
+  const UpdaterRun held = RunUpdater(60000);
+  holders.clear();
+
+  EXPECT_EQ(held.exitCode, 0u);
+  EXPECT_EQ(FileContent(kData + L"\\free.dat"), "free");
+  for (const auto& f : files) {
+    EXPECT_EQ(FileContent(f.installed), "old") << qotest::Narrow(f.installed);
+    EXPECT_EQ(FileContent(VersionFolder(L"1.1.3.3") + L"\\" + f.staged), f.newContent) << qotest::Narrow(f.staged);
+    EXPECT_FALSE(qotest::PathExists(f.installed + L".tmp")) << qotest::Narrow(f.installed);
+  }
+  // Listed again for the next run, and the launcher's resume count is left to it.
+  EXPECT_EQ(FileContent(kVersionsFile), "1.1.3.3\r\n");
+  EXPECT_EQ(FileContent(kTemp + L"\\mz_resume_count.txt"), "0\r\n");
+  EXPECT_NE(held.log.find("   --- file is in use, retrying (5)\r"), std::string::npos) << held.log;
+  EXPECT_EQ(CountOccurrences(held.log, "   -- old file is remove FAIL(5)\r"), 3) << held.log;
+  EXPECT_EQ(CountOccurrences(held.log, "   --- file is replace FAIL (5)\r"), 3) << held.log;
+  EXPECT_EQ(CountOccurrences(held.log, "TEMP(C:\\ProgramData"), 0) << held.log;
+  EXPECT_EQ(CountOccurrences(held.log, "[Updater] version(1.1.3.3) keeps staged files, left in the versions file\r"),
+            1)
+      << held.log;
+  EXPECT_TRUE(LauncherStartRecord(kX86, 5000).has_value());
+
+  const UpdaterRun released = RunUpdater();
+
+  EXPECT_EQ(released.exitCode, 0u);
+  for (const auto& f : files) {
+    EXPECT_EQ(FileContent(f.installed), f.newContent) << qotest::Narrow(f.installed);
+    EXPECT_FALSE(qotest::PathExists(f.installed + L".tmp")) << qotest::Narrow(f.installed);
+  }
+  EXPECT_EQ(FilesBelow(VersionFolder(L"1.1.3.3")), 0);
+  EXPECT_FALSE(qotest::PathExists(kVersionsFile));
+  EXPECT_FALSE(qotest::PathExists(kTemp + L"\\mz_resume_count.txt"));
+}
+
+TEST_F(HeldFileTest, DataTreeExecutableWaitsUnderItsOwnNameAndArrivesOnceReleased) {
+  const std::wstring installed = kData + L"\\tools\\held.exe";
+  PutFile(installed, "old");
+  StageFile(L"1.1.3.3", kDataTree + L"tools\\held.exe", "new");
+  WriteVersionsFile("1.1.3.3\r\n");
+  qotest::UniqueHandle holder = Hold(installed);
+  ASSERT_TRUE(holder.Valid());
+
+  qotest::TestProcess updater = StartUpdater();
+  ASSERT_TRUE(WaitForLogText("   --- file is in use, retrying (5)\r", 30000)) << UpdaterLog();
+  // While it waits, the new file is still only in the staging area: no temporary name beside
+  // the installed one.
+  EXPECT_FALSE(qotest::PathExists(installed + L".tmp"));
+  holder.Reset();
+  ASSERT_TRUE(updater.WaitForExit(30000));
+
+  EXPECT_EQ(updater.ExitCode(), 0u);
+  EXPECT_EQ(FileContent(installed), "new");
+  EXPECT_FALSE(qotest::PathExists(installed + L".tmp"));
+  EXPECT_FALSE(qotest::PathExists(kVersionsFile));
+  const std::string log = UpdaterLog();
+  EXPECT_TRUE(AppearInOrder(log, {"   --- file is in use, retrying (5)\r", "   -- old file is removed\r",
+                                  "   --- file is replaced\r"}))
+      << log;
+  EXPECT_EQ(CountOccurrences(log, "TEMP("), 0) << log;
+  EXPECT_EQ(CountOccurrences(log, "FAIL"), 0) << log;
+}
+
+}  // namespace
+}  // namespace updatertest

@@ -1,0 +1,131 @@
+// The updater killed between any two file-system steps of the apply, then run again: nothing is
+// lost and nothing is left under a temporary name. Uses the test build of the updater that ends
+// itself at a chosen step (exit code 77), so every step is hit exactly.
+#include "updater_fixture.h"
+
+#include <cstdio>
+
+namespace updatertest {
+namespace {
+
+struct StagedFile {
+  std::wstring staged;     // below the version folder
+  std::wstring installed;  // its destination
+  bool olderInstalled;     // an older copy is in place before the update
+};
+
+struct KillCase {
+  const char* name;
+  std::vector<StagedFile> files;
+  std::vector<std::string> retired;  // deletion list of the version
+  std::vector<std::wstring> retiredInstalled;
+};
+
+const std::wstring kProgramTree = L"Program Files\\Quelto Player\\";
+const std::wstring kDataTree = L"ProgramData\\Quelto Player\\";
+
+std::vector<KillCase> Cases() {
+  return {
+      {"data files",
+       {{kDataTree + L"music\\a.bin", kData + L"\\music\\a.bin", true},
+        {kDataTree + L"music\\b.bin", kData + L"\\music\\b.bin", false},
+        {kDataTree + L"c.bin", kData + L"\\c.bin", true},
+        {kDataTree + L"tools\\helper.exe", kData + L"\\tools\\helper.exe", true}},
+       {},
+       {}},
+      {"plain program files",
+       {{kProgramTree + L"bin\\a.dll", kX86 + L"\\bin\\a.dll", true},
+        {kProgramTree + L"bin\\new.dll", kX86 + L"\\bin\\new.dll", false},
+        {kProgramTree + L"readme.txt", kX86 + L"\\readme.txt", true}},
+       {"Program Files\\Quelto Player\\bin\\old.dll"},
+       {kX86 + L"\\bin\\old.dll"}},
+      {"executables",
+       {{kProgramTree + L"qolauncher.exe", kX86 + L"\\qolauncher.exe", true},
+        {kProgramTree + L"tools\\p14.exe", kX86 + L"\\tools\\p14.exe", false},
+        {kProgramTree + L"x.exe.config", kX86 + L"\\x.exe.config", true}},
+       {},
+       {}},
+  };
+}
+
+void Stage(const KillCase& c) {
+  ASSERT_TRUE(qotest::ResetMachineState());
+  ASSERT_TRUE(qotest::CreateFolders(kX86));
+  for (const StagedFile& f : c.files) {
+    if (f.olderInstalled) PutFile(f.installed, "old");
+    StageFile(L"1.1.3.3", f.staged, "new " + qotest::Narrow(f.staged));
+  }
+  for (const std::wstring& path : c.retiredInstalled) PutFile(path, "retired");
+  if (!c.retired.empty()) WriteDeletionList("1.1.3.3", c.retired);
+  WriteVersionsFile("1.1.3.3\r\n");
+  // Handed over by the launcher.
+  PutFile(kTemp + L"\\mz_resume_count.txt", "0\r\n");
+}
+
+// Files named "*.tmp" anywhere below the folder.
+int TemporaryFilesBelow(const std::wstring& folder) {
+  int count = 0;
+  WIN32_FIND_DATAW entry;
+  HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &entry);
+  if (find == INVALID_HANDLE_VALUE) return 0;
+  do {
+    const std::wstring name = entry.cFileName;
+    if (name == L"." || name == L"..") continue;
+    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+      count += TemporaryFilesBelow(folder + L"\\" + name);
+    else if (name.size() > 4 && name.substr(name.size() - 4) == L".tmp")
+      ++count;
+  } while (FindNextFileW(find, &entry));
+  FindClose(find);
+  return count;
+}
+
+// A run stopped after its last file leaves the versions file naming versions with nothing left
+// to apply; the next run then has nothing to count and ends at once, as it always has, so the
+// list is only required gone after a run that was never stopped.
+void ExpectEverythingInPlace(const KillCase& c, const std::string& log, bool neverStopped) {
+  for (const StagedFile& f : c.files)
+    EXPECT_EQ(FileContent(f.installed), "new " + qotest::Narrow(f.staged)) << qotest::Narrow(f.installed);
+  for (const std::wstring& path : c.retiredInstalled) EXPECT_FALSE(qotest::PathExists(path)) << qotest::Narrow(path);
+  EXPECT_EQ(TemporaryFilesBelow(kX86), 0);
+  EXPECT_EQ(TemporaryFilesBelow(kData), 0);
+  EXPECT_EQ(FilesBelow(VersionFolder(L"1.1.3.3")), 0);
+  if (!neverStopped) return;
+  EXPECT_FALSE(qotest::PathExists(kVersionsFile)) << log;
+  EXPECT_FALSE(qotest::PathExists(kTemp + L"\\mz_resume_count.txt"));
+}
+
+class KillTest : public UpdaterMachineTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(KillTest, KilledAtEveryStepAndRunAgainLosesNothing) {
+  const KillCase c = Cases()[static_cast<size_t>(GetParam())];
+  SCOPED_TRACE(c.name);
+  int step = 1;
+  std::string lastLog;
+  for (;; ++step) {
+    SCOPED_TRACE("stopped at step " + std::to_string(step));
+    Stage(c);
+    const UpdaterRun stopped = RunSteppedUpdater(step);
+    ASSERT_TRUE(stopped.exitCode.has_value());
+    lastLog = stopped.log;
+    if (*stopped.exitCode == 0) break;  // the run has fewer steps: every one was hit
+    ASSERT_EQ(*stopped.exitCode, kSteppedUpdaterStopped);
+
+    const UpdaterRun again = RunSteppedUpdater(0);
+    ASSERT_EQ(again.exitCode, 0u);
+    ExpectEverythingInPlace(c, again.log, false);
+    if (HasFailure()) break;
+  }
+  // At least one step per file: the seam really stopped the runs between them.
+  EXPECT_GT(step, static_cast<int>(c.files.size()));
+  std::printf("%s: stopped at each of %d steps\n", c.name, step - 1);
+  // The run that was not stopped did the whole update on its own.
+  ExpectEverythingInPlace(c, lastLog, true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Trees, KillTest, ::testing::Values(0, 1, 2), [](const auto& param) {
+  return std::string(param.param == 0 ? "DataFiles" : param.param == 1 ? "PlainProgramFiles" : "Executables");
+});
+
+}  // namespace
+}  // namespace updatertest

@@ -1,0 +1,79 @@
+// What the versions file holds after a run that could not apply everything.
+#include "updater_fixture.h"
+
+namespace updatertest {
+namespace {
+
+using VersionsFileTest = UpdaterMachineTest;
+
+const std::wstring kDataTree = L"ProgramData\\Quelto Player\\";
+
+TEST_F(VersionsFileTest, VersionsWithStagedFilesLeftAreKeptInOrder) {
+  // An installed file where a staged folder must go: the staged files below it cannot move.
+  PutFile(kData + L"\\sub", "file in the way");
+  PutFile(kData + L"\\blk", "file in the way");
+  StageFile(L"1.1.3.1", kDataTree + L"a.txt", "a");
+  const std::wstring left2 = StageFile(L"1.1.3.2", kDataTree + L"sub\\x.dat", "x");
+  StageFile(L"1.1.3.4", kDataTree + L"b.txt", "b");
+  const std::wstring left5 = StageFile(L"1.1.3.5", kDataTree + L"blk\\y.dat", "y");
+  // Files outside the two staged trees are never applied and keep nothing listed.
+  StageFile(L"1.1.3.4", L"notes.txt", "never applied");
+  WriteVersionsFile("1.1.3.1\r\n1.1.3.2\r\n1.1.3.3\r\n..\r\n1.1.3.4\r\n1.1.3.5\r\n");
+  PutFile(kTemp + L"\\mz_resume_count.txt", "2\r\n");
+
+  const UpdaterRun run = RunUpdater();
+
+  EXPECT_EQ(run.exitCode, 0u);
+  EXPECT_EQ(FileContent(kData + L"\\a.txt"), "a");
+  EXPECT_EQ(FileContent(kData + L"\\b.txt"), "b");
+  EXPECT_EQ(FileContent(left2), "x");
+  EXPECT_EQ(FileContent(left5), "y");
+  EXPECT_EQ(FileContent(kVersionsFile), "1.1.3.2\r\n1.1.3.5\r\n");
+  EXPECT_EQ(FileContent(kTemp + L"\\mz_resume_count.txt"), "2\r\n");
+  EXPECT_TRUE(AppearInOrder(run.log, {"[Updater] version(1.1.3.2) keeps staged files, left in the versions file\r",
+                                      "[Updater] version(1.1.3.5) keeps staged files, left in the versions file\r"}))
+      << run.log;
+  EXPECT_EQ(CountOccurrences(run.log, "keeps staged files"), 2) << run.log;
+}
+
+TEST_F(VersionsFileTest, NewerVersionMakesTheOlderStagedCopyObsolete) {
+  const struct {
+    const char* name;
+    std::vector<std::string> laterDeletions;
+    const char* laterFile;  // the later version's own sub\x.dat; nullptr: none
+  } cases[] = {
+      {"later version installs the file", {"ProgramData\\Quelto Player\\sub"}, "v2"},
+      {"later version retires the file",
+       {"ProgramData\\Quelto Player\\sub", "ProgramData\\Quelto Player\\sub\\x.dat"},
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(qotest::ResetMachineState());
+    ASSERT_TRUE(qotest::CreateFolders(kX86));
+    // The first version's sub\x.dat cannot move: a file named sub is in the way until the
+    // second version's deletion list retires it.
+    PutFile(kData + L"\\sub", "file in the way");
+    const std::wstring older = StageFile(L"1.1.3.3", kDataTree + L"sub\\x.dat", "v1");
+    WriteDeletionList("1.1.3.4", c.laterDeletions);
+    StageFile(L"1.1.3.4", kDataTree + L"other.txt", "other");
+    if (c.laterFile != nullptr) StageFile(L"1.1.3.4", kDataTree + L"sub\\x.dat", c.laterFile);
+    WriteVersionsFile("1.1.3.3\r\n1.1.3.4\r\n");
+
+    const UpdaterRun run = RunUpdater();
+
+    EXPECT_EQ(run.exitCode, 0u);
+    if (c.laterFile != nullptr)
+      EXPECT_EQ(FileContent(kData + L"\\sub\\x.dat"), c.laterFile);
+    else
+      EXPECT_FALSE(qotest::PathExists(kData + L"\\sub\\x.dat"));
+    // Otherwise a later run would install the first version's file over the second's result.
+    EXPECT_FALSE(qotest::PathExists(older));
+    EXPECT_FALSE(qotest::PathExists(kVersionsFile));
+    EXPECT_EQ(CountOccurrences(run.log, "   --- older staged copy dropped (" + qotest::Narrow(older) + ")\r"), 1)
+        << run.log;
+  }
+}
+
+}  // namespace
+}  // namespace updatertest
