@@ -16,7 +16,7 @@ fi
 # upkit is built too once it has a CMakeLists.txt; the root list skips folders without one.
 "$cmake" -S "$source_dir" -B "$build" -DQO_OUT="$build" -DCMAKE_BUILD_TYPE=Release \
     -DPython3_EXECUTABLE="$python" -DQO_PY312_CHECK=OFF \
-    -DQO_DIRS="modules/scorelock;modules/scoreopen;modules/trackkey;modules/upkit"
+    -DQO_DIRS="common;modules/scorelock;modules/scoreopen;modules/trackkey;modules/upkit"
 # Only the modules: the folders' native tests are the host tree's business.
 targets=()
 for module in scorelock scoreopen trackkey upkit; do
