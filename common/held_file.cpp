@@ -60,7 +60,11 @@ std::optional<std::string> HeldFile::ReadAll() const {
   return content;
 }
 
-bool HeldFile::MoveTo(const std::wstring& destination) const {
+bool HeldFile::MoveTo(const std::wstring& destination) const { return Rename(destination, false); }
+
+bool HeldFile::ReplaceTo(const std::wstring& destination) const { return Rename(destination, true); }
+
+bool HeldFile::Rename(const std::wstring& destination, bool replaceExisting) const {
   if (!IsOpen()) {
     SetLastError(ERROR_INVALID_HANDLE);
     return false;
@@ -69,11 +73,40 @@ bool HeldFile::MoveTo(const std::wstring& destination) const {
   const std::size_t nameBytes = destination.size() * sizeof(wchar_t);
   std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + nameBytes);
   auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-  info->ReplaceIfExists = FALSE;
+  info->ReplaceIfExists = replaceExisting ? TRUE : FALSE;
   info->RootDirectory = nullptr;
   info->FileNameLength = static_cast<DWORD>(nameBytes);
   std::memcpy(info->FileName, destination.data(), nameBytes);
   return SetFileInformationByHandle(handle_.Get(), FileRenameInfo, info, static_cast<DWORD>(buffer.size())) != 0;
+}
+
+bool HeldFile::CopyTo(const std::wstring& destination) const {
+  UniqueHandle copy(CreateFileW(destination.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                nullptr));
+  if (!copy) return false;
+  DWORD error = 0;
+  const bool read = ReadEach([&](const char* data, DWORD size) {
+    DWORD written = 0;
+    if (error == 0 && (!WriteFile(copy.Get(), data, size, &written, nullptr) || written != size))
+      error = GetLastError() != 0 ? GetLastError() : ERROR_WRITE_FAULT;
+  });
+  if (!read && error == 0) error = GetLastError();
+  if (error == 0 && !FlushFileBuffers(copy.Get())) error = GetLastError();
+  if (error == 0) return true;
+  copy.Reset();
+  DeleteFileW(destination.c_str());  // a partial copy must not stay under that name
+  SetLastError(error);
+  return false;
+}
+
+bool HeldFile::Remove() const {
+  if (!IsOpen()) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  FILE_DISPOSITION_INFO info{};
+  info.DeleteFile = TRUE;
+  return SetFileInformationByHandle(handle_.Get(), FileDispositionInfo, &info, sizeof info) != 0;
 }
 
 }  // namespace qo

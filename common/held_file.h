@@ -40,11 +40,21 @@ class HeldFile {
   // replaced (as the C library's rename). Needs Use::ReadAndMove. False with the system error
   // code in GetLastError().
   bool MoveTo(const std::wstring& destination) const;
+  // The same in one step over an existing destination (which may not be held open): the
+  // installed file stays in place until the held one takes its name.
+  bool ReplaceTo(const std::wstring& destination) const;
+  // Writes the content to `destination`, over a file already there, and flushes it to the disk.
+  // False with the system error code in GetLastError().
+  bool CopyTo(const std::wstring& destination) const;
+  // Deletes the held file once it is closed; nobody can open it any more. Needs Use::ReadAndMove.
+  bool Remove() const;
 
  private:
   // Reads from the start, calling take(data, size) per block; false on a read error.
   template <class Take>
   bool ReadEach(Take take) const;
+
+  bool Rename(const std::wstring& destination, bool replaceExisting) const;
 
   UniqueHandle handle_;
   DWORD openError_ = 0;

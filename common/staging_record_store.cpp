@@ -73,6 +73,17 @@ bool StoreStagingRecord(const StagingRecord& record, DWORD& error) {
   return WriteRecordFile(text, error) && WriteRegistryDigest(text, error);
 }
 
+bool RemoveStagingRecord(DWORD& error) {
+  error = static_cast<DWORD>(RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kStagingRecordKeyW, kStagingRecordValueW));
+  if (error == ERROR_FILE_NOT_FOUND) error = 0;
+  if (error != 0) return false;
+  if (!DeleteFileW(kStagingRecordFileW) && GetLastError() != ERROR_FILE_NOT_FOUND) {
+    error = GetLastError();
+    return false;
+  }
+  return true;
+}
+
 std::string Utf8FromWide(std::wstring_view text) {
   if (text.empty()) return {};
   const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,

@@ -23,6 +23,10 @@ LoadedStagingRecord LoadStagingRecord();
 // code in `error` when either cannot be written.
 bool StoreStagingRecord(const StagingRecord& record, DWORD& error);
 
+// Removes the digest below HKEY_LOCAL_MACHINE first (the record is untrusted from then on), then
+// the record file. False with the system error code in `error` when either is still there.
+bool RemoveStagingRecord(DWORD& error);
+
 // The record's spelling (UTF-8) of a wide path, for lookups of paths found by a folder walk.
 std::string Utf8FromWide(std::wstring_view text);
 

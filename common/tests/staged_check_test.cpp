@@ -94,6 +94,36 @@ TEST_F(StagedCheckTest, ARecordedFileIsMovedAsChecked) {
   EXPECT_EQ(qotest::ReadWholeFile(target), "a");
 }
 
+TEST_F(StagedCheckTest, ARecordedFileReplacesOrIsCopiedAsChecked) {
+  const std::wstring installed = L"C:\\Windows\\Temp\\2.0.0.0\\a.dll";
+  const std::wstring temporary = installed + L".tmp";
+  ASSERT_TRUE(qotest::WriteWholeFile(installed, "installed"));
+  ASSERT_TRUE(qotest::WriteWholeFile(temporary, "left by an earlier run"));
+  {
+    qo::CheckedStagedFile checked = qo::CheckStagedFile(record_, "1.1.3.3", kTree + L"a.dll");
+    ASSERT_EQ(checked.check, qo::StagedCheck::Recorded);
+    ASSERT_TRUE(checked.file.CopyTo(temporary)) << GetLastError();
+    EXPECT_EQ(qotest::ReadWholeFile(temporary), "a");
+    ASSERT_TRUE(checked.file.Remove()) << GetLastError();
+  }
+  // Gone once let go.
+  EXPECT_FALSE(qotest::PathExists(kTree + L"a.dll"));
+
+  qo::CheckedStagedFile checked = qo::CheckStagedFile(record_, "1.1.3.3", kTree + L"bin\\b.dll");
+  ASSERT_EQ(checked.check, qo::StagedCheck::Recorded);
+  {
+    // Nobody replaces a file another process has open.
+    qo::UniqueHandle reader(CreateFileW(installed.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(reader.IsValid());
+    EXPECT_FALSE(checked.file.ReplaceTo(installed));
+    EXPECT_EQ(qotest::ReadWholeFile(installed), "installed");
+  }
+  ASSERT_TRUE(checked.file.ReplaceTo(installed)) << GetLastError();
+  EXPECT_EQ(qotest::ReadWholeFile(installed), "b");
+  EXPECT_FALSE(qotest::PathExists(kTree + L"bin\\b.dll"));
+}
+
 TEST_F(StagedCheckTest, DeletionListsAreReadOnlyAsRecorded) {
   const qo::CheckedDeletionList recorded = qo::CheckDeletionList(record_, "1.1.3.3");
   EXPECT_EQ(recorded.check, qo::StagedCheck::Recorded);

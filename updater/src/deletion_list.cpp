@@ -1,9 +1,8 @@
 // The deletion list of one staged version: the files that version retires.
-#include <sys/stat.h>
-
 #include <cstdio>
 
 #include "common/log.h"
+#include "common/staged_check.h"
 #include "common/staging_paths.h"
 #include "updater/src/qoupdater_dlg.h"
 #include "updater/src/staged_files.h"
@@ -13,22 +12,24 @@
 void CqoupdaterDlg::ApplyDeletionList(const std::string& version) {
   const std::string listPath = qo::DeletionListPath(version);
   std::printf(" delete_files:%s\r\n", listPath.c_str());
-  struct _stat status;
-  if (_stat(listPath.c_str(), &status) != 0) {
+  // The lines come from the same bytes whose digest was checked.
+  const qo::CheckedDeletionList list = qo::CheckDeletionList(m_record.record, version);
+  if (list.check == qo::StagedCheck::Missing) {
     std::printf(" no such file(%s) \r\n", listPath.c_str());
     return;
   }
-  {
-    qo::MarkerLineReader list(listPath.c_str());
-    std::string line;
-    while (list.Next(line)) {
-      std::printf("file: %s\r\n", line.c_str());
-      if (line.empty()) continue;
-      const std::string target = RemoveListedFile(line);
-      WriteLogF("delete [%s]\r\n", line.c_str());
-      // Retired by this version: an older version's staged copy must not bring it back.
-      if (!target.empty()) m_leftovers.DropOlder(FromActiveCodePage(target));
-    }
+  if (list.check != qo::StagedCheck::Recorded) {
+    WriteLogF("[Updater] deletion list %s, not applied (%s)\r\n", qo::StagedCheckText(list.check),
+              listPath.c_str());
+    return;
+  }
+  for (const std::string& line : list.lines) {
+    std::printf("file: %s\r\n", line.c_str());
+    if (line.empty()) continue;
+    const std::string target = RemoveListedFile(line);
+    WriteLogF("delete [%s]\r\n", line.c_str());
+    // Retired by this version: an older version's staged copy must not bring it back.
+    if (!target.empty()) m_leftovers.DropOlder(FromActiveCodePage(target));
   }
   std::remove(listPath.c_str());
   PassFileStep();

@@ -5,8 +5,8 @@
 
 namespace {
 
-// One step: atomic on one volume; the data is on disk before the call returns.
-constexpr DWORD kReplaceFlags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH;
+// One step: atomic on one volume. The copy below the program folder is the updater's own.
+constexpr DWORD kReplaceFlags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
 
 // Runs the step until it succeeds, fails for another reason than a held file, or the run's
 // waiting budget is spent. Returns 0 or the last error.
@@ -24,11 +24,11 @@ DWORD RetryWhileHeld(Step step, HeldFileBackOff& backOff, bool& announced) {
   }
 }
 
-void PlaceThroughTemp(const std::wstring& source, const std::wstring& destination, HeldFileBackOff& backOff,
+void PlaceThroughTemp(const qo::HeldFile& staged, const std::wstring& destination, HeldFileBackOff& backOff,
                       bool& announced, PlacementOutcome& outcome) {
   const std::wstring temporary = destination + L".tmp";
   outcome.tempError = RetryWhileHeld(
-      [&] { return CopyFileW(source.c_str(), temporary.c_str(), FALSE) != 0; }, backOff, announced);
+      [&] { return staged.CopyTo(temporary); }, backOff, announced);
   PassFileStep();
   if (outcome.tempError == 0) {
     outcome.replaceError = RetryWhileHeld(
@@ -42,13 +42,14 @@ void PlaceThroughTemp(const std::wstring& source, const std::wstring& destinatio
     PassFileStep();
     return;
   }
-  if (!DeleteFileW(source.c_str())) outcome.stagedRemoveError = GetLastError();
+  // Through the handle: the staged name may lead elsewhere by now; the held file does not.
+  if (!staged.Remove()) outcome.stagedRemoveError = GetLastError();
   PassFileStep();
 }
 
 }  // namespace
 
-PlacementOutcome PlaceStagedFile(const std::wstring& source, const std::wstring& destination,
+PlacementOutcome PlaceStagedFile(const qo::HeldFile& staged, const std::wstring& destination,
                                  DWORD destinationAttributes, bool viaTemp, HeldFileBackOff& backOff) {
   PlacementOutcome outcome;
   outcome.viaTemp = viaTemp;
@@ -59,11 +60,11 @@ PlacementOutcome PlaceStagedFile(const std::wstring& source, const std::wstring&
       (outcome.destinationExisted && (destinationAttributes & FILE_ATTRIBUTE_DIRECTORY)) ? noWait : backOff;
   bool announced = false;
   if (viaTemp) {
-    PlaceThroughTemp(source, destination, wait, announced, outcome);
+    PlaceThroughTemp(staged, destination, wait, announced, outcome);
     return outcome;
   }
   outcome.replaceError = RetryWhileHeld(
-      [&] { return MoveFileExW(source.c_str(), destination.c_str(), kReplaceFlags) != 0; }, wait, announced);
+      [&] { return staged.ReplaceTo(destination); }, wait, announced);
   PassFileStep();
   return outcome;
 }

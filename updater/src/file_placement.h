@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "common/held_file.h"
 #include "updater/rules/held_retry.h"
 
 struct PlacementOutcome {
@@ -19,10 +20,12 @@ struct PlacementOutcome {
   bool StagedRemains() const { return !Placed() || stagedRemoveError != 0; }
 };
 
-// Plain files: the staged file replaces the destination in one move. Executables (viaTemp): the
-// staged file is copied to destination + ".tmp" (over anything an earlier run left there), that
-// copy replaces the destination, and only then the staged file is deleted; on failure the copy
-// is removed again. Logs "   --- file is in use, retrying (%d)" once per file that is held.
+// `staged` is the staged file as checked, held open since: every step goes through that handle,
+// so what was checked is what gets installed. Plain files: the staged file replaces the
+// destination in one rename. Executables (viaTemp): its content is copied to destination +
+// ".tmp" (over anything an earlier run left there), that copy replaces the destination, and only
+// then the staged file is deleted; on failure the copy is removed again. Logs
+// "   --- file is in use, retrying (%d)" once per file that is held.
 // destinationAttributes: what the destination is now (INVALID_FILE_ATTRIBUTES: nothing).
-PlacementOutcome PlaceStagedFile(const std::wstring& source, const std::wstring& destination,
+PlacementOutcome PlaceStagedFile(const qo::HeldFile& staged, const std::wstring& destination,
                                  DWORD destinationAttributes, bool viaTemp, HeldFileBackOff& backOff);

@@ -4,8 +4,10 @@
 #include <windows.h>
 
 #include <string>
+#include <utility>
 
 #include "common/log.h"
+#include "common/staged_check.h"
 #include "common/staged_tree.h"
 #include "updater/rules/merge_rules.h"
 #include "updater/rules/progress_rules.h"
@@ -143,10 +145,13 @@ bool CqoupdaterDlg::MergeStagedFile(const std::wstring& sourcePath, const std::w
   std::string target;
   bool movedOut = false;
   switch (qo::CheckStagedFile(sourcePath, destination, source, target)) {
-    case qo::StagedFileCheck::Usable:
-      movedOut = PutStagedFileInPlace(sourcePath, destination, destinationAttributes, target,
-                                      settings.executablesViaTemp && TakesTempRoute(target));
+    case qo::StagedFileCheck::Usable: {
+      qo::HeldFile staged;
+      if (TakeRecordedFile(sourcePath, staged))
+        movedOut = PutStagedFileInPlace(staged, sourcePath, destination, destinationAttributes, target,
+                                        settings.executablesViaTemp && TakesTempRoute(target));
       break;
+    }
     case qo::StagedFileCheck::NameNotExact:
       WriteLogF("   --- name does not convert exactly, file left in place (%s)\r\n",
                 ToActiveCodePage(sourcePath).c_str());
@@ -159,13 +164,30 @@ bool CqoupdaterDlg::MergeStagedFile(const std::wstring& sourcePath, const std::w
   return movedOut;
 }
 
-bool CqoupdaterDlg::PutStagedFileInPlace(const std::wstring& source, const std::wstring& destination,
-                                         DWORD destinationAttributes, const std::string& narrowDestination,
-                                         bool viaTemp) {
+// Held from here until it is in place: nobody can swap its content after the check.
+bool CqoupdaterDlg::TakeRecordedFile(const std::wstring& sourcePath, qo::HeldFile& staged) {
+  qo::CheckedStagedFile checked = qo::CheckStagedFile(m_record.record, m_applyingVersion, sourcePath);
+  if (checked.check == qo::StagedCheck::Recorded) {
+    staged = std::move(checked.file);
+    return true;
+  }
+  WriteLogF("   --- staged file %s, left in place (%s)\r\n", qo::StagedCheckText(checked.check),
+            ToActiveCodePage(sourcePath).c_str());
+  // Someone holds it open: it is still the recorded file, for a later run.
+  if (checked.check == qo::StagedCheck::Unreadable) m_recordedLeft.insert(m_applyingVersion);
+  return false;
+}
+
+bool CqoupdaterDlg::PutStagedFileInPlace(const qo::HeldFile& staged, const std::wstring& source,
+                                         const std::wstring& destination, DWORD destinationAttributes,
+                                         const std::string& narrowDestination, bool viaTemp) {
   const PlacementOutcome outcome =
-      PlaceStagedFile(source, destination, destinationAttributes, viaTemp, m_heldFileBackOff);
+      PlaceStagedFile(staged, destination, destinationAttributes, viaTemp, m_heldFileBackOff);
   LogPlacement(outcome, narrowDestination);
   if (outcome.Placed()) m_leftovers.DropOlder(destination);
-  if (outcome.StagedRemains()) m_leftovers.Remember(destination, source);
+  if (outcome.StagedRemains()) {
+    m_leftovers.Remember(destination, source);
+    m_recordedLeft.insert(m_applyingVersion);
+  }
   return !outcome.StagedRemains();
 }

@@ -3,11 +3,14 @@
 
 #include <windows.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
 #include "afx/afx.h"
 #include "common/gradient_progress.h"
+#include "common/held_file.h"
+#include "common/staging_record.h"
 #include "updater/rules/held_retry.h"
 #include "updater/src/leftover_copies.h"
 
@@ -55,6 +58,9 @@ class CqoupdaterDlg : public CDialog {
   void OnApplyTimer();
   int ProgressUpperBound() const;
   void ApplyStagedVersion(const std::string& version);
+  // False (logged) when the trusted record does not name the version.
+  bool IsRecordedVersion(const std::string& version);
+  void RemoveUsedStagingRecord();
   void SettleVersionsFile(bool read, unsigned long openError, const std::vector<std::string>& versions);
   void MergeStagedFolder(const std::wstring& sourceDir, const MergeSettings& settings);
   // The walk returns the number of staged files it moved out of the folder.
@@ -65,8 +71,10 @@ class CqoupdaterDlg : public CDialog {
                            DWORD destinationAttributes, const MergeSettings& settings);
   bool MergeStagedFile(const std::wstring& sourcePath, const std::wstring& destination, DWORD destinationAttributes,
                        const MergeSettings& settings);
-  bool PutStagedFileInPlace(const std::wstring& source, const std::wstring& destination, DWORD destinationAttributes,
-                            const std::string& narrowDestination, bool viaTemp);
+  // The staged file checked against the record; false (logged) when it is not to be installed.
+  bool TakeRecordedFile(const std::wstring& sourcePath, qo::HeldFile& staged);
+  bool PutStagedFileInPlace(const qo::HeldFile& staged, const std::wstring& source, const std::wstring& destination,
+                            DWORD destinationAttributes, const std::string& narrowDestination, bool viaTemp);
 
   HICON m_hIcon = nullptr;
   CGradientProgressCtrl m_progress;
@@ -83,4 +91,10 @@ class CqoupdaterDlg : public CDialog {
   bool m_bApplied = false;
   HeldFileBackOff m_heldFileBackOff;
   LeftoverCopies m_leftovers;
+  // What the update client staged, loaded once per apply; empty and untrusted otherwise.
+  qo::LoadedStagingRecord m_record;
+  std::string m_applyingVersion;
+  // Versions of which a recorded file is still staged after this run: only these keep a line in
+  // the versions file. Files nobody recorded, or altered ones, can never be installed.
+  std::set<std::string> m_recordedLeft;
 };

@@ -5,6 +5,7 @@
 
 #include "common/log.h"
 #include "common/marker_text.h"
+#include "common/staging_record_store.h"
 #include "common/staged_tree.h"
 #include "common/staging_paths.h"
 #include "common/version_line.h"
@@ -87,6 +88,10 @@ void CqoupdaterDlg::ApplyStagedVersions() {
   SetRuntimeFolderHidden(false);
   Sleep(kSettlePauseMs);
   PassFileStep();
+  m_record = qo::LoadStagingRecord();
+  if (!m_record.IsTrusted())
+    WriteLogF("[Updater] staging record not trusted (%s), nothing staged is applied\r\n",
+              qo::RecordTrustText(m_record.trust));
   std::vector<std::string> applied;
   bool read = false;
   DWORD openError = 0;
@@ -114,12 +119,16 @@ void CqoupdaterDlg::SettleVersionsFile(bool read, unsigned long openError, const
     WriteLogF("[Updater] versions file cannot be read (%d), kept for a later run\r\n", static_cast<int>(openError));
     return;
   }
-  const std::vector<std::string> left = qo::VersionsWithStagedFiles(versions);
+  std::vector<std::string> recordedLeft;
+  for (const std::string& version : versions)
+    if (m_recordedLeft.count(version) != 0) recordedLeft.push_back(version);
+  const std::vector<std::string> left = qo::VersionsWithStagedFiles(recordedLeft);
   if (left.empty()) {
     std::remove(qo::kResumeRecordFile);
     PassFileStep();
     std::remove(qo::kVersionsFileUpdaterSpelling);
     PassFileStep();
+    if (m_record.IsTrusted()) RemoveUsedStagingRecord();
     return;
   }
   for (const std::string& version : left)
@@ -129,8 +138,27 @@ void CqoupdaterDlg::SettleVersionsFile(bool read, unsigned long openError, const
   PassFileStep();
 }
 
+// Used up: a later run must not trust it again for what is left or planted in the staging area.
+void CqoupdaterDlg::RemoveUsedStagingRecord() {
+  DWORD error = 0;
+  if (!qo::RemoveStagingRecord(error))
+    WriteLogF("[Updater] staging record not removed (%d)\r\n", static_cast<int>(error));
+  PassFileStep();
+}
+
+bool CqoupdaterDlg::IsRecordedVersion(const std::string& version) {
+  if (m_record.IsTrusted() && m_record.record.HasVersion(version)) return true;
+  WriteLogF("[Updater] version(%s) not recorded, skipped\r\n", version.c_str());
+  // Its files were counted; none of them is handled.
+  const std::string versionFolder = qo::VersionFolderPath(version);
+  if (!IsReparsePointPath(versionFolder)) m_nRemainingFiles -= CountFiles(FromActiveCodePage(versionFolder));
+  return false;
+}
+
 void CqoupdaterDlg::ApplyStagedVersion(const std::string& version) {
   std::printf(" del_version: [%s]\r\n", version.c_str());
+  if (!IsRecordedVersion(version)) return;
+  m_applyingVersion = version;
   if (!LocateProgramFolder().empty()) ApplyDeletionList(version);
 
   const std::string versionFolder = qo::VersionFolderPath(version);

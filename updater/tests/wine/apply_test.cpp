@@ -195,8 +195,9 @@ TEST_F(ApplyTest, EmptiedFoldersAreRemovedAndOthersLogged) {
 }
 
 TEST_F(ApplyTest, VersionLinesNameOnlyFoldersDirectlyInTemp) {
-  // Blanks are part of a folder name; empty lines are skipped; anything that leaves the temp
-  // folder is refused, so bait trees outside it stay where they are.
+  // Empty lines are skipped; anything that leaves the temp folder is refused, so bait trees
+  // outside it stay where they are. A name with a blank is a folder, but no version the update
+  // client stages: nobody recorded it, so it is skipped with its deletion list.
   const std::wstring spaced = StageFile(L" 1.1.3.3", kDataTree + L"space.txt", "spaced");
   RemoveAfterTest(L"C:\\Windows\\ProgramData");
   RemoveAfterTest(L"C:\\Windows\\1.1.3.9");
@@ -212,8 +213,8 @@ TEST_F(ApplyTest, VersionLinesNameOnlyFoldersDirectlyInTemp) {
   const UpdaterRun run = RunUpdater();
 
   EXPECT_EQ(run.exitCode, 0u);
-  EXPECT_FALSE(qotest::PathExists(spaced));
-  EXPECT_EQ(FileContent(kData + L"\\space.txt"), "spaced");
+  EXPECT_EQ(FileContent(spaced), "spaced");
+  EXPECT_FALSE(qotest::PathExists(kData + L"\\space.txt"));
   for (const std::wstring& bait : {bait1, bait2, bait3})
     EXPECT_EQ(FileContent(bait), "bait") << qotest::Narrow(bait);
   for (const wchar_t* name : {L"\\bait1.txt", L"\\bait2.txt", L"\\bait3.txt"})
@@ -222,7 +223,7 @@ TEST_F(ApplyTest, VersionLinesNameOnlyFoldersDirectlyInTemp) {
   EXPECT_TRUE(
       AppearInOrder(run.log, {"Update Version :  1.1.3.3\r\n \r", "PATH : C:\\Windows\\Temp\\ 1.1.3.3 \r",
                               "Update Version : \r\n \r", " Number of files : 1 \r",
-                              "DataDir(C:\\Windows\\Temp\\ 1.1.3.3\\ProgramData\\Quelto Player)"}))
+                              "[Updater] version( 1.1.3.3) not recorded, skipped\r"}))
       << run.log;
   // Four refused lines, each refused when counting and when applying.
   EXPECT_EQ(CountOccurrences(run.log, "version line refused"), 8) << run.log;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+
+#include "common/staging_record.h"
 
 namespace updatertest {
 
@@ -26,7 +29,28 @@ std::wstring StageFile(const std::wstring& version, const std::wstring& relative
   return path;
 }
 
-void WriteVersionsFile(std::string_view bytes) { PutFile(kVersionsFile, bytes); }
+void WriteVersionsFile(std::string_view bytes) {
+  PutFile(kVersionsFile, bytes);
+  // The version names among the lines, once each: what the update client can have staged.
+  std::vector<std::string> versions;
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    std::size_t end = bytes.find('\n', start);
+    if (end == std::string_view::npos) end = bytes.size();
+    std::string line(bytes.substr(start, end - start));
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (qo::IsVersionName(line) && std::find(versions.begin(), versions.end(), line) == versions.end())
+      versions.push_back(line);
+    start = end + 1;
+  }
+  if (!versions.empty()) {
+    EXPECT_TRUE(qotest::RecordStaging(versions));
+  }
+}
+
+bool StagingRecordDigestExists() {
+  return qotest::ReadRegistryString(HKEY_LOCAL_MACHINE, qotest::kMachineKey, L"StagingRecord").has_value();
+}
 
 std::wstring WriteDeletionList(const std::string& version, const std::vector<std::string>& lines) {
   std::string bytes;

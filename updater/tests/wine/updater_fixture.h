@@ -24,8 +24,13 @@ std::wstring VersionFolder(const std::wstring& version);
 // A staged file below the version folder, e.g. StageFile(L"1.1.3.3",
 // L"Program Files\\Quelto Player\\bin\\a.dll", "bytes").
 std::wstring StageFile(const std::wstring& version, const std::wstring& relative, std::string_view content);
-// The versions file, written byte for byte (the caller gives the line ends).
+// The versions file, written byte for byte (the caller gives the line ends); then what is staged
+// for the version names among its lines is recorded, as the update client records its staging.
+// Stage the files and deletion lists first; what is changed afterwards is not recorded.
 void WriteVersionsFile(std::string_view bytes);
+// The staging record's file and its digest below HKEY_LOCAL_MACHINE.
+inline const std::wstring kStagingRecordFile = L"C:\\Windows\\Temp\\mz_staging_record.txt";
+bool StagingRecordDigestExists();
 // C:\Windows\Temp\mz_<version>_deletes.txt with these lines, each ended by CR LF.
 std::wstring WriteDeletionList(const std::string& version, const std::vector<std::string>& lines);
 // Writes a file with the content, creating its folders.
