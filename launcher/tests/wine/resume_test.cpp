@@ -135,6 +135,7 @@ TEST_F(Resume, TheUpdaterFinishesWhatAKilledRunLeft) {
   Put(kData + L"\\a.bin", "new a");
   Put(kData + L"\\b.bin", "old b");
   StageLeftovers();
+  ASSERT_TRUE(qotest::RecordStaging());  // the updater installs only what the client recorded
   Put(kResumeCount, "0\r\n");
 
   LauncherRun run = LauncherRun::WithPlayer(L"resume_real", kQuickPlayer);
