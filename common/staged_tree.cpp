@@ -5,6 +5,7 @@
 #include "common/directory_listing.h"
 #include "common/path_limits.h"
 #include "common/staging_paths.h"
+#include "common/text_convert.h"
 #include "common/version_line.h"
 
 namespace qo {
@@ -13,15 +14,6 @@ namespace {
 constexpr std::wstring_view kTempSuffix = L".tmp";
 constexpr std::wstring_view kStagedDataBelow = L"ProgramData\\Quelto Player";
 constexpr std::wstring_view kStagedProgramBelow = L"Program Files\\Quelto Player";
-
-std::wstring Widen(std::string_view narrow) {
-  if (narrow.empty()) return {};
-  const int length = static_cast<int>(narrow.size());
-  const int chars = MultiByteToWideChar(CP_ACP, 0, narrow.data(), length, nullptr, 0);
-  std::wstring wide(static_cast<size_t>(chars > 0 ? chars : 0), L'\0');
-  if (chars > 0) MultiByteToWideChar(CP_ACP, 0, narrow.data(), length, wide.data(), chars);
-  return wide;
-}
 
 bool FitsWithTemp(const std::string& narrow, const std::wstring& wide, size_t extra) {
   return FitsNarrowPath(narrow.size() + extra, wide.size() + extra);
@@ -58,7 +50,7 @@ bool NarrowExactly(std::wstring_view wide, std::string& narrow) {
   narrow.assign(static_cast<size_t>(bytes), '\0');
   WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), length, narrow.data(), bytes, nullptr,
                       &usedDefault);
-  if (usedDefault || Widen(narrow) != wide) {
+  if (usedDefault || FromActiveCodePage(narrow) != wide) {
     narrow.clear();
     return false;
   }
@@ -95,7 +87,7 @@ bool IsPlainStagedPath(const std::wstring& versionFolder, std::wstring_view belo
 }
 
 bool VersionHoldsStagedFiles(const std::string& version) {
-  const std::wstring folder = Widen(VersionFolderPath(version));
+  const std::wstring folder = FromActiveCodePage(VersionFolderPath(version));
   const struct {
     std::wstring_view below;
     const wchar_t* mergeRoot;

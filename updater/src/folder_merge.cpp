@@ -16,7 +16,7 @@
 #include "updater/src/qoupdater_dlg.h"
 #include "updater/src/staged_snapshot.h"
 #include "updater/src/step_seam.h"
-#include "updater/src/text_convert.h"
+#include "common/text_convert.h"
 
 struct CqoupdaterDlg::MergeSettings {
   const wchar_t* mergeRoot;  // installed folder with its trailing backslash

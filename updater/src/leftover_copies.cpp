@@ -5,7 +5,7 @@
 #include "common/log.h"
 #include "updater/src/destination_folder.h"
 #include "updater/src/step_seam.h"
-#include "updater/src/text_convert.h"
+#include "common/text_convert.h"
 
 void LeftoverCopies::Remember(const std::wstring& destination, const std::wstring& stagedSource) {
   m_stagedByDestination[UpperCased(destination)] = stagedSource;

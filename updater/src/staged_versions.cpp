@@ -12,7 +12,7 @@
 #include "updater/src/qoupdater_dlg.h"
 #include "updater/src/staged_files.h"
 #include "updater/src/step_seam.h"
-#include "updater/src/text_convert.h"
+#include "common/text_convert.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "updater/src/text_convert.h"
+#include "common/text_convert.h"
 
 #include <windows.h>
 
