@@ -5,7 +5,7 @@ PYTHON   ?= $(shell command -v python3)
 HOST_CFG := -S . -B $(BUILD)/host -DQO_OUT=$(BUILD) -DCMAKE_BUILD_TYPE=Release -DPython3_EXECUTABLE=$(PYTHON)
 WIN_CFG  := -S . -B $(BUILD)/win -DQO_OUT=$(BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake
 
-.PHONY: all deps build test check demo clean
+.PHONY: all deps build test check demo clean format
 
 all: build
 
@@ -26,6 +26,7 @@ build: deps
 # arguments of the Wine suite.
 define run_suites
 	@status=0; \
+	tools/format.sh --check || status=1; \
 	cd $(BUILD)/host && ctest --output-on-failure -j $(JOBS) || status=1; \
 	cd $(BUILD)/win && ctest --output-on-failure -j $(JOBS) $(1) || status=1; \
 	$(BUILD)/win/qo-wine --leftovers || status=1; \
@@ -41,6 +42,10 @@ check: build
 
 demo: build
 	@demo/run-demo.sh
+
+# Lays out every C++ file as .clang-format says (make test checks it).
+format:
+	@tools/format.sh
 
 clean:
 	rm -rf $(BUILD)

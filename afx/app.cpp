@@ -15,9 +15,13 @@ CWinApp::~CWinApp() {
   if (g_pApp == this) g_pApp = nullptr;
 }
 
-BOOL CWinApp::InitInstance() { return TRUE; }
+BOOL CWinApp::InitInstance() {
+  return TRUE;
+}
 
-int CWinApp::ExitInstance() { return m_nExitCode; }
+int CWinApp::ExitInstance() {
+  return m_nExitCode;
+}
 
 int CWinApp::Run() {
   MSG msg;
@@ -36,16 +40,22 @@ int CWinApp::Run() {
   return ExitInstance();
 }
 
-BOOL CWinApp::OnIdle(LONG) { return FALSE; }
+BOOL CWinApp::OnIdle(LONG) {
+  return FALSE;
+}
 
-CWinApp* AfxGetApp() { return g_pApp; }
+CWinApp* AfxGetApp() {
+  return g_pApp;
+}
 
 HINSTANCE AfxGetInstanceHandle() {
   if (g_pApp && g_pApp->m_hInstance) return g_pApp->m_hInstance;
   return ::GetModuleHandleW(nullptr);
 }
 
-CWnd* AfxGetMainWnd() { return g_pApp ? g_pApp->m_pMainWnd : nullptr; }
+CWnd* AfxGetMainWnd() {
+  return g_pApp ? g_pApp->m_pMainWnd : nullptr;
+}
 
 int AfxWinMain(HINSTANCE instance, int cmdShow) {
   CWinApp* app = AfxGetApp();

@@ -21,8 +21,8 @@ INT_PTR CDialog::DoModal() {
   m_nModalResult = -1;
   m_bModalRunning = true;
   CModalScope scope(this);
-  HWND hwnd = ::CreateDialogParamW(AfxGetInstanceHandle(), MAKEINTRESOURCEW(m_nIDTemplate),
-                                   owner, &CDialog::DialogProc, reinterpret_cast<LPARAM>(this));
+  HWND hwnd = ::CreateDialogParamW(AfxGetInstanceHandle(), MAKEINTRESOURCEW(m_nIDTemplate), owner, &CDialog::DialogProc,
+                                   reinterpret_cast<LPARAM>(this));
   if (!hwnd) {
     m_bModalRunning = false;
     return -1;
@@ -149,9 +149,8 @@ INT_PTR CDialog::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CTLCOLORDLG:
     case WM_CTLCOLORSCROLLBAR:
     case WM_CTLCOLORSTATIC:
-      return reinterpret_cast<INT_PTR>(OnCtlColor(reinterpret_cast<HDC>(wParam),
-                                                  reinterpret_cast<HWND>(lParam),
-                                                  message - WM_CTLCOLORMSGBOX));
+      return reinterpret_cast<INT_PTR>(
+          OnCtlColor(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam), message - WM_CTLCOLORMSGBOX));
     case WM_SYSCOMMAND:
       OnSysCommand(static_cast<UINT>(wParam), lParam);
       return handled(0);
@@ -198,7 +197,9 @@ BOOL CDialog::UpdateData(BOOL) {
   return TRUE;
 }
 
-void CDialog::OnPaint() { Default(); }
+void CDialog::OnPaint() {
+  Default();
+}
 
 BOOL CDialog::OnEraseBkgnd(HDC hdc) {
   if (!m_hBackground) return static_cast<BOOL>(Default());
@@ -206,30 +207,49 @@ BOOL CDialog::OnEraseBkgnd(HDC hdc) {
   return TRUE;
 }
 
-void CDialog::OnTimer(UINT_PTR) { Default(); }
-void CDialog::OnClose() { Default(); }
-void CDialog::OnDestroy() { Default(); }
-void CDialog::OnLButtonDown(UINT, POINT) { Default(); }
+void CDialog::OnTimer(UINT_PTR) {
+  Default();
+}
+void CDialog::OnClose() {
+  Default();
+}
+void CDialog::OnDestroy() {
+  Default();
+}
+void CDialog::OnLButtonDown(UINT, POINT) {
+  Default();
+}
 
 HBRUSH CDialog::OnCtlColor(HDC hdc, HWND control, UINT ctlType) {
   // The window manager's colours, as the dialog manager would give them.
-  return reinterpret_cast<HBRUSH>(DefWindowProc(WM_CTLCOLORMSGBOX + ctlType,
-                                                reinterpret_cast<WPARAM>(hdc),
-                                                reinterpret_cast<LPARAM>(control)));
+  return reinterpret_cast<HBRUSH>(
+      DefWindowProc(WM_CTLCOLORMSGBOX + ctlType, reinterpret_cast<WPARAM>(hdc), reinterpret_cast<LPARAM>(control)));
 }
 
-void CDialog::OnSysCommand(UINT, LPARAM) { Default(); }
+void CDialog::OnSysCommand(UINT, LPARAM) {
+  Default();
+}
 
-HCURSOR CDialog::OnQueryDragIcon() { return nullptr; }
+HCURSOR CDialog::OnQueryDragIcon() {
+  return nullptr;
+}
 
-BOOL CDialog::OnCommand(WPARAM, LPARAM) { return FALSE; }
+BOOL CDialog::OnCommand(WPARAM, LPARAM) {
+  return FALSE;
+}
 
-void CDialog::OnOK() { EndDialog(IDOK); }
+void CDialog::OnOK() {
+  EndDialog(IDOK);
+}
 
-void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+void CDialog::OnCancel() {
+  EndDialog(IDCANCEL);
+}
 
 BOOL CDialog::PreTranslateMessage(MSG* msg) {
   return m_hWnd && ::IsDialogMessageW(m_hWnd, msg);
 }
 
-BOOL CDialog::OnMessage(UINT, WPARAM, LPARAM, LRESULT&) { return FALSE; }
+BOOL CDialog::OnMessage(UINT, WPARAM, LPARAM, LRESULT&) {
+  return FALSE;
+}

@@ -20,8 +20,7 @@ class CDialog : public CWnd {
 
   // Background drawn by the default erase of the dialog; the dialog deletes the
   // bitmap when `autoDestroy` is set.
-  void SetBackgroundImage(HBITMAP bitmap, BackgroundLayout layout = BackgroundLayout::Tile,
-                          BOOL autoDestroy = TRUE);
+  void SetBackgroundImage(HBITMAP bitmap, BackgroundLayout layout = BackgroundLayout::Tile, BOOL autoDestroy = TRUE);
 
   // Handlers. Each default does the platform's default dialog processing.
   // Base OnInitDialog calls DoDataExchange and returns TRUE (focus left to the system).

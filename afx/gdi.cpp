@@ -5,13 +5,11 @@
 #include "app.h"
 #include "wnd.h"
 
-BOOL CFont::CreateFontW(int height, int width, int escapement, int orientation, int weight,
-                        BYTE italic, BYTE underline, BYTE strikeOut, BYTE charSet,
-                        BYTE outPrecision, BYTE clipPrecision, BYTE quality,
+BOOL CFont::CreateFontW(int height, int width, int escapement, int orientation, int weight, BYTE italic, BYTE underline,
+                        BYTE strikeOut, BYTE charSet, BYTE outPrecision, BYTE clipPrecision, BYTE quality,
                         BYTE pitchAndFamily, const wchar_t* faceName) {
-  Attach(::CreateFontW(height, width, escapement, orientation, weight, italic, underline,
-                       strikeOut, charSet, outPrecision, clipPrecision, quality, pitchAndFamily,
-                       faceName));
+  Attach(::CreateFontW(height, width, escapement, orientation, weight, italic, underline, strikeOut, charSet,
+                       outPrecision, clipPrecision, quality, pitchAndFamily, faceName));
   return m_hObject != nullptr;
 }
 
@@ -51,15 +49,16 @@ SIZE CBitmap::GetSize() const {
   return SIZE{info.bmWidth, info.bmHeight};
 }
 
-CBrush::CBrush(COLORREF color) { CreateSolidBrush(color); }
+CBrush::CBrush(COLORREF color) {
+  CreateSolidBrush(color);
+}
 
 BOOL CBrush::CreateSolidBrush(COLORREF color) {
   Attach(::CreateSolidBrush(color));
   return m_hObject != nullptr;
 }
 
-BOOL CRgn::CreateRoundRectRgn(int left, int top, int right, int bottom, int ellipseWidth,
-                              int ellipseHeight) {
+BOOL CRgn::CreateRoundRectRgn(int left, int top, int right, int bottom, int ellipseWidth, int ellipseHeight) {
   Attach(::CreateRoundRectRgn(left, top, right, bottom, ellipseWidth, ellipseHeight));
   return m_hObject != nullptr;
 }
@@ -76,8 +75,7 @@ CDCSelection::~CDCSelection() {
   if (m_hOld) ::SelectObject(m_hDC, m_hOld);
 }
 
-CDCSelection::CDCSelection(CDCSelection&& other) noexcept
-    : m_hDC(other.m_hDC), m_hOld(other.m_hOld) {
+CDCSelection::CDCSelection(CDCSelection&& other) noexcept : m_hDC(other.m_hDC), m_hOld(other.m_hOld) {
   other.m_hOld = nullptr;
 }
 
@@ -108,23 +106,34 @@ void CDC::FillSolidRect(int left, int top, int width, int height, COLORREF color
   FillSolidRect(rect, color);
 }
 
-int CDC::FillRect(const RECT& rect, HBRUSH brush) { return ::FillRect(m_hDC, &rect, brush); }
+int CDC::FillRect(const RECT& rect, HBRUSH brush) {
+  return ::FillRect(m_hDC, &rect, brush);
+}
 
-BOOL CDC::BitBlt(int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
-                 DWORD rop) {
+BOOL CDC::BitBlt(int x, int y, int width, int height, HDC source, int sourceX, int sourceY, DWORD rop) {
   return ::BitBlt(m_hDC, x, y, width, height, source, sourceX, sourceY, rop);
 }
 
-HGDIOBJ CDC::SelectObject(HGDIOBJ object) { return ::SelectObject(m_hDC, object); }
-int CDC::SetBkMode(int mode) { return ::SetBkMode(m_hDC, mode); }
-COLORREF CDC::SetTextColor(COLORREF color) { return ::SetTextColor(m_hDC, color); }
-COLORREF CDC::SetBkColor(COLORREF color) { return ::SetBkColor(m_hDC, color); }
+HGDIOBJ CDC::SelectObject(HGDIOBJ object) {
+  return ::SelectObject(m_hDC, object);
+}
+int CDC::SetBkMode(int mode) {
+  return ::SetBkMode(m_hDC, mode);
+}
+COLORREF CDC::SetTextColor(COLORREF color) {
+  return ::SetTextColor(m_hDC, color);
+}
+COLORREF CDC::SetBkColor(COLORREF color) {
+  return ::SetBkColor(m_hDC, color);
+}
 
 int CDC::DrawTextW(const wchar_t* text, int length, RECT* rect, UINT format) {
   return ::DrawTextW(m_hDC, text, length, rect, format);
 }
 
-int CDC::GetClipBox(RECT* rect) const { return ::GetClipBox(m_hDC, rect); }
+int CDC::GetClipBox(RECT* rect) const {
+  return ::GetClipBox(m_hDC, rect);
+}
 
 POINT CDC::SetWindowOrg(int x, int y) {
   POINT old{};
@@ -132,7 +141,9 @@ POINT CDC::SetWindowOrg(int x, int y) {
   return old;
 }
 
-BOOL CDC::DrawIcon(int x, int y, HICON icon) { return ::DrawIcon(m_hDC, x, y, icon); }
+BOOL CDC::DrawIcon(int x, int y, HICON icon) {
+  return ::DrawIcon(m_hDC, x, y, icon);
+}
 
 int CDC::SetPixels32(int x, int y, int width, int height, const void* pixels) {
   BITMAPINFO info{};
@@ -142,15 +153,19 @@ int CDC::SetPixels32(int x, int y, int width, int height, const void* pixels) {
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
-  return ::SetDIBitsToDevice(m_hDC, x, y, static_cast<DWORD>(width), static_cast<DWORD>(height),
-                             0, 0, 0, static_cast<UINT>(height), pixels, &info, DIB_RGB_COLORS);
+  return ::SetDIBitsToDevice(m_hDC, x, y, static_cast<DWORD>(width), static_cast<DWORD>(height), 0, 0, 0,
+                             static_cast<UINT>(height), pixels, &info, DIB_RGB_COLORS);
 }
 
-COLORREF CDC::GetPixel(int x, int y) const { return ::GetPixel(m_hDC, x, y); }
+COLORREF CDC::GetPixel(int x, int y) const {
+  return ::GetPixel(m_hDC, x, y);
+}
 
 CPaintDC::CPaintDC(CWnd* wnd) : CPaintDC(wnd->GetSafeHwnd()) {}
 
-CPaintDC::CPaintDC(HWND hwnd) : m_hWnd(hwnd) { m_hDC = ::BeginPaint(hwnd, &m_ps); }
+CPaintDC::CPaintDC(HWND hwnd) : m_hWnd(hwnd) {
+  m_hDC = ::BeginPaint(hwnd, &m_ps);
+}
 
 CPaintDC::~CPaintDC() {
   if (m_hDC) ::EndPaint(m_hWnd, &m_ps);
@@ -158,7 +173,9 @@ CPaintDC::~CPaintDC() {
 
 CClientDC::CClientDC(CWnd* wnd) : CClientDC(wnd->GetSafeHwnd()) {}
 
-CClientDC::CClientDC(HWND hwnd) : m_hWnd(hwnd) { m_hDC = ::GetDC(hwnd); }
+CClientDC::CClientDC(HWND hwnd) : m_hWnd(hwnd) {
+  m_hDC = ::GetDC(hwnd);
+}
 
 CClientDC::~CClientDC() {
   if (m_hDC) ::ReleaseDC(m_hWnd, m_hDC);
@@ -175,14 +192,13 @@ void DrawBackgroundImage(HDC hdc, const RECT& area, HBITMAP bitmap, BackgroundLa
   const int height = area.bottom - area.top;
   if (layout == BackgroundLayout::Stretch) {
     ::SetStretchBltMode(hdc, COLORONCOLOR);
-    ::StretchBlt(hdc, area.left, area.top, width, height, source, 0, 0, info.bmWidth,
-                 info.bmHeight, SRCCOPY);
+    ::StretchBlt(hdc, area.left, area.top, width, height, source, 0, 0, info.bmWidth, info.bmHeight, SRCCOPY);
     return;
   }
   for (int y = area.top; y < area.bottom; y += info.bmHeight) {
     for (int x = area.left; x < area.right; x += info.bmWidth) {
-      ::BitBlt(hdc, x, y, std::min<int>(info.bmWidth, area.right - x),
-               std::min<int>(info.bmHeight, area.bottom - y), source, 0, 0, SRCCOPY);
+      ::BitBlt(hdc, x, y, std::min<int>(info.bmWidth, area.right - x), std::min<int>(info.bmHeight, area.bottom - y),
+               source, 0, 0, SRCCOPY);
     }
   }
 }

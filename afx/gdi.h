@@ -46,9 +46,8 @@ class CGdiObjectT {
 
 class CFont : public CGdiObjectT<HFONT> {
  public:
-  BOOL CreateFontW(int height, int width, int escapement, int orientation, int weight,
-                   BYTE italic, BYTE underline, BYTE strikeOut, BYTE charSet,
-                   BYTE outPrecision, BYTE clipPrecision, BYTE quality,
+  BOOL CreateFontW(int height, int width, int escapement, int orientation, int weight, BYTE italic, BYTE underline,
+                   BYTE strikeOut, BYTE charSet, BYTE outPrecision, BYTE clipPrecision, BYTE quality,
                    BYTE pitchAndFamily, const wchar_t* faceName);
   BOOL CreateFontIndirectW(const LOGFONTW& logFont);
   // `pointSize10` in tenths of a point; `hdc` maps points to pixels (screen when null).
@@ -73,8 +72,7 @@ class CBrush : public CGdiObjectT<HBRUSH> {
 
 class CRgn : public CGdiObjectT<HRGN> {
  public:
-  BOOL CreateRoundRectRgn(int left, int top, int right, int bottom, int ellipseWidth,
-                          int ellipseHeight);
+  BOOL CreateRoundRectRgn(int left, int top, int right, int bottom, int ellipseWidth, int ellipseHeight);
   BOOL CreateRectRgn(int left, int top, int right, int bottom);
 };
 
@@ -115,8 +113,7 @@ class CDC {
   void FillSolidRect(const RECT& rect, COLORREF color);
   void FillSolidRect(int left, int top, int width, int height, COLORREF color);
   int FillRect(const RECT& rect, HBRUSH brush);
-  BOOL BitBlt(int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
-              DWORD rop = SRCCOPY);
+  BOOL BitBlt(int x, int y, int width, int height, HDC source, int sourceX, int sourceY, DWORD rop = SRCCOPY);
   HGDIOBJ SelectObject(HGDIOBJ object);
   int SetBkMode(int mode);
   COLORREF SetTextColor(COLORREF color);

@@ -6,9 +6,13 @@ namespace {
 thread_local CWnd* t_modalWnd = nullptr;
 }
 
-CModalScope::CModalScope(CWnd* wnd) : m_pPrevious(t_modalWnd) { t_modalWnd = wnd; }
+CModalScope::CModalScope(CWnd* wnd) : m_pPrevious(t_modalWnd) {
+  t_modalWnd = wnd;
+}
 
-CModalScope::~CModalScope() { t_modalWnd = m_pPrevious; }
+CModalScope::~CModalScope() {
+  t_modalWnd = m_pPrevious;
+}
 
 BOOL AfxPreTranslateMessage(MSG* msg) {
   CWnd* modal = t_modalWnd;

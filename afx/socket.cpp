@@ -39,7 +39,9 @@ BOOL AfxSocketInit() {
   return session.ok;
 }
 
-CSocket::~CSocket() { Close(); }
+CSocket::~CSocket() {
+  Close();
+}
 
 BOOL CSocket::Fail(int error) {
   m_nLastError = error;
@@ -60,10 +62,8 @@ BOOL CSocket::Create(UINT port) {
   local.sin_addr.s_addr = htonl(INADDR_ANY);
   WSAEVENT event = ::WSACreateEvent();
   // The event selection also makes the socket non-blocking; waits happen in our loop.
-  if (::bind(handle, reinterpret_cast<sockaddr*>(&local), sizeof local) == SOCKET_ERROR ||
-      event == WSA_INVALID_EVENT ||
-      ::WSAEventSelect(handle, event, FD_READ | FD_WRITE | FD_CONNECT | FD_CLOSE) ==
-          SOCKET_ERROR) {
+  if (::bind(handle, reinterpret_cast<sockaddr*>(&local), sizeof local) == SOCKET_ERROR || event == WSA_INVALID_EVENT ||
+      ::WSAEventSelect(handle, event, FD_READ | FD_WRITE | FD_CONNECT | FD_CLOSE) == SOCKET_ERROR) {
     int error = ::WSAGetLastError();
     if (event != WSA_INVALID_EVENT) ::WSACloseEvent(event);
     ::closesocket(handle);
@@ -110,8 +110,7 @@ long CSocket::WaitForEvents(long events, int* eventError) {
       }
       return wanted;
     }
-    DWORD woke = ::MsgWaitForMultipleObjectsEx(1, &m_hEvent, INFINITE, QS_ALLINPUT,
-                                               MWMO_INPUTAVAILABLE);
+    DWORD woke = ::MsgWaitForMultipleObjectsEx(1, &m_hEvent, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     if (woke == WAIT_OBJECT_0 + 1 && !AfxPumpWaitingMessages()) {
       Fail(WSAEINTR);  // WM_QUIT: the program is ending
       return 0;

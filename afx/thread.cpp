@@ -2,8 +2,7 @@
 
 #include <process.h>
 
-CWinThread::CWinThread(AFX_THREADPROC proc, LPVOID param)
-    : m_pfnThreadProc(proc), m_pThreadParams(param) {}
+CWinThread::CWinThread(AFX_THREADPROC proc, LPVOID param) : m_pfnThreadProc(proc), m_pThreadParams(param) {}
 
 CWinThread::~CWinThread() {
   if (m_hThread) ::CloseHandle(m_hThread);
@@ -13,8 +12,7 @@ BOOL CWinThread::CreateThread(DWORD flags, UINT stackSize) {
   if (m_hThread) return FALSE;
   unsigned id = 0;
   // The thread starts suspended either way, so m_hThread is set before it runs.
-  uintptr_t handle = _beginthreadex(nullptr, stackSize, &CWinThread::ThreadStart, this,
-                                    CREATE_SUSPENDED, &id);
+  uintptr_t handle = _beginthreadex(nullptr, stackSize, &CWinThread::ThreadStart, this, CREATE_SUSPENDED, &id);
   if (handle == 0) return FALSE;
   m_hThread = reinterpret_cast<HANDLE>(handle);
   m_nThreadID = id;
@@ -22,7 +20,9 @@ BOOL CWinThread::CreateThread(DWORD flags, UINT stackSize) {
   return TRUE;
 }
 
-DWORD CWinThread::ResumeThread() { return ::ResumeThread(m_hThread); }
+DWORD CWinThread::ResumeThread() {
+  return ::ResumeThread(m_hThread);
+}
 
 BOOL CWinThread::SetThreadPriority(int priority) {
   return ::SetThreadPriority(m_hThread, priority);
@@ -42,8 +42,7 @@ unsigned __stdcall CWinThread::ThreadStart(void* self) {
   return result;
 }
 
-CWinThread* AfxBeginThread(AFX_THREADPROC proc, LPVOID param, int priority, UINT stackSize,
-                           DWORD flags) {
+CWinThread* AfxBeginThread(AFX_THREADPROC proc, LPVOID param, int priority, UINT stackSize, DWORD flags) {
   auto* thread = new CWinThread(proc, param);
   if (!thread->CreateThread(flags | CREATE_SUSPENDED, stackSize)) {
     delete thread;

@@ -34,6 +34,5 @@ class CWinThread {
 
 // Returns a new thread object (nullptr on failure, logged by the caller with
 // GetLastError). `flags` may hold CREATE_SUSPENDED.
-CWinThread* AfxBeginThread(AFX_THREADPROC proc, LPVOID param,
-                           int priority = THREAD_PRIORITY_NORMAL, UINT stackSize = 0,
+CWinThread* AfxBeginThread(AFX_THREADPROC proc, LPVOID param, int priority = THREAD_PRIORITY_NORMAL, UINT stackSize = 0,
                            DWORD flags = 0);

@@ -9,9 +9,13 @@ constexpr wchar_t kSuperProperty[] = L"qo.afx.super";
 
 }  // namespace
 
-void AfxBindWindow(HWND hwnd, CWnd* wnd) { ::SetPropW(hwnd, kWndProperty, wnd); }
+void AfxBindWindow(HWND hwnd, CWnd* wnd) {
+  ::SetPropW(hwnd, kWndProperty, wnd);
+}
 
-void AfxUnbindWindow(HWND hwnd) { ::RemovePropW(hwnd, kWndProperty); }
+void AfxUnbindWindow(HWND hwnd) {
+  ::RemovePropW(hwnd, kWndProperty);
+}
 
 CWnd* CWnd::FromHandlePermanent(HWND hwnd) {
   return hwnd ? static_cast<CWnd*>(::GetPropW(hwnd, kWndProperty)) : nullptr;
@@ -44,8 +48,8 @@ BOOL CWnd::SubclassWindow(HWND hwnd) {
   }
   m_hWnd = hwnd;
   AfxBindWindow(hwnd, this);
-  m_pfnSuper = reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(
-      hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CWnd::SubclassProc)));
+  m_pfnSuper = reinterpret_cast<WNDPROC>(
+      ::SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CWnd::SubclassProc)));
   if (!m_pfnSuper) {
     AfxUnbindWindow(hwnd);
     return FALSE;
@@ -118,13 +122,21 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-void CWnd::OnPaint() { Default(); }
+void CWnd::OnPaint() {
+  Default();
+}
 
-BOOL CWnd::OnEraseBkgnd(HDC) { return static_cast<BOOL>(Default()); }
+BOOL CWnd::OnEraseBkgnd(HDC) {
+  return static_cast<BOOL>(Default());
+}
 
-void CWnd::OnPrintClient(HDC, UINT) { Default(); }
+void CWnd::OnPrintClient(HDC, UINT) {
+  Default();
+}
 
-BOOL CWnd::PreTranslateMessage(MSG*) { return FALSE; }
+BOOL CWnd::PreTranslateMessage(MSG*) {
+  return FALSE;
+}
 
 LRESULT CWnd::Default() {
   return DefWindowProc(m_current.message, m_current.wParam, m_current.lParam);
@@ -135,15 +147,13 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   return ::DefWindowProcW(m_hWnd, message, wParam, lParam);
 }
 
-BOOL CWnd::CreateChild(const wchar_t* className, const wchar_t* text, DWORD style,
-                       const RECT& rect, CWnd* parent, UINT id, DWORD exStyle) {
+BOOL CWnd::CreateChild(const wchar_t* className, const wchar_t* text, DWORD style, const RECT& rect, CWnd* parent,
+                       UINT id, DWORD exStyle) {
   if (m_hWnd || !parent || !parent->GetSafeHwnd()) return FALSE;
   HWND hwnd = ::CreateWindowExW(
-      exStyle, className, text, style | WS_CHILD, rect.left, rect.top, rect.right - rect.left,
-      rect.bottom - rect.top, parent->GetSafeHwnd(),
-      reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)),
-      reinterpret_cast<HINSTANCE>(::GetWindowLongPtrW(parent->GetSafeHwnd(), GWLP_HINSTANCE)),
-      nullptr);
+      exStyle, className, text, style | WS_CHILD, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+      parent->GetSafeHwnd(), reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)),
+      reinterpret_cast<HINSTANCE>(::GetWindowLongPtrW(parent->GetSafeHwnd(), GWLP_HINSTANCE)), nullptr);
   if (!hwnd) return FALSE;
   m_hWnd = hwnd;
   m_bOwnsWindow = true;
@@ -162,11 +172,21 @@ BOOL CWnd::DestroyWindow() {
   return ok;
 }
 
-BOOL CWnd::IsWindow() const { return m_hWnd && ::IsWindow(m_hWnd); }
-HWND CWnd::GetDlgItem(int id) const { return ::GetDlgItem(m_hWnd, id); }
-int CWnd::GetDlgCtrlID() const { return ::GetDlgCtrlID(m_hWnd); }
-HWND CWnd::GetParent() const { return ::GetParent(m_hWnd); }
-BOOL CWnd::SetWindowTextW(const wchar_t* text) { return ::SetWindowTextW(m_hWnd, text); }
+BOOL CWnd::IsWindow() const {
+  return m_hWnd && ::IsWindow(m_hWnd);
+}
+HWND CWnd::GetDlgItem(int id) const {
+  return ::GetDlgItem(m_hWnd, id);
+}
+int CWnd::GetDlgCtrlID() const {
+  return ::GetDlgCtrlID(m_hWnd);
+}
+HWND CWnd::GetParent() const {
+  return ::GetParent(m_hWnd);
+}
+BOOL CWnd::SetWindowTextW(const wchar_t* text) {
+  return ::SetWindowTextW(m_hWnd, text);
+}
 
 std::wstring CWnd::GetWindowTextW() const {
   int length = ::GetWindowTextLengthW(m_hWnd);
@@ -177,25 +197,46 @@ std::wstring CWnd::GetWindowTextW() const {
   return text;
 }
 
-BOOL CWnd::GetClientRect(RECT* rect) const { return ::GetClientRect(m_hWnd, rect); }
-BOOL CWnd::GetWindowRect(RECT* rect) const { return ::GetWindowRect(m_hWnd, rect); }
+BOOL CWnd::GetClientRect(RECT* rect) const {
+  return ::GetClientRect(m_hWnd, rect);
+}
+BOOL CWnd::GetWindowRect(RECT* rect) const {
+  return ::GetWindowRect(m_hWnd, rect);
+}
 
 BOOL CWnd::ScreenToClient(RECT* rect) const {
   // MapWindowPoints returns 0 both on failure and for a zero offset.
   ::SetLastError(0);
-  return ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(rect), 2) != 0 ||
-         ::GetLastError() == 0;
+  return ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(rect), 2) != 0 || ::GetLastError() == 0;
 }
 
-BOOL CWnd::ScreenToClient(POINT* point) const { return ::ScreenToClient(m_hWnd, point); }
-void CWnd::Invalidate(BOOL erase) { ::InvalidateRect(m_hWnd, nullptr, erase); }
-void CWnd::InvalidateRect(const RECT* rect, BOOL erase) { ::InvalidateRect(m_hWnd, rect, erase); }
-void CWnd::ValidateRect(const RECT* rect) { ::ValidateRect(m_hWnd, rect); }
-void CWnd::UpdateWindow() { ::UpdateWindow(m_hWnd); }
-BOOL CWnd::ShowWindow(int command) { return ::ShowWindow(m_hWnd, command); }
-BOOL CWnd::EnableWindow(BOOL enable) { return ::EnableWindow(m_hWnd, enable); }
-BOOL CWnd::IsWindowVisible() const { return ::IsWindowVisible(m_hWnd); }
-BOOL CWnd::IsIconic() const { return ::IsIconic(m_hWnd); }
+BOOL CWnd::ScreenToClient(POINT* point) const {
+  return ::ScreenToClient(m_hWnd, point);
+}
+void CWnd::Invalidate(BOOL erase) {
+  ::InvalidateRect(m_hWnd, nullptr, erase);
+}
+void CWnd::InvalidateRect(const RECT* rect, BOOL erase) {
+  ::InvalidateRect(m_hWnd, rect, erase);
+}
+void CWnd::ValidateRect(const RECT* rect) {
+  ::ValidateRect(m_hWnd, rect);
+}
+void CWnd::UpdateWindow() {
+  ::UpdateWindow(m_hWnd);
+}
+BOOL CWnd::ShowWindow(int command) {
+  return ::ShowWindow(m_hWnd, command);
+}
+BOOL CWnd::EnableWindow(BOOL enable) {
+  return ::EnableWindow(m_hWnd, enable);
+}
+BOOL CWnd::IsWindowVisible() const {
+  return ::IsWindowVisible(m_hWnd);
+}
+BOOL CWnd::IsIconic() const {
+  return ::IsIconic(m_hWnd);
+}
 
 void CWnd::MoveWindow(int x, int y, int width, int height, BOOL repaint) {
   ::MoveWindow(m_hWnd, x, y, width, height, repaint);
@@ -205,7 +246,9 @@ UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapseMs) {
   return ::SetTimer(m_hWnd, id, elapseMs, nullptr);
 }
 
-BOOL CWnd::KillTimer(UINT_PTR id) { return ::KillTimer(m_hWnd, id); }
+BOOL CWnd::KillTimer(UINT_PTR id) {
+  return ::KillTimer(m_hWnd, id);
+}
 
 DWORD CWnd::GetStyle() const {
   return static_cast<DWORD>(::GetWindowLongPtrW(m_hWnd, GWL_STYLE));
@@ -218,13 +261,14 @@ BOOL CWnd::ModifyStyle(DWORD remove, DWORD add, UINT swpFlags) {
   ::SetWindowLongPtrW(m_hWnd, GWL_STYLE, static_cast<LONG_PTR>(changed));
   if (swpFlags != 0) {
     ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,
-                   SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED |
-                       swpFlags);
+                   SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED | swpFlags);
   }
   return TRUE;
 }
 
-int CWnd::SetWindowRgn(HRGN region, BOOL redraw) { return ::SetWindowRgn(m_hWnd, region, redraw); }
+int CWnd::SetWindowRgn(HRGN region, BOOL redraw) {
+  return ::SetWindowRgn(m_hWnd, region, redraw);
+}
 
 void CWnd::SetFont(HFONT font, BOOL redraw) {
   ::SendMessageW(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), MAKELPARAM(redraw, 0));
@@ -235,11 +279,13 @@ HFONT CWnd::GetFont() const {
 }
 
 HICON CWnd::SetIcon(HICON icon, BOOL big) {
-  return reinterpret_cast<HICON>(::SendMessageW(m_hWnd, WM_SETICON, big ? ICON_BIG : ICON_SMALL,
-                                                reinterpret_cast<LPARAM>(icon)));
+  return reinterpret_cast<HICON>(
+      ::SendMessageW(m_hWnd, WM_SETICON, big ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(icon)));
 }
 
-HMENU CWnd::GetSystemMenu(BOOL revert) const { return ::GetSystemMenu(m_hWnd, revert); }
+HMENU CWnd::GetSystemMenu(BOOL revert) const {
+  return ::GetSystemMenu(m_hWnd, revert);
+}
 
 BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   return ::PostMessageW(m_hWnd, message, wParam, lParam);

@@ -26,8 +26,8 @@ class CWnd {
   BOOL SubclassDlgItem(UINT id, CWnd* parent);
   HWND UnsubclassWindow();
   // Creates a child window owned by this object (destroyed with it).
-  BOOL CreateChild(const wchar_t* className, const wchar_t* text, DWORD style,
-                   const RECT& rect, CWnd* parent, UINT id, DWORD exStyle = 0);
+  BOOL CreateChild(const wchar_t* className, const wchar_t* text, DWORD style, const RECT& rect, CWnd* parent, UINT id,
+                   DWORD exStyle = 0);
   BOOL DestroyWindow();
 
   BOOL IsWindow() const;

@@ -19,8 +19,7 @@ bool ShowsBar(int position, int lower, int upper) {
 }
 
 int BarExtent(int position, int upper, int size) {
-  return Truncate(static_cast<float>(position) / static_cast<float>(upper) *
-                  static_cast<float>(size));
+  return Truncate(static_cast<float>(position) / static_cast<float>(upper) * static_cast<float>(size));
 }
 
 BandPlan PlanBands(ColorRef start, ColorRef end, int size) {
@@ -77,12 +76,10 @@ std::vector<Fill> PlanBar(const BarInput& input) {
   if (plan.solid) {
     // One band reaching one pixel past the extent, where one-pixel bands would stop.
     const int farEdge = input.extent + 1 < size ? input.extent + 1 : size;
-    Rect band = input.vertical ? Rect{0, 0, input.width + 1, farEdge}
-                               : Rect{0, 0, farEdge, input.height + 1};
+    Rect band = input.vertical ? Rect{0, 0, input.width + 1, farEdge} : Rect{0, 0, farEdge, input.height + 1};
     fills.push_back(Fill{band, input.start});
     if (farEdge > input.extent) {
-      fills.push_back(Fill{RestBeyond(farEdge, input.width, input.height, input.vertical),
-                           input.background});
+      fills.push_back(Fill{RestBeyond(farEdge, input.width, input.height, input.vertical), input.background});
     }
     return fills;
   }
@@ -91,8 +88,7 @@ std::vector<Fill> PlanBar(const BarInput& input) {
     fills.push_back(Fill{band, BandColor(plan, input.start, i)});
     const int farEdge = input.vertical ? band.bottom : band.right;
     if (farEdge > input.extent) {
-      fills.push_back(Fill{RestBeyond(farEdge, input.width, input.height, input.vertical),
-                           input.background});
+      fills.push_back(Fill{RestBeyond(farEdge, input.width, input.height, input.vertical), input.background});
       break;
     }
   }
@@ -100,8 +96,7 @@ std::vector<Fill> PlanBar(const BarInput& input) {
 }
 
 std::string PercentText(int position, int lower, int upper) {
-  const float percent = static_cast<float>(position - lower) * 100.0f /
-                        static_cast<float>(upper - lower);
+  const float percent = static_cast<float>(position - lower) * 100.0f / static_cast<float>(upper - lower);
   char text[64];
   std::snprintf(text, sizeof text, "%3.0f %%", static_cast<double>(percent));
   return text;

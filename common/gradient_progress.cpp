@@ -12,8 +12,7 @@ CCustomMemDC::CCustomMemDC(HDC target) : m_hTarget(target) {
   ::GetClipBox(target, &m_rect);
   HDC memory = ::CreateCompatibleDC(target);
   if (!memory) return;  // draw directly rather than not at all
-  if (!m_bitmap.CreateCompatibleBitmap(target, m_rect.right - m_rect.left,
-                                       m_rect.bottom - m_rect.top)) {
+  if (!m_bitmap.CreateCompatibleBitmap(target, m_rect.right - m_rect.left, m_rect.bottom - m_rect.top)) {
     ::DeleteDC(memory);
     return;
   }
@@ -26,8 +25,8 @@ CCustomMemDC::CCustomMemDC(HDC target) : m_hTarget(target) {
 
 CCustomMemDC::~CCustomMemDC() {
   if (!m_bMemDC) return;
-  ::BitBlt(m_hTarget, m_rect.left, m_rect.top, m_rect.right - m_rect.left,
-           m_rect.bottom - m_rect.top, m_hDC, m_rect.left, m_rect.top, SRCCOPY);
+  ::BitBlt(m_hTarget, m_rect.left, m_rect.top, m_rect.right - m_rect.left, m_rect.bottom - m_rect.top, m_hDC,
+           m_rect.left, m_rect.top, SRCCOPY);
   ::SelectObject(m_hDC, m_hOldBitmap);
   // CDC deletes the memory DC, then m_bitmap deletes the bitmap.
 }
@@ -47,16 +46,22 @@ int CGradientProgressCtrl::SetPos(int pos) {
   return CProgressCtrl::SetPos(pos);
 }
 
-bool CGradientProgressCtrl::IsVertical() const { return (GetStyle() & PBS_VERTICAL) != 0; }
+bool CGradientProgressCtrl::IsVertical() const {
+  return (GetStyle() & PBS_VERTICAL) != 0;
+}
 
 void CGradientProgressCtrl::OnPaint() {
   CPaintDC dc(this);
   PaintBar(dc);
 }
 
-BOOL CGradientProgressCtrl::OnEraseBkgnd(HDC) { return TRUE; }
+BOOL CGradientProgressCtrl::OnEraseBkgnd(HDC) {
+  return TRUE;
+}
 
-void CGradientProgressCtrl::OnPrintClient(HDC hdc, UINT) { PaintBar(hdc); }
+void CGradientProgressCtrl::OnPrintClient(HDC hdc, UINT) {
+  PaintBar(hdc);
+}
 
 void CGradientProgressCtrl::PaintBar(HDC hdc) {
   RECT client{};
@@ -95,8 +100,7 @@ void CGradientProgressCtrl::DrawPercentText(HDC hdc, const RECT& client) {
   const int oldMode = dc.SetBkMode(TRANSPARENT);
   const COLORREF oldColor = dc.SetTextColor(m_clrText);
   RECT rect = client;
-  dc.DrawTextW(text.c_str(), static_cast<int>(text.size()), &rect,
-               DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  dc.DrawTextW(text.c_str(), static_cast<int>(text.size()), &rect, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
   dc.SetTextColor(oldColor);
   dc.SetBkMode(oldMode);
 }

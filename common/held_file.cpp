@@ -60,9 +60,13 @@ std::optional<std::string> HeldFile::ReadAll() const {
   return content;
 }
 
-bool HeldFile::MoveTo(const std::wstring& destination) const { return Rename(destination, false); }
+bool HeldFile::MoveTo(const std::wstring& destination) const {
+  return Rename(destination, false);
+}
 
-bool HeldFile::ReplaceTo(const std::wstring& destination) const { return Rename(destination, true); }
+bool HeldFile::ReplaceTo(const std::wstring& destination) const {
+  return Rename(destination, true);
+}
 
 bool HeldFile::Rename(const std::wstring& destination, bool replaceExisting) const {
   if (!IsOpen()) {
@@ -81,8 +85,8 @@ bool HeldFile::Rename(const std::wstring& destination, bool replaceExisting) con
 }
 
 bool HeldFile::CopyTo(const std::wstring& destination) const {
-  UniqueHandle copy(CreateFileW(destination.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                nullptr));
+  UniqueHandle copy(
+      CreateFileW(destination.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!copy) return false;
   DWORD error = 0;
   const bool read = ReadEach([&](const char* data, DWORD size) {

@@ -16,8 +16,8 @@ namespace qo {
 class HeldFile {
  public:
   enum class Use {
-    Read,          // digest, read, start as a program
-    ReadAndMove,   // also MoveTo
+    Read,         // digest, read, start as a program
+    ReadAndMove,  // also MoveTo
   };
 
   // Opens an existing file for reading, sharing it for reading only. Fails (see OpenError) when

@@ -27,8 +27,7 @@ char g_versionText[kVersionBufferBytes];
 LSTATUS QueryVersionValue(HKEY key, std::string& text) {
   wchar_t value[kVersionBufferBytes / sizeof(wchar_t)] = {};
   DWORD size = kVersionBufferBytes;
-  const LSTATUS status =
-      RegQueryValueExW(key, kValueName, nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size);
+  const LSTATUS status = RegQueryValueExW(key, kValueName, nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size);
   if (status != ERROR_SUCCESS) return status;
   // A value that fills the buffer has no zero after it: never read beyond what was returned.
   text = NarrowRegistryText(value, size < kVersionBufferBytes ? size : kVersionBufferBytes);

@@ -17,8 +17,12 @@ void QueryInstalledVersionFor(Program program, std::wstring& out);
 
 }  // namespace qo
 
-inline const char* GetInstalledVersion() { return qo::InstalledVersionText(); }
+inline const char* GetInstalledVersion() {
+  return qo::InstalledVersionText();
+}
 
 #if defined(QO_HAS_PROGRAM)
-inline void QueryInstalledVersion(std::wstring& out) { qo::QueryInstalledVersionFor(qo::kThisProgram, out); }
+inline void QueryInstalledVersion(std::wstring& out) {
+  qo::QueryInstalledVersionFor(qo::kThisProgram, out);
+}
 #endif

@@ -21,7 +21,9 @@ LocalTime ReadLocalClock() {
   return {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
 }
 
-const char* FilePrefixOf(Program program) { return program == Program::Launcher ? "Launcher" : "Updater"; }
+const char* FilePrefixOf(Program program) {
+  return program == Program::Launcher ? "Launcher" : "Updater";
+}
 
 // One level only; errors are ignored, the open that follows decides.
 void CreateFolderIfMissing(const char* path) {
@@ -29,13 +31,19 @@ void CreateFolderIfMissing(const char* path) {
 }
 
 // Text append mode, shared with other readers and writers.
-UniqueFile OpenLogFile(const std::string& name) { return UniqueFile(_fsopen(name.c_str(), "a+", _SH_DENYNO)); }
+UniqueFile OpenLogFile(const std::string& name) {
+  return UniqueFile(_fsopen(name.c_str(), "a+", _SH_DENYNO));
+}
 
 }  // namespace
 
-void SetLogClock(LogClock clock) { g_clock = clock; }
+void SetLogClock(LogClock clock) {
+  g_clock = clock;
+}
 
-LocalTime CurrentLogTime() { return g_clock != nullptr ? g_clock() : ReadLocalClock(); }
+LocalTime CurrentLogTime() {
+  return g_clock != nullptr ? g_clock() : ReadLocalClock();
+}
 
 void AppendLogLine(Program program, const char* text, bool trySecondFile) {
   // File name and prefix come from the same reading, so a line lands in the day it shows.

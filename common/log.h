@@ -33,7 +33,9 @@ LocalTime CurrentLogTime();
 
 #if defined(QO_HAS_PROGRAM)
 // Appends one line to today's file of the calling program (dialog threads).
-inline void WriteLog(const char* text) { qo::AppendLogLine(qo::kThisProgram, text); }
+inline void WriteLog(const char* text) {
+  qo::AppendLogLine(qo::kThisProgram, text);
+}
 
 // printf-style WriteLog; the formatted text is cut to the line buffer.
 inline void WriteLogF(const char* format, ...) {
@@ -45,6 +47,8 @@ inline void WriteLogF(const char* format, ...) {
 
 #if defined(QO_PROGRAM_LAUNCHER)
 // The launcher's worker threads: WriteLog that falls back to the day's "Launcher2_" file.
-inline void WriteThreadLog(const char* text) { qo::AppendLogLine(qo::Program::Launcher, text, true); }
+inline void WriteThreadLog(const char* text) {
+  qo::AppendLogLine(qo::Program::Launcher, text, true);
+}
 #endif
 #endif

@@ -6,13 +6,12 @@ namespace qo {
 
 std::string FormatLogPrefix(const LocalTime& time) {
   char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "[%4d-%02d-%02d %02d:%02d:%02d] ", time.year, time.month, time.day,
-                time.hour, time.minute, time.second);
+  std::snprintf(buffer, sizeof buffer, "[%4d-%02d-%02d %02d:%02d:%02d] ", time.year, time.month, time.day, time.hour,
+                time.minute, time.second);
   return buffer;
 }
 
-std::string DailyLogFileName(std::string_view folderWithBackslash, std::string_view filePrefix,
-                             const LocalTime& time) {
+std::string DailyLogFileName(std::string_view folderWithBackslash, std::string_view filePrefix, const LocalTime& time) {
   char date[64];
   std::snprintf(date, sizeof date, "_%04d%02d%02d.txt", time.year, time.month, time.day);
   std::string name;

@@ -27,8 +27,7 @@ std::string FormatLogPrefix(const LocalTime& time);
 
 // folderWithBackslash + filePrefix + "_%04d%02d%02d.txt", e.g. "...\Logs\" "Launcher" -> Launcher_20240917.txt.
 // A name that would not fit kLogFileNameBufferSize is cut to it.
-std::string DailyLogFileName(std::string_view folderWithBackslash, std::string_view filePrefix,
-                             const LocalTime& time);
+std::string DailyLogFileName(std::string_view folderWithBackslash, std::string_view filePrefix, const LocalTime& time);
 
 // Prefix followed by the caller's text, cut so that it fits kLogLineBufferSize with its zero:
 // a text longer than the room left after the prefix loses its tail (and so its line end).

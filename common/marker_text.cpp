@@ -6,8 +6,12 @@
 namespace qo {
 namespace {
 
-bool IsCBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsCBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 }  // namespace
 
@@ -18,7 +22,8 @@ std::string_view WithoutOneLineEnd(std::string_view line) {
 
 std::int32_t MarkerNumber(std::string_view text) {
   std::size_t i = 0;
-  while (i < text.size() && IsCBlank(text[i])) ++i;
+  while (i < text.size() && IsCBlank(text[i]))
+    ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
     negative = text[i] == '-';

@@ -28,7 +28,9 @@ struct RecordedKill {
   bool raisePrivilege;
 };
 
-bool Contains(const char* text, const char* part) { return text != nullptr && std::strstr(text, part) != nullptr; }
+bool Contains(const char* text, const char* part) {
+  return text != nullptr && std::strstr(text, part) != nullptr;
+}
 
 // A recorded id is only trusted when it names a player process; anything else is treated as
 // gone, since any local user can write the PID files and we run elevated.

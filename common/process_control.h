@@ -33,7 +33,9 @@ bool WriteLauncherPidFile(unsigned long processId);
 }  // namespace qo
 
 #if defined(QO_PROGRAM_LAUNCHER)
-inline void KillRecordedProcesses(const char* exeName) { qo::KillRecordedProcessesFor(qo::Program::Launcher, exeName); }
+inline void KillRecordedProcesses(const char* exeName) {
+  qo::KillRecordedProcessesFor(qo::Program::Launcher, exeName);
+}
 #elif defined(QO_PROGRAM_UPDATER)
 inline void KillRecordedProcesses(unsigned pauseMs = qo::kUpdaterKillPauseMs) {
   qo::KillRecordedProcessesFor(qo::Program::Updater, "MivoPlayer.exe", pauseMs);
@@ -41,5 +43,7 @@ inline void KillRecordedProcesses(unsigned pauseMs = qo::kUpdaterKillPauseMs) {
 #endif
 
 #if defined(QO_HAS_PROGRAM)
-inline void KillPlayerProcesses() { qo::KillPlayerProcessesFor(qo::kThisProgram); }
+inline void KillPlayerProcesses() {
+  qo::KillPlayerProcessesFor(qo::kThisProgram);
+}
 #endif

@@ -21,7 +21,9 @@ constexpr std::array<std::uint32_t, 8> kInitialState = {
     0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19,
 };
 
-constexpr std::uint32_t RotateRight(std::uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
+constexpr std::uint32_t RotateRight(std::uint32_t x, int n) {
+  return (x >> n) | (x << (32 - n));
+}
 
 std::uint32_t BigEndian32(const std::uint8_t* p) {
   return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
@@ -35,7 +37,9 @@ int HexValue(char c) {
 
 }  // namespace
 
-Sha256::Sha256() { Reset(); }
+Sha256::Sha256() {
+  Reset();
+}
 
 void Sha256::Reset() {
   state_ = kInitialState;
@@ -45,7 +49,8 @@ void Sha256::Reset() {
 
 void Sha256::Compress(const std::uint8_t* block) {
   std::array<std::uint32_t, 64> w;
-  for (int i = 0; i < 16; ++i) w[i] = BigEndian32(block + 4 * i);
+  for (int i = 0; i < 16; ++i)
+    w[i] = BigEndian32(block + 4 * i);
   for (int i = 16; i < 64; ++i) {
     const std::uint32_t s0 = RotateRight(w[i - 15], 7) ^ RotateRight(w[i - 15], 18) ^ (w[i - 15] >> 3);
     const std::uint32_t s1 = RotateRight(w[i - 2], 17) ^ RotateRight(w[i - 2], 19) ^ (w[i - 2] >> 10);
@@ -92,7 +97,8 @@ void Sha256::Update(const void* data, std::size_t size) {
     Compress(buffer_.data());
     buffered_ = 0;
   }
-  for (; size >= buffer_.size(); bytes += buffer_.size(), size -= buffer_.size()) Compress(bytes);
+  for (; size >= buffer_.size(); bytes += buffer_.size(), size -= buffer_.size())
+    Compress(bytes);
   if (size > 0) std::memcpy(buffer_.data(), bytes, size);
   buffered_ = size;
 }
@@ -103,11 +109,13 @@ Sha256Digest Sha256::Finish() {
   std::array<std::uint8_t, 72> tail{};
   tail[0] = 0x80;
   const std::size_t zeros = (buffered_ < 56 ? 56 - buffered_ : 120 - buffered_) - 1;
-  for (int i = 0; i < 8; ++i) tail[1 + zeros + i] = static_cast<std::uint8_t>(totalBits >> (56 - 8 * i));
+  for (int i = 0; i < 8; ++i)
+    tail[1 + zeros + i] = static_cast<std::uint8_t>(totalBits >> (56 - 8 * i));
   Update(tail.data(), 1 + zeros + 8);
   Sha256Digest digest;
   for (int i = 0; i < 8; ++i) {
-    for (int j = 0; j < 4; ++j) digest[4 * i + j] = static_cast<std::uint8_t>(state_[i] >> (24 - 8 * j));
+    for (int j = 0; j < 4; ++j)
+      digest[4 * i + j] = static_cast<std::uint8_t>(state_[i] >> (24 - 8 * j));
   }
   Reset();
   return digest;

@@ -30,7 +30,8 @@ struct CheckedStagedFile {
 };
 
 // A file found below C:\Windows\Temp\<version>\ (its full path, either letter case).
-CheckedStagedFile CheckStagedFile(const StagingRecord& record, std::string_view version, const std::wstring& stagedPath);
+CheckedStagedFile CheckStagedFile(const StagingRecord& record, std::string_view version,
+                                  const std::wstring& stagedPath);
 
 struct CheckedDeletionList {
   StagedCheck check = StagedCheck::NotRecorded;

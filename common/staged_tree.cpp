@@ -48,8 +48,7 @@ bool NarrowExactly(std::wstring_view wide, std::string& narrow) {
       WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), length, nullptr, 0, nullptr, &usedDefault);
   if (bytes <= 0 || usedDefault) return false;
   narrow.assign(static_cast<size_t>(bytes), '\0');
-  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), length, narrow.data(), bytes, nullptr,
-                      &usedDefault);
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), length, narrow.data(), bytes, nullptr, &usedDefault);
   if (usedDefault || FromActiveCodePage(narrow) != wide) {
     narrow.clear();
     return false;
@@ -57,8 +56,8 @@ bool NarrowExactly(std::wstring_view wide, std::string& narrow) {
   return true;
 }
 
-StagedFileCheck CheckStagedFile(const std::wstring& source, const std::wstring& destination,
-                                std::string& narrowSource, std::string& narrowDestination) {
+StagedFileCheck CheckStagedFile(const std::wstring& source, const std::wstring& destination, std::string& narrowSource,
+                                std::string& narrowDestination) {
   if (!NarrowExactly(source, narrowSource) || !NarrowExactly(destination, narrowDestination))
     return StagedFileCheck::NameNotExact;
   if (!FitsWithTemp(narrowSource, source, 0) || !FitsWithTemp(narrowDestination, destination, kTempSuffix.size()))

@@ -31,8 +31,8 @@ enum class StagedFileCheck { Usable, NameNotExact, PathTooLong };
 
 // A staged file and its destination: both convert exactly, and both (the destination with room
 // for ".tmp" after it) fit the narrow limits. Fills the narrow forms of both paths when usable.
-StagedFileCheck CheckStagedFile(const std::wstring& source, const std::wstring& destination,
-                                std::string& narrowSource, std::string& narrowDestination);
+StagedFileCheck CheckStagedFile(const std::wstring& source, const std::wstring& destination, std::string& narrowSource,
+                                std::string& narrowDestination);
 
 // True when a staged tree (no trailing backslash) holds a file the merge would move to
 // mergeRoot: stops at the first one. Reparse points and directories whose path does not convert

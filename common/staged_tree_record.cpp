@@ -11,7 +11,9 @@ namespace {
 
 constexpr const char* kStagedTrees[] = {"Program Files\\Quelto Player", "ProgramData\\Quelto Player"};
 
-std::string WithCode(const std::string& text, DWORD code) { return text + " (error " + std::to_string(code) + ")"; }
+std::string WithCode(const std::string& text, DWORD code) {
+  return text + " (error " + std::to_string(code) + ")";
+}
 
 std::wstring Widen(const std::string& text) {
   const int size = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);

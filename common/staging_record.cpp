@@ -13,13 +13,20 @@ constexpr std::string_view kTreeRoots[][2] = {
     {"ProgramData", "Quelto Player"},
 };
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool IsSeparator(char c) {
+  return c == '\\' || c == '/';
+}
+char FoldAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 std::string Folded(std::string_view text) {
   std::string folded(text);
-  for (char& c : folded) c = FoldAscii(c);
+  for (char& c : folded)
+    c = FoldAscii(c);
   return folded;
 }
 
@@ -195,8 +202,7 @@ bool StagingRecord::AddVersion(std::string_view version) {
   return true;
 }
 
-bool StagingRecord::AddFile(std::string_view version, std::string_view relativePath,
-                            const Sha256Digest& digest) {
+bool StagingRecord::AddFile(std::string_view version, std::string_view relativePath, const Sha256Digest& digest) {
   Version* v = Find(version);
   const std::optional<std::string> path = StagedRelativePath(relativePath);
   if (v == nullptr || !path) return false;
@@ -230,17 +236,19 @@ std::string StagingRecord::Text() const {
   line({kStagingRecordHeader});
   for (const Version& v : versions_) {
     line({"version", v.name});
-    for (const File& f : v.files) line({"file", v.name, DigestHex(f.digest), f.path});
+    for (const File& f : v.files)
+      line({"file", v.name, DigestHex(f.digest), f.path});
     if (v.deletionList) line({"deletes", v.name, DigestHex(*v.deletionList)});
   }
   if (updater_) line({"updater", DigestHex(*updater_)});
   return text;
 }
 
-bool StagingRecord::HasVersion(std::string_view version) const { return Find(version) != nullptr; }
+bool StagingRecord::HasVersion(std::string_view version) const {
+  return Find(version) != nullptr;
+}
 
-std::optional<Sha256Digest> StagingRecord::FileDigest(std::string_view version,
-                                                      std::string_view relativePath) const {
+std::optional<Sha256Digest> StagingRecord::FileDigest(std::string_view version, std::string_view relativePath) const {
   const Version* v = Find(version);
   const std::optional<std::string> path = StagedRelativePath(relativePath);
   if (v == nullptr || !path) return std::nullopt;
@@ -257,7 +265,8 @@ std::optional<Sha256Digest> StagingRecord::DeletionListDigest(std::string_view v
 
 std::vector<std::string> StagingRecord::Versions() const {
   std::vector<std::string> names;
-  for (const Version& v : versions_) names.push_back(v.name);
+  for (const Version& v : versions_)
+    names.push_back(v.name);
   return names;
 }
 

@@ -18,12 +18,13 @@ constexpr DWORD kValueChars = 80;
 std::optional<std::string> RegistryDigestText() {
   wchar_t value[kValueChars] = {};
   DWORD bytes = sizeof value;
-  const LSTATUS status = RegGetValueW(HKEY_LOCAL_MACHINE, kStagingRecordKeyW, kStagingRecordValueW, RRF_RT_REG_SZ,
-                                      nullptr, value, &bytes);
+  const LSTATUS status =
+      RegGetValueW(HKEY_LOCAL_MACHINE, kStagingRecordKeyW, kStagingRecordValueW, RRF_RT_REG_SZ, nullptr, value, &bytes);
   if (status == ERROR_FILE_NOT_FOUND) return std::nullopt;
   if (status != ERROR_SUCCESS) return std::string();
   std::string text;
-  for (const wchar_t* c = value; *c != L'\0'; ++c) text.push_back(*c < 0x80 ? static_cast<char>(*c) : '?');
+  for (const wchar_t* c = value; *c != L'\0'; ++c)
+    text.push_back(*c < 0x80 ? static_cast<char>(*c) : '?');
   return text;
 }
 
@@ -33,8 +34,8 @@ bool WriteRecordFile(const std::string& text, DWORD& error) {
     error = GetLastError();
     return false;
   }
-  UniqueHandle file(CreateFileW(kStagingRecordFileW, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                nullptr));
+  UniqueHandle file(
+      CreateFileW(kStagingRecordFileW, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
   DWORD written = 0;
   if (!file || !WriteFile(file.Get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
       written != text.size()) {
@@ -86,8 +87,8 @@ bool RemoveStagingRecord(DWORD& error) {
 
 std::string Utf8FromWide(std::wstring_view text) {
   if (text.empty()) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                       nullptr);
+  const int size =
+      WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
   std::string utf8(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
   if (size > 0) {
     WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), size, nullptr, nullptr);

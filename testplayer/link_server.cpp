@@ -15,163 +15,141 @@ namespace {
 constexpr unsigned short kPort = 8124;
 
 class Socket {
-public:
-    explicit Socket(SOCKET s = INVALID_SOCKET) : m_s(s) {}
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
-    Socket(Socket&& o) noexcept : m_s(o.m_s) { o.m_s = INVALID_SOCKET; }
-    Socket& operator=(Socket&& o) noexcept
-    {
-        if (this != &o) {
-            Reset();
-            m_s = o.m_s;
-            o.m_s = INVALID_SOCKET;
-        }
-        return *this;
+ public:
+  explicit Socket(SOCKET s = INVALID_SOCKET) : m_s(s) {}
+  Socket(const Socket&) = delete;
+  Socket& operator=(const Socket&) = delete;
+  Socket(Socket&& o) noexcept : m_s(o.m_s) { o.m_s = INVALID_SOCKET; }
+  Socket& operator=(Socket&& o) noexcept {
+    if (this != &o) {
+      Reset();
+      m_s = o.m_s;
+      o.m_s = INVALID_SOCKET;
     }
-    ~Socket() { Reset(); }
-    void Reset()
-    {
-        if (m_s != INVALID_SOCKET)
-            closesocket(m_s);
-        m_s = INVALID_SOCKET;
-    }
-    SOCKET get() const { return m_s; }
-    bool valid() const { return m_s != INVALID_SOCKET; }
+    return *this;
+  }
+  ~Socket() { Reset(); }
+  void Reset() {
+    if (m_s != INVALID_SOCKET) closesocket(m_s);
+    m_s = INVALID_SOCKET;
+  }
+  SOCKET get() const { return m_s; }
+  bool valid() const { return m_s != INVALID_SOCKET; }
 
-private:
-    SOCKET m_s;
+ private:
+  SOCKET m_s;
 };
 
-Socket Listen()
-{
-    Socket s(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
-    if (!s.valid())
-        return s;
-    BOOL reuse = TRUE;
-    setsockopt(s.get(), SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&reuse), sizeof reuse);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(kPort);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(s.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(s.get(), 4) != 0) {
-        LogEvent("listen failed " + std::to_string(WSAGetLastError()));
-        s.Reset();
-    }
-    return s;
+Socket Listen() {
+  Socket s(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+  if (!s.valid()) return s;
+  BOOL reuse = TRUE;
+  setsockopt(s.get(), SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&reuse), sizeof reuse);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(kPort);
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (bind(s.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(s.get(), 4) != 0) {
+    LogEvent("listen failed " + std::to_string(WSAGetLastError()));
+    s.Reset();
+  }
+  return s;
 }
 
-Socket ConnectTo(const std::string& hostPort)
-{
-    const auto colon = hostPort.rfind(':');
-    if (colon == std::string::npos)
-        return Socket();
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    const std::string host = hostPort.substr(0, colon), port = hostPort.substr(colon + 1);
-    if (getaddrinfo(host.c_str(), port.c_str(), &hints, &found) != 0 || !found)
-        return Socket();
-    Socket s(socket(found->ai_family, found->ai_socktype, found->ai_protocol));
-    if (s.valid() && connect(s.get(), found->ai_addr, static_cast<int>(found->ai_addrlen)) != 0)
-        s.Reset();
-    freeaddrinfo(found);
-    return s;
+Socket ConnectTo(const std::string& hostPort) {
+  const auto colon = hostPort.rfind(':');
+  if (colon == std::string::npos) return Socket();
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  const std::string host = hostPort.substr(0, colon), port = hostPort.substr(colon + 1);
+  if (getaddrinfo(host.c_str(), port.c_str(), &hints, &found) != 0 || !found) return Socket();
+  Socket s(socket(found->ai_family, found->ai_socktype, found->ai_protocol));
+  if (s.valid() && connect(s.get(), found->ai_addr, static_cast<int>(found->ai_addrlen)) != 0) s.Reset();
+  freeaddrinfo(found);
+  return s;
 }
 
-bool SendText(SOCKET s, const std::string& text)
-{
-    return text.empty() || send(s, text.data(), static_cast<int>(text.size()), 0) == static_cast<int>(text.size());
+bool SendText(SOCKET s, const std::string& text) {
+  return text.empty() || send(s, text.data(), static_cast<int>(text.size()), 0) == static_cast<int>(text.size());
 }
 
 // Forward the word to the relay address and hand back what comes back.
-bool RelayWord(Socket& relay, const std::string& target, SOCKET client, const std::string& word)
-{
-    if (!relay.valid())
-        relay = ConnectTo(target);
-    if (!relay.valid() || !SendText(relay.get(), word)) {
-        LogEvent("relay failed for " + word);
-        return false;
-    }
-    char buf[1024];
-    const int n = recv(relay.get(), buf, sizeof buf, 0);
-    if (n <= 0) {
-        LogEvent("relay closed on " + word);
-        return false;
-    }
-    const std::string answer(buf, static_cast<std::size_t>(n));
-    LogEvent("sent " + answer);
-    return SendText(client, answer);
+bool RelayWord(Socket& relay, const std::string& target, SOCKET client, const std::string& word) {
+  if (!relay.valid()) relay = ConnectTo(target);
+  if (!relay.valid() || !SendText(relay.get(), word)) {
+    LogEvent("relay failed for " + word);
+    return false;
+  }
+  char buf[1024];
+  const int n = recv(relay.get(), buf, sizeof buf, 0);
+  if (n <= 0) {
+    LogEvent("relay closed on " + word);
+    return false;
+  }
+  const std::string answer(buf, static_cast<std::size_t>(n));
+  LogEvent("sent " + answer);
+  return SendText(client, answer);
 }
 
 // Returns false when the link is to be closed.
-bool AnswerWord(const Scenario& sc, SOCKET client, const std::string& word)
-{
-    const WordScenario& w = sc.ForWord(word);
-    if (w.close) {
-        LogEvent("closing on " + word);
-        return false;
-    }
-    if (word == "doupdate")
-        StageVersions(sc);
-    if (w.delayMs > 0)
-        Sleep(static_cast<DWORD>(w.delayMs));
-    if (w.silent) {
-        LogEvent("silent on " + word);
-        return true;
-    }
-    if (w.split && w.answer.size() > 1) {
-        const std::size_t half = w.answer.size() / 2;
-        SendText(client, w.answer.substr(0, half));
-        Sleep(300);
-        SendText(client, w.answer.substr(half));
-    } else {
-        SendText(client, w.answer);
-    }
-    LogEvent("sent " + w.answer);
+bool AnswerWord(const Scenario& sc, SOCKET client, const std::string& word) {
+  const WordScenario& w = sc.ForWord(word);
+  if (w.close) {
+    LogEvent("closing on " + word);
+    return false;
+  }
+  if (word == "doupdate") StageVersions(sc);
+  if (w.delayMs > 0) Sleep(static_cast<DWORD>(w.delayMs));
+  if (w.silent) {
+    LogEvent("silent on " + word);
     return true;
+  }
+  if (w.split && w.answer.size() > 1) {
+    const std::size_t half = w.answer.size() / 2;
+    SendText(client, w.answer.substr(0, half));
+    Sleep(300);
+    SendText(client, w.answer.substr(half));
+  } else {
+    SendText(client, w.answer);
+  }
+  LogEvent("sent " + w.answer);
+  return true;
 }
 
-void ServeClient(const Scenario& sc, SOCKET client)
-{
-    Socket relay;
-    char buf[1024];
-    for (;;) {
-        const int n = recv(client, buf, sizeof buf - 1, 0);
-        if (n <= 0) {
-            LogEvent("link closed by launcher");
-            return;
-        }
-        const std::string word(buf, static_cast<std::size_t>(n));
-        LogEvent("recv " + word);
-        const bool keep = sc.relay.empty() ? AnswerWord(sc, client, word) : RelayWord(relay, sc.relay, client, word);
-        if (!keep)
-            return;
+void ServeClient(const Scenario& sc, SOCKET client) {
+  Socket relay;
+  char buf[1024];
+  for (;;) {
+    const int n = recv(client, buf, sizeof buf - 1, 0);
+    if (n <= 0) {
+      LogEvent("link closed by launcher");
+      return;
     }
+    const std::string word(buf, static_cast<std::size_t>(n));
+    LogEvent("recv " + word);
+    const bool keep = sc.relay.empty() ? AnswerWord(sc, client, word) : RelayWord(relay, sc.relay, client, word);
+    if (!keep) return;
+  }
 }
 
 }  // namespace
 
-void RunLinkServer(const Scenario& sc)
-{
-    if (!sc.listen)
-        return;
-    if (sc.listenDelayMs > 0)
-        Sleep(static_cast<DWORD>(sc.listenDelayMs));
-    WSADATA wsa;
-    WSAStartup(MAKEWORD(2, 2), &wsa);
-    Socket server = Listen();
-    if (!server.valid())
-        return;
-    LogEvent("listening");
-    for (;;) {
-        Socket client(accept(server.get(), nullptr, nullptr));
-        if (!client.valid())
-            return;
-        LogEvent("accepted");
-        ServeClient(sc, client.get());
-    }
+void RunLinkServer(const Scenario& sc) {
+  if (!sc.listen) return;
+  if (sc.listenDelayMs > 0) Sleep(static_cast<DWORD>(sc.listenDelayMs));
+  WSADATA wsa;
+  WSAStartup(MAKEWORD(2, 2), &wsa);
+  Socket server = Listen();
+  if (!server.valid()) return;
+  LogEvent("listening");
+  for (;;) {
+    Socket client(accept(server.get(), nullptr, nullptr));
+    if (!client.valid()) return;
+    LogEvent("accepted");
+    ServeClient(sc, client.get());
+  }
 }
 
 }  // namespace testplayer

@@ -18,7 +18,7 @@ commands=(
   "x86_64-w64-mingw32-windres binutils-mingw-w64-x86-64"
   "wine wine" "wineserver wine" "wineboot wine"
   "Xvfb xvfb" "xdotool xdotool" "xdpyinfo x11-utils"
-  "convert imagemagick" "import imagemagick"
+  "convert imagemagick" "import imagemagick" "clang-format clang-format"
   "flock util-linux" "timeout coreutils"
 )
 for entry in "${commands[@]}"; do

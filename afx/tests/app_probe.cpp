@@ -26,8 +26,8 @@ class ClosingDialog : public CDialog {
 class ProbeApp : public CWinApp {
  public:
   BOOL InitInstance() override {
-    m_bSound = AfxGetApp() == this && m_hInstance == ::GetModuleHandleW(nullptr) &&
-               AfxGetInstanceHandle() == m_hInstance;
+    m_bSound =
+        AfxGetApp() == this && m_hInstance == ::GetModuleHandleW(nullptr) && AfxGetInstanceHandle() == m_hInstance;
     if (std::wcsstr(::GetCommandLineW(), L"--run")) {
       ::PostQuitMessage(31);
       return m_bSound;

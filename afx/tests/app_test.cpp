@@ -18,8 +18,8 @@ int RunBeside(const wchar_t* exeName, const wchar_t* arguments) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  if (!::CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        nullptr, &startup, &process)) {
+  if (!::CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process)) {
     return -1;
   }
   DWORD code = static_cast<DWORD>(-1);
@@ -39,9 +39,9 @@ TEST(AfxApp, EntryPointRunsTheApplicationObject) {
     const wchar_t* arguments;
     int exitCode;
   } cases[] = {
-      {L"afx_app_probe.exe", L"", 23},         // InitInstance FALSE: ExitInstance's code
-      {L"afx_app_probe.exe", L"--run", 31},    // InitInstance TRUE: Run until WM_QUIT
-      {L"afx_app_probe_w.exe", L"", 23},       // linked with -municode: wWinMain
+      {L"afx_app_probe.exe", L"", 23},       // InitInstance FALSE: ExitInstance's code
+      {L"afx_app_probe.exe", L"--run", 31},  // InitInstance TRUE: Run until WM_QUIT
+      {L"afx_app_probe_w.exe", L"", 23},     // linked with -municode: wWinMain
   };
   for (const Case& c : cases) {
     EXPECT_EQ(RunBeside(c.exe, c.arguments), c.exitCode) << c.exe << " " << c.arguments;

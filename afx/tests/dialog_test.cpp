@@ -44,9 +44,7 @@ class LifecycleDialog : public CDialog {
     boundTwice = label.m_hWnd == labelAtInit && UpdateData(FALSE) && label.m_hWnd == labelAtInit;
     return result;
   }
-  void DoDataExchange() override {
-    bindResults.push_back(label.SubclassDlgItem(IDC_TEST_LABEL, this));
-  }
+  void DoDataExchange() override { bindResults.push_back(label.SubclassDlgItem(IDC_TEST_LABEL, this)); }
   bool boundTwice = false;
   std::vector<BOOL> bindResults;
   void OnTimer(UINT_PTR id) override {
@@ -125,8 +123,8 @@ class HandlerDialog : public CDialog {
     dragIconResult = SendMessage(WM_QUERYDRAGICON);
     HWND label = GetDlgItem(IDC_TEST_LABEL);
     HDC dc = ::GetDC(label);
-    brushResult = ::SendMessageW(m_hWnd, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
-                                 reinterpret_cast<LPARAM>(label));
+    brushResult =
+        ::SendMessageW(m_hWnd, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(label));
     ::ReleaseDC(label, dc);
     EndDialog(77);
   }
@@ -351,16 +349,15 @@ class TextCounter : public CWnd {
 };
 
 TEST(AfxWnd, SubclassedWindowKeepsWorkingWhenItsObjectGoesFirst) {
-  HWND label = ::CreateWindowExW(0, L"STATIC", L"a", WS_POPUP, 0, 0, 50, 20, nullptr, nullptr,
-                                 nullptr, nullptr);
+  HWND label = ::CreateWindowExW(0, L"STATIC", L"a", WS_POPUP, 0, 0, 50, 20, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(label, nullptr);
   {
     TextCounter counter;
     ASSERT_TRUE(counter.SubclassWindow(label));
     EXPECT_EQ(CWnd::FromHandlePermanent(label), &counter);
     // Another party subclasses on top of us.
-    g_beforeOuter = reinterpret_cast<WNDPROC>(
-        ::SetWindowLongPtrW(label, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&OuterProc)));
+    g_beforeOuter =
+        reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(label, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&OuterProc)));
     ::SetWindowTextW(label, L"b");
     EXPECT_EQ(counter.texts, 1);
   }
@@ -373,8 +370,7 @@ TEST(AfxWnd, SubclassedWindowKeepsWorkingWhenItsObjectGoesFirst) {
 }
 
 TEST(AfxWnd, UnsubclassRestoresTheWindowProcedure) {
-  HWND label = ::CreateWindowExW(0, L"STATIC", L"a", WS_POPUP, 0, 0, 50, 20, nullptr, nullptr,
-                                 nullptr, nullptr);
+  HWND label = ::CreateWindowExW(0, L"STATIC", L"a", WS_POPUP, 0, 0, 50, 20, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(label, nullptr);
   const LONG_PTR original = ::GetWindowLongPtrW(label, GWLP_WNDPROC);
   {

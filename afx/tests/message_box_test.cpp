@@ -41,8 +41,7 @@ std::thread ClickBox(const wchar_t* caption, int button, BoxSeen& seen) {
     if (!seen.box) return;
     seen.owner = ::GetWindow(seen.box, GW_OWNER);
     // The icon is the one static control that holds an icon.
-    for (HWND child = ::GetWindow(seen.box, GW_CHILD); child;
-         child = ::GetWindow(child, GW_HWNDNEXT)) {
+    for (HWND child = ::GetWindow(seen.box, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
       HICON icon = reinterpret_cast<HICON>(::SendMessageW(child, STM_GETICON, 0, 0));
       if (icon) seen.icon = icon;
     }
@@ -67,7 +66,8 @@ TEST(AfxMessageBox, IconFollowsTheButtonSet) {
       {MB_YESNO | MB_ICONSTOP, MB_YESNO | MB_ICONSTOP},  // an explicit icon stays
       {MB_RETRYCANCEL, MB_RETRYCANCEL},
   };
-  for (const Case& c : cases) EXPECT_EQ(AfxMessageBoxStyle(c.type), c.style) << c.type;
+  for (const Case& c : cases)
+    EXPECT_EQ(AfxMessageBoxStyle(c.type), c.style) << c.type;
 }
 
 TEST(AfxMessageBox, OkBoxShowsTheExclamationIcon) {

@@ -208,9 +208,7 @@ TEST(AfxSocket, QuitMessageEndsTheWaitAndIsPostedAgain) {
   CSocket socket;
   ASSERT_TRUE(socket.Create());
   ASSERT_TRUE(socket.Connect(L"127.0.0.1", listener.Port()));
-  UINT_PTR timer = ::SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR, DWORD) {
-    ::PostQuitMessage(4);
-  });
+  UINT_PTR timer = ::SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR, DWORD) { ::PostQuitMessage(4); });
   char buffer[16];
   EXPECT_EQ(socket.Receive(buffer, sizeof buffer), SOCKET_ERROR);
   EXPECT_EQ(socket.GetLastError(), WSAEINTR);

@@ -56,8 +56,7 @@ TEST(AfxThread, JoinTimesOutWhileTheThreadWorks) {
 // tells us when.
 class TracedThread : public CWinThread {
  public:
-  TracedThread(AFX_THREADPROC proc, LPVOID param, HANDLE deleted)
-      : CWinThread(proc, param), m_deleted(deleted) {}
+  TracedThread(AFX_THREADPROC proc, LPVOID param, HANDLE deleted) : CWinThread(proc, param), m_deleted(deleted) {}
   ~TracedThread() override { ::SetEvent(m_deleted); }
 
  private:

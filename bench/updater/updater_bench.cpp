@@ -32,7 +32,6 @@ double NowMs() {
   return 1000.0 * static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
-
 std::wstring FileName(int index) {
   wchar_t name[32];
   std::swprintf(name, 32, L"f%05d.bin", index);
@@ -119,7 +118,8 @@ double TimeBareLoop(const Scenario& scenario, int files, bool deleteFirst) {
   const std::vector<std::wstring> targets = Layout(kData, files, scenario.folders);
   if (!WriteAll(sources)) return -1;
   if (scenario.olderCopies && !WriteAll(targets)) return -1;
-  for (int k = 0; k < scenario.folders; ++k) qotest::CreateFolders(kData + L"\\bulk" + std::to_wstring(k));
+  for (int k = 0; k < scenario.folders; ++k)
+    qotest::CreateFolders(kData + L"\\bulk" + std::to_wstring(k));
   const double start = NowMs();
   for (size_t i = 0; i < sources.size(); ++i) {
     const bool exists = GetFileAttributesW(targets[i].c_str()) != INVALID_FILE_ATTRIBUTES;

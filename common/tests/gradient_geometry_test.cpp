@@ -26,12 +26,11 @@ TEST(GradientRules, BarShownOnlyAboveLowerUpToUpper) {
     int position, lower, upper;
     bool shown;
   } cases[] = {
-      {1, 0, 10, true},  {0, 0, 10, false},   {10, 0, 10, true},  {11, 0, 10, false},
-      {-1, 0, 10, false}, {5, 5, 10, false},  {6, 5, 10, true},   {70000, 0, 70000, true},
+      {1, 0, 10, true},   {0, 0, 10, false}, {10, 0, 10, true}, {11, 0, 10, false},
+      {-1, 0, 10, false}, {5, 5, 10, false}, {6, 5, 10, true},  {70000, 0, 70000, true},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ShowsBar(c.position, c.lower, c.upper), c.shown)
-        << c.position << " in " << c.lower << ".." << c.upper;
+    EXPECT_EQ(ShowsBar(c.position, c.lower, c.upper), c.shown) << c.position << " in " << c.lower << ".." << c.upper;
   }
 }
 
@@ -39,14 +38,14 @@ TEST(GradientRules, ExtentIsPositionOverUpperTimesSizeTruncated) {
   struct Case {
     int position, upper, size, extent;
   } cases[] = {
-      {1, 10, 550, 55},      {10, 10, 550, 550}, {3, 7, 550, 235},  // 235.71 truncated
-      {6, 10, 24, 14},       // 14.4 truncated (vertical size)
-      {1, 3100, 550, 0},     {70000, 70000, 550, 550},
-      {6, 10, 550, 330},     // the lower bound does not enter: 6/10 even for lower 5
+      {1, 10, 550, 55},  {10, 10, 550, 550},
+      {3, 7, 550, 235},  // 235.71 truncated
+      {6, 10, 24, 14},   // 14.4 truncated (vertical size)
+      {1, 3100, 550, 0}, {70000, 70000, 550, 550},
+      {6, 10, 550, 330},  // the lower bound does not enter: 6/10 even for lower 5
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(BarExtent(c.position, c.upper, c.size), c.extent)
-        << c.position << "/" << c.upper << " of " << c.size;
+    EXPECT_EQ(BarExtent(c.position, c.upper, c.size), c.extent) << c.position << "/" << c.upper << " of " << c.size;
   }
 }
 
@@ -67,9 +66,9 @@ TEST(GradientRules, BandColoursTruncateAndKeepLowEightBits) {
     ColorRef color;
   } cases[] = {
       {0, MakeColor(3, 217, 217)},
-      {1, MakeColor(4, 216, 216)},     // 216.14, 216.62 truncated
-      {25, MakeColor(28, 195, 207)},   // 217 - 21.53, 217 - 9.42
-      {251, MakeColor(254, 0, 122)},   // 217 - 216.14 = 0.86 -> 0; 217 - 94.62 -> 122
+      {1, MakeColor(4, 216, 216)},    // 216.14, 216.62 truncated
+      {25, MakeColor(28, 195, 207)},  // 217 - 21.53, 217 - 9.42
+      {251, MakeColor(254, 0, 122)},  // 217 - 216.14 = 0.86 -> 0; 217 - 94.62 -> 122
   };
   for (const Case& c : cases) {
     EXPECT_EQ(BandColor(plan, kCyan, c.index), c.color) << "band " << c.index;
@@ -103,7 +102,8 @@ TEST(GradientRules, FullBarHasAllBandsAndNoBackground) {
   const std::vector<Fill> fills = PlanBar(Horizontal(550));
   ASSERT_EQ(fills.size(), 252u);
   EXPECT_EQ(fills.back().rect.right, 550);
-  for (const Fill& fill : fills) EXPECT_NE(fill.color, kBack);
+  for (const Fill& fill : fills)
+    EXPECT_NE(fill.color, kBack);
 }
 
 TEST(GradientRules, VerticalBarFillsBelowTheBandWithFullWidth) {
@@ -144,14 +144,12 @@ TEST(GradientRules, PercentTextIsPaddedToThreeCharacters) {
     int position, lower, upper;
     const char* text;
   } cases[] = {
-      {1, 0, 10, " 10 %"},     {10, 0, 10, "100 %"},    {0, 0, 10, "  0 %"},
-      {6, 5, 10, " 20 %"},     {1, 0, 3, " 33 %"},      {2, 0, 3, " 67 %"},
-      {1, 0, 200, "  0 %"},    // 0.5 rounds to even
+      {1, 0, 10, " 10 %"},        {10, 0, 10, "100 %"}, {0, 0, 10, "  0 %"},  {6, 5, 10, " 20 %"},
+      {1, 0, 3, " 33 %"},         {2, 0, 3, " 67 %"},   {1, 0, 200, "  0 %"},  // 0.5 rounds to even
       {70000, 0, 70000, "100 %"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(PercentText(c.position, c.lower, c.upper), c.text)
-        << c.position << " in " << c.lower << ".." << c.upper;
+    EXPECT_EQ(PercentText(c.position, c.lower, c.upper), c.text) << c.position << " in " << c.lower << ".." << c.upper;
   }
 }
 

@@ -38,14 +38,16 @@ class Canvas {
   int Count(int left, int top, int right, int bottom, COLORREF color) const {
     int count = 0;
     for (int y = top; y < bottom; ++y) {
-      for (int x = left; x < right; ++x) count += At(x, y) == color ? 1 : 0;
+      for (int x = left; x < right; ++x)
+        count += At(x, y) == color ? 1 : 0;
     }
     return count;
   }
   std::vector<COLORREF> Pixels() const {
     std::vector<COLORREF> pixels;
     for (int y = 0; y < m_height; ++y) {
-      for (int x = 0; x < m_width; ++x) pixels.push_back(At(x, y));
+      for (int x = 0; x < m_width; ++x)
+        pixels.push_back(At(x, y));
     }
     return pixels;
   }
@@ -66,8 +68,8 @@ class GradientBar : public ::testing::Test {
     ::InitCommonControlsEx(&classes);
     m_width = width;
     m_height = height;
-    HWND hwnd = ::CreateWindowExW(0, PROGRESS_CLASSW, L"qo_progress", WS_POPUP | style, 0, 0,
-                                  width, height, nullptr, nullptr, nullptr, nullptr);
+    HWND hwnd = ::CreateWindowExW(0, PROGRESS_CLASSW, L"qo_progress", WS_POPUP | style, 0, 0, width, height, nullptr,
+                                  nullptr, nullptr, nullptr);
     ASSERT_NE(hwnd, nullptr);
     ASSERT_TRUE(bar.SubclassWindow(hwnd));
     bar.SetStartColor(kCyan);
@@ -209,8 +211,7 @@ TEST_F(GradientBar, EraseBackgroundDrawsNothing) {
   Make(550, 24);
   Canvas canvas(550, 24);
   canvas.Fill(RGB(255, 0, 255));
-  EXPECT_EQ(::SendMessageW(bar.m_hWnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(canvas.Dc()), 0),
-            TRUE);
+  EXPECT_EQ(::SendMessageW(bar.m_hWnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(canvas.Dc()), 0), TRUE);
   EXPECT_EQ(canvas.Count(0, 0, 550, 24, RGB(255, 0, 255)), 550 * 24);
 }
 

@@ -43,8 +43,7 @@ TEST_F(InstalledVersion, LookupsByWhatTheRegistryHolds) {
        "[2024-09-17 08:05:03] Successfully queried DisplayVersion: " + std::string(39, '7') + "\r\r\n"},
       {"40 characters do not", v40, v40, "0.0.0.0", L"Unknown",
        "[2024-09-17 08:05:03] Unable to query DisplayVersion value (Error Code: 234)"},
-      {"empty value", L"", std::nullopt, "", L"",
-       "[2024-09-17 08:05:03] Successfully queried DisplayVersion: \r\r\n"},
+      {"empty value", L"", std::nullopt, "", L"", "[2024-09-17 08:05:03] Successfully queried DisplayVersion: \r\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

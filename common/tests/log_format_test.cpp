@@ -50,8 +50,7 @@ TEST(LogFileName, DateComesFromTheSameReadingAsThePrefix) {
 
 TEST(LogFileName, NeverLongerThanItsBuffer) {
   const std::string folder(300, 'x');
-  EXPECT_EQ(qo::DailyLogFileName(folder, "Launcher", {2024, 9, 17, 0, 0, 0}).size(),
-            qo::kLogFileNameBufferSize - 1);
+  EXPECT_EQ(qo::DailyLogFileName(folder, "Launcher", {2024, 9, 17, 0, 0, 0}).size(), qo::kLogFileNameBufferSize - 1);
 }
 
 TEST(LogLine, PrefixThenTextUnchanged) {

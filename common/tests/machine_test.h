@@ -15,7 +15,9 @@
 namespace commontest {
 
 inline qo::LocalTime g_fixedTime{2024, 9, 17, 8, 5, 3};
-inline qo::LocalTime FixedClock() { return g_fixedTime; }
+inline qo::LocalTime FixedClock() {
+  return g_fixedTime;
+}
 
 class MachineTest : public ::testing::Test {
  protected:

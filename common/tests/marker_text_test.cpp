@@ -12,8 +12,12 @@ TEST(MarkerLine, DropsOneTrailingLineEndCharacter) {
     const char* raw;
     const char* expected;
   } const cases[] = {
-      {"1234\n", "1234"},   {"1234\r", "1234"},   {"1234\r\n", "1234\r"},  // one character only
-      {"1234", "1234"},     {"\n", ""},           {"", ""},
+      {"1234\n", "1234"},
+      {"1234\r", "1234"},
+      {"1234\r\n", "1234\r"},  // one character only
+      {"1234", "1234"},
+      {"\n", ""},
+      {"", ""},
       {" 1.1.3.3 \n", " 1.1.3.3 "},  // blanks stay
   };
   for (const Case& c : cases) {
@@ -32,10 +36,10 @@ TEST(MarkerNumber, FollowsTheAtolRule) {
       {"-5", -5},
       {"player", 0},
       {"", 0},
-      {"  \t42", 42},       // leading blanks skipped
+      {"  \t42", 42},  // leading blanks skipped
       {"+7", 7},
-      {"12ab34", 12},       // digits up to the first non-digit
-      {"- 5", 0},           // sign must touch the digits
+      {"12ab34", 12},  // digits up to the first non-digit
+      {"- 5", 0},      // sign must touch the digits
       {"0x1A", 0},
       {"2147483647", 2147483647},
       {"2147483648", 2147483647},  // 32-bit long saturates
@@ -53,8 +57,8 @@ TEST(ProcessIdText, OnlyValuesAboveZeroAreProcessIds) {
     const char* text;
     std::optional<std::uint32_t> expected;
   } const cases[] = {
-      {"1234\r\n", 1234u}, {"1234", 1234u}, {"0", std::nullopt},    {"-5", std::nullopt},
-      {"abc", std::nullopt}, {"", std::nullopt}, {"4\n", 4u}, {"2147483647", 2147483647u},
+      {"1234\r\n", 1234u},   {"1234", 1234u},    {"0", std::nullopt}, {"-5", std::nullopt},
+      {"abc", std::nullopt}, {"", std::nullopt}, {"4\n", 4u},         {"2147483647", 2147483647u},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(qo::ProcessIdFromMarkerText(c.text), c.expected) << '"' << c.text << '"';
@@ -75,14 +79,18 @@ TEST(MarkerLines, AsTheLineReaderReadsAFileInTextMode) {
       {"LF lines, last without end", "a\nb", {"a", "b"}},
       {"empty lines stay", "\r\n\r\nx\r\n", {"", "", "x"}},
       {"a lone CR stays, one end character dropped", "a\rb\r\r\n", {"a\rb\r"}},
-      {"Ctrl-Z ends the text", std::string("a\r\nb\x1a" "c\r\n"), {"a", "b"}},
+      {"Ctrl-Z ends the text",
+       std::string("a\r\nb\x1a"
+                   "c\r\n"),
+       {"a", "b"}},
       {"nothing", "", {}},
-      {"long line in 255-character pieces", std::string(300, 'x') + "\r\n",
+      {"long line in 255-character pieces",
+       std::string(300, 'x') + "\r\n",
        {std::string(255, 'x'), std::string(45, 'x')}},
-      {"a piece ending right at its line end", std::string(255, 'y') + "\r\nz",
-       {std::string(255, 'y'), "", "z"}},
+      {"a piece ending right at its line end", std::string(255, 'y') + "\r\nz", {std::string(255, 'y'), "", "z"}},
   };
-  for (const Case& c : cases) EXPECT_EQ(qo::MarkerLines(c.bytes), c.lines) << c.name;
+  for (const Case& c : cases)
+    EXPECT_EQ(qo::MarkerLines(c.bytes), c.lines) << c.name;
 }
 
 }  // namespace

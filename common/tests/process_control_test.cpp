@@ -46,9 +46,7 @@ class ProcessControl : public commontest::MachineTest {
     ASSERT_TRUE(process.WaitForExit(kWaitMs));
     EXPECT_EQ(process.ExitCode(), 9u);
   }
-  static void ExpectRunning(const qotest::TestProcess& process) {
-    EXPECT_FALSE(process.WaitForExit(200));
-  }
+  static void ExpectRunning(const qotest::TestProcess& process) { EXPECT_FALSE(process.WaitForExit(200)); }
   static std::string Id(const qotest::TestProcess& process) { return std::to_string(process.Id()); }
 };
 
@@ -177,7 +175,8 @@ TEST_F(ProcessControl, UpdaterLogsEveryPathAndOneLinePerKill) {
   EXPECT_EQ(at("Process(MivoPlayer.exe) Terminated"), playerLine + 1);
   EXPECT_GE(at("Process(C:\\Program Files\\Quelto Player\\helper.exe) ..."), 0);
   int terminated = 0;
-  for (const std::string& text : texts) terminated += text == "Process(MivoPlayer.exe) Terminated";
+  for (const std::string& text : texts)
+    terminated += text == "Process(MivoPlayer.exe) Terminated";
   EXPECT_EQ(terminated, 1);
 }
 

@@ -8,7 +8,8 @@ namespace {
 
 std::string Pattern(std::size_t size) {
   std::string bytes(size, '\0');
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + 3) % 256);
+  for (std::size_t i = 0; i < size; ++i)
+    bytes[i] = static_cast<char>((i * 7 + 3) % 256);
   return bytes;
 }
 
@@ -22,7 +23,8 @@ TEST(Sha256, StandardVectors) {
       // two blocks once padded
       {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
        "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
-      {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopqrstnopqrstu",
+      {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopqrstnopqrst"
+       "u",
        "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1"},
       {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
   };
@@ -60,7 +62,8 @@ TEST(Sha256, StreamedPiecesGiveTheDigestOfTheWhole) {
   const qo::Sha256Digest whole = qo::Sha256Of(data);
   for (std::size_t piece : {1u, 3u, 63u, 64u, 65u, 200u, 999u}) {
     qo::Sha256 hash;
-    for (std::size_t at = 0; at < data.size(); at += piece) hash.Update(std::string_view(data).substr(at, piece));
+    for (std::size_t at = 0; at < data.size(); at += piece)
+      hash.Update(std::string_view(data).substr(at, piece));
     EXPECT_EQ(hash.Finish(), whole) << "pieces of " << piece;
   }
   // Empty updates change nothing, and the object starts over after Finish.

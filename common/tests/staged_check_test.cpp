@@ -62,9 +62,9 @@ TEST_F(StagedCheckTest, StagedFilesAreUsedOnlyAsRecorded) {
       {"gone", kTree + L"a.dll", [] { DeleteFileW((kTree + L"a.dll").c_str()); }, qo::StagedCheck::Missing},
       {"open for writing elsewhere", kTree + L"a.dll",
        [&] {
-         writer = qo::UniqueHandle(CreateFileW((kTree + L"a.dll").c_str(), GENERIC_WRITE,
-                                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                               FILE_ATTRIBUTE_NORMAL, nullptr));
+         writer =
+             qo::UniqueHandle(CreateFileW((kTree + L"a.dll").c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
        },
        qo::StagedCheck::Unreadable},
   };
@@ -149,14 +149,16 @@ TEST_F(StagedCheckTest, DeletionListsAreReadOnlyAsRecorded) {
 // The lines read from the checked bytes are the ones the line reader gets from the file.
 TEST_F(StagedCheckTest, LinesInMemoryMatchTheLineReader) {
   const std::string path = "C:\\Windows\\Temp\\mz_test_lines.txt";
-  for (const std::string& bytes : {std::string("a\r\nb\r\n"), std::string("a\nb"), std::string("\r\n\r\nx\r\n"),
-                                   std::string("a\rb\r\r\n"), std::string("a\r\nb\x1a" "c\r\n"),
-                                   std::string(300, 'x') + "\r\n", std::string(255, 'y') + "\r\nz",
-                                   std::string(254, 'w') + "\r\nv"}) {
+  for (const std::string& bytes :
+       {std::string("a\r\nb\r\n"), std::string("a\nb"), std::string("\r\n\r\nx\r\n"), std::string("a\rb\r\r\n"),
+        std::string("a\r\nb\x1a"
+                    "c\r\n"),
+        std::string(300, 'x') + "\r\n", std::string(255, 'y') + "\r\nz", std::string(254, 'w') + "\r\nv"}) {
     ASSERT_TRUE(qotest::WriteWholeFile(path, bytes));
     std::vector<std::string> read;
     qo::MarkerLineReader reader(path.c_str());
-    for (std::string line; reader.Next(line);) read.push_back(line);
+    for (std::string line; reader.Next(line);)
+      read.push_back(line);
     EXPECT_EQ(qo::MarkerLines(bytes), read) << bytes.substr(0, 20);
   }
 }

@@ -24,8 +24,9 @@ const std::wstring kTemp = L"C:\\Windows\\Temp\\";
 const std::wstring kScratch = kTemp + L"mz_test_";
 
 qo::UniqueHandle OpenForWritingElsewhere(const std::wstring& path) {
-  return qo::UniqueHandle(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  return qo::UniqueHandle(CreateFileW(path.c_str(), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 class HeldFileTest : public commontest::MachineTest {};
@@ -182,7 +183,8 @@ class StagedTree : public commontest::MachineTest {
   // an updater copy.
   void SetUp() override {
     commontest::MachineTest::SetUp();
-    for (const auto& [path, content] : kFiles) ASSERT_TRUE(qotest::WriteWholeFile(kTemp + path, content));
+    for (const auto& [path, content] : kFiles)
+      ASSERT_TRUE(qotest::WriteWholeFile(kTemp + path, content));
   }
   inline static const std::vector<std::pair<std::wstring, std::string>> kFiles = {
       {L"mz_versions.txt", "1.1.3.3\r\n1.1.4.0\r\n"},
@@ -215,7 +217,8 @@ TEST_F(StagedTree, RecordsWhatTheStagingAreaHolds) {
       {"1.1.3.3", "ProgramData\\Quelto Player\\music\\a b.bin", "a"},
       {"1.1.4.0", "ProgramData\\Quelto Player\\b.txt", "b"},
   };
-  for (const auto& f : files) EXPECT_EQ(record.FileDigest(f.version, f.path), qo::Sha256Of(f.content)) << f.path;
+  for (const auto& f : files)
+    EXPECT_EQ(record.FileDigest(f.version, f.path), qo::Sha256Of(f.content)) << f.path;
   EXPECT_EQ(record.DeletionListDigest("1.1.3.3"), qo::Sha256Of(kFiles[5].second));
   EXPECT_FALSE(record.DeletionListDigest("1.1.4.0").has_value());
   EXPECT_EQ(record.UpdaterDigest(), qo::Sha256Of("updater copy"));

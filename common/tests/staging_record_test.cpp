@@ -17,7 +17,8 @@ const std::string kHexB = qo::DigestHex(kB);
 const std::string kHexC = qo::DigestHex(kC);
 
 TEST(StagingRecordNames, VersionNamesAreFourDottedDigitRuns) {
-  for (const char* good : {"1.1.3.3", "10.0.200.4000", "0.0.0.0"}) EXPECT_TRUE(qo::IsVersionName(good)) << good;
+  for (const char* good : {"1.1.3.3", "10.0.200.4000", "0.0.0.0"})
+    EXPECT_TRUE(qo::IsVersionName(good)) << good;
   for (const char* bad : {"", "1.1.3", "1.1.3.3.3", "1.1.3.3a", "..\\..\\x", "1..3.3", ".1.1.3", "1.1.3.",
                           "C:\\1.1.3.3", "1.1.3/3", "1.1.3.3 ", "1.1.\xd9\xa3.3"}) {
     EXPECT_FALSE(qo::IsVersionName(bad)) << bad;
@@ -32,7 +33,7 @@ TEST(StagingRecordNames, StagedRelativePaths) {
       {"Program Files\\Quelto Player\\a.dll", "Program Files\\Quelto Player\\a.dll"},
       {"Program Files/Quelto Player/bin/a.dll", "Program Files\\Quelto Player\\bin\\a.dll"},
       {"programdata\\QUELTO PLAYER\\music\\a b.bin", "programdata\\QUELTO PLAYER\\music\\a b.bin"},
-      {"Program Files\\Quelto Player", std::nullopt},   // the tree itself is no file
+      {"Program Files\\Quelto Player", std::nullopt},  // the tree itself is no file
       {"Program Files\\Quelto Player\\", std::nullopt},
       {"Program Files\\Other\\a.dll", std::nullopt},
       {"readme.txt", std::nullopt},
@@ -44,7 +45,8 @@ TEST(StagingRecordNames, StagedRelativePaths) {
       {"Program Files\\Quelto Player\\a\tb.dll", std::nullopt},
       {"C:\\Program Files\\Quelto Player\\a.dll", std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(qo::StagedRelativePath(c.path), c.expected) << c.path;
+  for (const Case& c : cases)
+    EXPECT_EQ(qo::StagedRelativePath(c.path), c.expected) << c.path;
 }
 
 TEST(StagingRecordNames, WherePackageMembersLand) {
@@ -59,11 +61,12 @@ TEST(StagingRecordNames, WherePackageMembersLand) {
       {"1.1.3.3\\Program Files\\Quelto Player\\c.dll", "Program Files\\Quelto Player\\c.dll"},
       {"1.1.3.4/Program Files/Quelto Player/a.dll", std::nullopt},  // another version's folder
       {"Program Files/Quelto Player/a.dll", std::nullopt},          // no version folder
-      {"1.1.3.3/readme.txt", std::nullopt},                          // outside the two trees
+      {"1.1.3.3/readme.txt", std::nullopt},                         // outside the two trees
       {"1.1.3.3/Program Files/Quelto Player/../../escape.dll", std::nullopt},
       {"../1.1.3.3/Program Files/Quelto Player/a.dll", std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(qo::StagedPathOfMember("1.1.3.3", c.member), c.expected) << c.member;
+  for (const Case& c : cases)
+    EXPECT_EQ(qo::StagedPathOfMember("1.1.3.3", c.member), c.expected) << c.member;
 }
 
 TEST(StagingRecordNames, PathsBelowAVersionFolder) {
@@ -79,7 +82,8 @@ TEST(StagingRecordNames, PathsBelowAVersionFolder) {
       {"D:\\Windows\\Temp\\1.1.3.3\\Program Files\\Quelto Player\\a.dll", std::nullopt},
       {"C:\\Windows\\Temp\\1.1.3.3\\other\\a.dll", std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(qo::PathBelowVersionFolder("1.1.3.3", c.path), c.expected) << c.path;
+  for (const Case& c : cases)
+    EXPECT_EQ(qo::PathBelowVersionFolder("1.1.3.3", c.path), c.expected) << c.path;
 }
 
 // Two versions, the second without a deletion list, and the updater copy.
@@ -98,12 +102,21 @@ StagingRecord TwoVersions() {
 std::string TwoVersionsText() {
   return std::string("Quelto Player staging record 1\r\n") +
          "version 1.1.3.3\r\n"
-         "file 1.1.3.3 " + kHexA + " Program Files\\Quelto Player\\Patchrun.exe\r\n"
-         "file 1.1.3.3 " + kHexB + " ProgramData\\Quelto Player\\music\\a b.bin\r\n"
-         "deletes 1.1.3.3 " + kHexC + "\r\n"
+         "file 1.1.3.3 " +
+         kHexA +
+         " Program Files\\Quelto Player\\Patchrun.exe\r\n"
+         "file 1.1.3.3 " +
+         kHexB +
+         " ProgramData\\Quelto Player\\music\\a b.bin\r\n"
+         "deletes 1.1.3.3 " +
+         kHexC +
+         "\r\n"
          "version 1.1.4.0\r\n"
-         "file 1.1.4.0 " + kHexC + " Program Files\\Quelto Player\\bin\\x.dll\r\n"
-         "updater " + kHexA + "\r\n";
+         "file 1.1.4.0 " +
+         kHexC +
+         " Program Files\\Quelto Player\\bin\\x.dll\r\n"
+         "updater " +
+         kHexA + "\r\n";
 }
 
 TEST(StagingRecord, TextIsOneReadableLinePerEntry) {
@@ -187,7 +200,8 @@ TEST(StagingRecord, AnyMalformedLineRejectsTheWholeRecord) {
       {"second updater", good + "updater " + kHexB + "\r\n"},
       {"trailing blank", good + "version 2.0.0.0 \r\n"},
   };
-  for (const Case& c : cases) EXPECT_FALSE(qo::ParseStagingRecord(c.text).has_value()) << c.name;
+  for (const Case& c : cases)
+    EXPECT_FALSE(qo::ParseStagingRecord(c.text).has_value()) << c.name;
   // The same additions in a correct form parse.
   EXPECT_TRUE(qo::ParseStagingRecord(good + "version 2.0.0.0\r\ndeletes 2.0.0.0 " + kHexA + "\r\n" + "file 2.0.0.0 " +
                                      kHexA + " ProgramData\\Quelto Player\\n\r\n"));
@@ -199,7 +213,8 @@ TEST(StagingRecord, TrustedOnlyWithTheMatchingRegistryValue) {
   std::string altered = text;
   altered[altered.find("1.1.4.0")] = '2';
   std::string upperValue = value;
-  for (char& c : upperValue) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : upperValue)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   const std::string malformed = text + "junk\r\n";
   const std::string malformedValue = qo::DigestHex(qo::Sha256Of(malformed));
   struct Case {

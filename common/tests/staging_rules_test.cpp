@@ -25,15 +25,16 @@ TEST(VersionLine, AcceptsOnlyPlainFolderNames) {
       {"a\\b", false},        {"C:1.1.3.3", false},
       {"D:\\staging", false}, {"\\\\server\\share", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(IsPlainFolderName(c.line), c.plain) << "line: [" << c.line << "]";
+  for (const auto& c : cases)
+    EXPECT_EQ(IsPlainFolderName(c.line), c.plain) << "line: [" << c.line << "]";
 }
 
 TEST(PathLimits, BothTheNarrowBufferAndMaxPathBind) {
   EXPECT_TRUE(qo::FitsNarrowPath(0, 0));
   EXPECT_TRUE(qo::FitsNarrowPath(259, 259));
-  EXPECT_FALSE(qo::FitsNarrowPath(260, 260));   // the file calls stop at MAX_PATH
-  EXPECT_TRUE(qo::FitsNarrowPath(511, 259));    // double-byte characters: 259 of them in 511 bytes
-  EXPECT_FALSE(qo::FitsNarrowPath(512, 256));   // the narrow buffer
+  EXPECT_FALSE(qo::FitsNarrowPath(260, 260));  // the file calls stop at MAX_PATH
+  EXPECT_TRUE(qo::FitsNarrowPath(511, 259));   // double-byte characters: 259 of them in 511 bytes
+  EXPECT_FALSE(qo::FitsNarrowPath(512, 256));  // the narrow buffer
 }
 
 class ResumeRecord : public ::testing::Test {

@@ -5,9 +5,8 @@ namespace qol {
 
 constexpr int kCloseLeft = 621, kCloseRight = 644, kCloseTop = 11, kCloseBottom = 39;
 
-constexpr bool IsInCloseArea(int x, int y)
-{
-    return x >= kCloseLeft && x <= kCloseRight && y >= kCloseTop && y <= kCloseBottom;
+constexpr bool IsInCloseArea(int x, int y) {
+  return x >= kCloseLeft && x <= kCloseRight && y >= kCloseTop && y <= kCloseBottom;
 }
 
 }  // namespace qol

@@ -7,21 +7,25 @@ namespace {
 constexpr DWORD kFrameIntervalMs = 16;
 constexpr DWORD kStopWaitMs = 2000;
 
-qol::Rgb ToRgb(COLORREF c) { return {GetRValue(c), GetGValue(c), GetBValue(c)}; }
+qol::Rgb ToRgb(COLORREF c) {
+  return {GetRValue(c), GetGValue(c), GetBValue(c)};
+}
 
 }  // namespace
 
 CAnimatedProgressCtrl::CAnimatedProgressCtrl() = default;
 
-CAnimatedProgressCtrl::~CAnimatedProgressCtrl() { StopAnimation(); }
+CAnimatedProgressCtrl::~CAnimatedProgressCtrl() {
+  StopAnimation();
+}
 
 void CAnimatedProgressCtrl::StartAnimation() {
   std::lock_guard<std::mutex> hold(m_threadLock);
   if (m_bAnimating.load() || m_pAnimationThread) return;
   m_dwAnimationStart = GetTickCount();
   m_bAnimating = 1;
-  m_pAnimationThread = AfxBeginThread(&CAnimatedProgressCtrl::AnimationThread, this,
-                                      THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+  m_pAnimationThread =
+      AfxBeginThread(&CAnimatedProgressCtrl::AnimationThread, this, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
   if (!m_pAnimationThread) {
     m_bAnimating = 0;
     return;

@@ -57,7 +57,9 @@ void CqolauncherDlg::OnSysCommand(UINT id, LPARAM lParam) {
   CDialogEx::OnSysCommand(id, lParam);
 }
 
-HCURSOR CqolauncherDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIcon); }
+HCURSOR CqolauncherDlg::OnQueryDragIcon() {
+  return static_cast<HCURSOR>(m_hIcon);
+}
 
 void CqolauncherDlg::KillDialogTimers() {
   KillTimer(qol::kConnectTimerId);

@@ -114,10 +114,10 @@ void CqolauncherDlg::RunSocketMonitor() {
       if (waited > qol::kRequestTimeoutSeconds) {
         WriteThreadLogF("Socket is invalid ... count(%d)\r\n", static_cast<int>(waited + 1), 0);
         qol::AppendSocketErrorMarker();
-        const std::wstring text =
-            std::wstring(L"There is a problem running the program.\nPlease restart the program.\n"
-                         L"If the same issue occurs again, contact us at ") +
-            qol::kSupportEmail + L".";
+        const std::wstring text = std::wstring(
+                                      L"There is a problem running the program.\nPlease restart the program.\n"
+                                      L"If the same issue occurs again, contact us at ") +
+                                  qol::kSupportEmail + L".";
         AfxMessageBox(text.c_str(), MB_OK);
         ::SendMessageW(m_hWnd, WM_CLOSE, 0, 0);
         return;

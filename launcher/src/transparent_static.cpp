@@ -7,9 +7,13 @@ void CTransparentStatic::OnPaint() {
   Draw(dc);
 }
 
-BOOL CTransparentStatic::OnEraseBkgnd(HDC) { return TRUE; }
+BOOL CTransparentStatic::OnEraseBkgnd(HDC) {
+  return TRUE;
+}
 
-void CTransparentStatic::OnPrintClient(HDC hdc, UINT) { Draw(hdc); }
+void CTransparentStatic::OnPrintClient(HDC hdc, UINT) {
+  Draw(hdc);
+}
 
 void CTransparentStatic::Draw(HDC hdc) {
   RECT client{};

@@ -33,7 +33,9 @@ std::wstring FromThreadCodePage(const char* text) {
 }
 
 // Missing, unreadable or below 1: one version.
-int ReadVersionTotal() { return qol::NormaliseVersionTotal(qo::ReadMarkerNumber(qo::kVersionCountFile)); }
+int ReadVersionTotal() {
+  return qol::NormaliseVersionTotal(qo::ReadMarkerNumber(qo::kVersionCountFile));
+}
 
 }  // namespace
 
@@ -67,16 +69,17 @@ void CqolauncherDlg::RunDecision() {
       AskAboutUpdate();
       return;
     case qol::UpdateAnswer::Impossible:
-      AfxMessageBox(L"Version Update Notice \nThis version no longer supports updates. \n"
-                    L"Please reinstall the application to continue. ");
+      AfxMessageBox(
+          L"Version Update Notice \nThis version no longer supports updates. \n"
+          L"Please reinstall the application to continue. ");
       SendRequest(qo::kRequestNoUpdate);
       WriteLogF("%s:%d ........ update impossible \r\n", __FILE__, __LINE__);
       break;
     case qol::UpdateAnswer::Failed: {
-      const std::wstring notice =
-          std::wstring(L"Version Update Notice \nAn error occurred while checking for updates.\n"
-                       L"If the problem persists, please contact us at the email below.\n") +
-          qol::kSupportEmail + L" ";
+      const std::wstring notice = std::wstring(
+                                      L"Version Update Notice \nAn error occurred while checking for updates.\n"
+                                      L"If the problem persists, please contact us at the email below.\n") +
+                                  qol::kSupportEmail + L" ";
       AfxMessageBox(notice.c_str());
       SendRequest(qo::kRequestNoUpdate);
       WriteLogF("%s:%d ........ update query failed \r\n", __FILE__, __LINE__);

@@ -14,7 +14,8 @@ namespace {
 
 std::string JoinVersions(const std::vector<std::string>& versions) {
   std::string joined;
-  for (const std::string& version : versions) joined += (joined.empty() ? "" : ", ") + version;
+  for (const std::string& version : versions)
+    joined += (joined.empty() ? "" : ", ") + version;
   return joined;
 }
 
@@ -28,8 +29,7 @@ bool CqolauncherDlg::ResumeUnfinishedUpdate() {
   if (left.empty()) return false;
   const std::string versions = JoinVersions(left);
   if (*resumes >= qo::kResumeLimit) {
-    WriteLogF("Unfinished update (%s): resumed %d times already, starting normally\r\n", versions.c_str(),
-              *resumes);
+    WriteLogF("Unfinished update (%s): resumed %d times already, starting normally\r\n", versions.c_str(), *resumes);
     return false;
   }
   WriteLogF("Unfinished update (%s): resuming it (%d/%d)\r\n", versions.c_str(), *resumes + 1, qo::kResumeLimit);

@@ -23,7 +23,9 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-File Open(const char* path, const char* mode) { return File(std::fopen(path, mode)); }
+File Open(const char* path, const char* mode) {
+  return File(std::fopen(path, mode));
+}
 
 constexpr size_t kCopyBlock = 2048;
 constexpr DWORD kAfterStartPauseMs = 200;
@@ -84,8 +86,7 @@ void StartUpdater() {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  if (::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                       &process)) {
+  if (::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
     WriteLog("Create Process Success ... \r\n");
     ::Sleep(kAfterStartPauseMs);
     ::CloseHandle(process.hProcess);

@@ -11,10 +11,10 @@ void StartUpdater();
 
 // The steps of the hand-over, so that tests can run the order with the real steps in between.
 struct HandOverSteps {
-  std::function<void()> killPlayer;    // PID files first, then by image path
+  std::function<void()> killPlayer;  // PID files first, then by image path
   std::function<void()> copyUpdater;
   std::function<void()> startUpdater;
-  std::function<void()> endLauncher;   // exit code 9; returns only when the own process cannot be opened
+  std::function<void()> endLauncher;  // exit code 9; returns only when the own process cannot be opened
 };
 
 // The launcher's own steps.

@@ -15,58 +15,50 @@ constexpr const char* module_doc =
     "점수 키와는 별개의 키다.";
 
 // Like a Python function's global lookup: the host may rebind or delete the parts at any time.
-py::object module_global(py::handle module, const char* name)
-{
-    PyObject* value = PyDict_GetItemString(PyModule_GetDict(module.ptr()), name);
-    if (value == nullptr) {
-        PyErr_Format(PyExc_NameError, "name '%s' is not defined", name);
-        throw py::error_already_set();
-    }
-    return py::reinterpret_borrow<py::object>(value);
+py::object module_global(py::handle module, const char* name) {
+  PyObject* value = PyDict_GetItemString(PyModule_GetDict(module.ptr()), name);
+  if (value == nullptr) {
+    PyErr_Format(PyExc_NameError, "name '%s' is not defined", name);
+    throw py::error_already_set();
+  }
+  return py::reinterpret_borrow<py::object>(value);
 }
 
 // Next item of iterator, or an empty object when it is exhausted.
-py::object next_item(py::handle iterator)
-{
-    auto item = py::reinterpret_steal<py::object>(PyIter_Next(iterator.ptr()));
-    if (!item && PyErr_Occurred())
-        throw py::error_already_set();
-    return item;
+py::object next_item(py::handle iterator) {
+  auto item = py::reinterpret_steal<py::object>(PyIter_Next(iterator.ptr()));
+  if (!item && PyErr_Occurred()) throw py::error_already_set();
+  return item;
 }
 
 // bytes(x ^ y for x, y in zip(_PART_A, _PART_B)), with the host's semantics and errors.
-py::object join_parts(py::handle module)
-{
-    py::object part_a = module_global(module, "_PART_A");
-    py::object part_b = module_global(module, "_PART_B");
-    py::iterator items_a = py::iter(part_a);
-    py::iterator items_b = py::iter(part_b);
-    py::list values;
-    for (;;) {
-        py::object x = next_item(items_a);
-        if (!x)
-            break;
-        py::object y = next_item(items_b);
-        if (!y)
-            break;
-        values.append(x ^ y);
-    }
-    auto key = py::reinterpret_steal<py::object>(PyBytes_FromObject(values.ptr()));
-    if (!key)
-        throw py::error_already_set();
-    return key;
+py::object join_parts(py::handle module) {
+  py::object part_a = module_global(module, "_PART_A");
+  py::object part_b = module_global(module, "_PART_B");
+  py::iterator items_a = py::iter(part_a);
+  py::iterator items_b = py::iter(part_b);
+  py::list values;
+  for (;;) {
+    py::object x = next_item(items_a);
+    if (!x) break;
+    py::object y = next_item(items_b);
+    if (!y) break;
+    values.append(x ^ y);
+  }
+  auto key = py::reinterpret_steal<py::object>(PyBytes_FromObject(values.ptr()));
+  if (!key) throw py::error_already_set();
+  return key;
 }
 
-PyObject* trackkey(PyObject* module, PyObject* /*no arguments*/)
-{
-    try {
-        return join_parts(module).release().ptr();
-    } catch (py::error_already_set& error) {
-        error.restore();
-    } catch (const std::exception& error) {
-        PyErr_SetString(PyExc_RuntimeError, error.what());
-    }
-    return nullptr;
+PyObject* trackkey(PyObject* module, PyObject* /*no arguments*/) {
+  try {
+    return join_parts(module).release().ptr();
+  } catch (py::error_already_set& error) {
+    error.restore();
+  } catch (const std::exception& error) {
+    PyErr_SetString(PyExc_RuntimeError, error.what());
+  }
+  return nullptr;
 }
 
 PyMethodDef module_functions[] = {
@@ -74,32 +66,28 @@ PyMethodDef module_functions[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
-py::bytes key_part(const keys::KeyBuffer& part)
-{
-    py::bytes bytes(nullptr, keys::key_size);
-    part.copy_to(PyBytes_AS_STRING(bytes.ptr()));
-    return bytes;
+py::bytes key_part(const keys::KeyBuffer& part) {
+  py::bytes bytes(nullptr, keys::key_size);
+  part.copy_to(PyBytes_AS_STRING(bytes.ptr()));
+  return bytes;
 }
 
-void set_up(py::module_& module)
-{
-    {
-        const keys::KeyBuffer part{keys::ByteValues<QO_TRACK_PART_A_BYTES>{}};
-        module.attr("_PART_A") = key_part(part);
-    }
-    {
-        const keys::KeyBuffer part{keys::ByteValues<QO_TRACK_PART_B_BYTES>{}};
-        module.attr("_PART_B") = key_part(part);
-    }
-    // Added here rather than through m_methods so the parts exist before the function; the
-    // module object becomes the function's self, its namespace the place of the lookup.
-    if (PyModule_AddFunctions(module.ptr(), module_functions) < 0)
-        throw py::error_already_set();
+void set_up(py::module_& module) {
+  {
+    const keys::KeyBuffer part{keys::ByteValues<QO_TRACK_PART_A_BYTES>{}};
+    module.attr("_PART_A") = key_part(part);
+  }
+  {
+    const keys::KeyBuffer part{keys::ByteValues<QO_TRACK_PART_B_BYTES>{}};
+    module.attr("_PART_B") = key_part(part);
+  }
+  // Added here rather than through m_methods so the parts exist before the function; the
+  // module object becomes the function's self, its namespace the place of the lookup.
+  if (PyModule_AddFunctions(module.ptr(), module_functions) < 0) throw py::error_already_set();
 }
 
-} // namespace qo::trackkey
+}  // namespace qo::trackkey
 
-extern "C" PYBIND11_EXPORT PyObject* PyInit_trackkey()
-{
-    return qo::module_init::init_module<qo::trackkey::set_up>("trackkey", qo::trackkey::module_doc);
+extern "C" PYBIND11_EXPORT PyObject* PyInit_trackkey() {
+  return qo::module_init::init_module<qo::trackkey::set_up>("trackkey", qo::trackkey::module_doc);
 }

@@ -6,6 +6,8 @@
 
 namespace upkit {
 
-bool AddressOverrideAllowed() { return UPKIT_URL_OVERRIDE != 0; }
+bool AddressOverrideAllowed() {
+  return UPKIT_URL_OVERRIDE != 0;
+}
 
 }  // namespace upkit

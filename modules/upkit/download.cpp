@@ -76,8 +76,8 @@ py::object DownloadImage(const Ns& ns, const py::object& url, const py::object& 
   return py::bool_(true);
 }
 
-bool DownloadAndVerify(const Ns& ns, const py::object& version, const py::object& url,
-                       const py::object& expected_hash, py::object& verified) {
+bool DownloadAndVerify(const Ns& ns, const py::object& version, const py::object& url, const py::object& expected_hash,
+                       py::object& verified) {
   py::str save_path(kTempDir);
   ns.Log(Concat("download try  url :", ns.Call("_mask_url", url)));
   ns.Log(Concat("download try save path :", save_path));
@@ -95,9 +95,9 @@ bool DownloadAndVerify(const Ns& ns, const py::object& version, const py::object
   if (!digest.equal(expected_hash)) {
     Print("hash mismatch org:", digest, "\r\n");
     Print("recevie hash : ", expected_hash, "\r\n");
-    ns.Log(Concat(Concat(Concat(Concat("hash mismatch (rx_val:", expected_hash), py::str(") ")),
-                         Concat("(my_val:", digest)),
-                  py::str(") ")));
+    ns.Log(Concat(
+        Concat(Concat(Concat("hash mismatch (rx_val:", expected_hash), py::str(") ")), Concat("(my_val:", digest)),
+        py::str(") ")));
     return false;
   }
   ns.AppendText(py::str(kVersionsFile), Concat(version, py::str("\n")));

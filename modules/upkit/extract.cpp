@@ -21,9 +21,9 @@ py::object SafeExtractTar(const Ns& ns, const py::object& full_path, const py::o
       py::object members = archive.attr("getmembers")();
       // Every member is screened before anything is written, so one unsafe
       // member keeps the whole archive out.
-      for (py::handle member : members) tarfile.attr("data_filter")(member, host_dest);
-      archive.attr("extractall")(py::arg("path") = host_dest, py::arg("members") = members,
-                                 py::arg("filter") = "data");
+      for (py::handle member : members)
+        tarfile.attr("data_filter")(member, host_dest);
+      archive.attr("extractall")(py::arg("path") = host_dest, py::arg("members") = members, py::arg("filter") = "data");
     } catch (py::error_already_set&) {
       archive.attr("close")();
       throw;
@@ -57,8 +57,7 @@ void RemoveOrvoFromFile(const Ns& ns, const py::object& file_path) {
     throw;
   }
   file.attr("close")();
-  const std::string_view bytes(PyBytes_AS_STRING(content.ptr()),
-                               static_cast<size_t>(PyBytes_GET_SIZE(content.ptr())));
+  const std::string_view bytes(PyBytes_AS_STRING(content.ptr()), static_cast<size_t>(PyBytes_GET_SIZE(content.ptr())));
   if (bytes.substr(0, kMarkerSize) != std::string_view(kMarker, kMarkerSize)) return;
   py::object out = ns.Open(file_path, "wb");
   try {

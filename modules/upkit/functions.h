@@ -36,12 +36,11 @@ void WriteDeviceUpdateRequired(const Ns& ns);
 py::object ParseUpdateVersion(const Ns& ns, const py::object& files);
 
 // Download and verification.
-py::object DownloadImage(const Ns& ns, const py::object& url, const py::object& save_path,
-                         const py::object& file_name);
+py::object DownloadImage(const Ns& ns, const py::object& url, const py::object& save_path, const py::object& file_name);
 // The download-and-verify step of one version entry; false stops the run. On success
 // `verified` holds the package bytes whose digest matched.
-bool DownloadAndVerify(const Ns& ns, const py::object& version, const py::object& url,
-                       const py::object& expected_hash, py::object& verified);
+bool DownloadAndVerify(const Ns& ns, const py::object& version, const py::object& url, const py::object& expected_hash,
+                       py::object& verified);
 
 // Extraction and marker stripping.
 py::object SafeExtractTar(const Ns& ns, const py::object& full_path, const py::object& dest);

@@ -45,7 +45,9 @@ bool Ns::Exists(const py::object& path) const {
   return Get("os").attr("path").attr("exists")(Fs(path)).cast<bool>();
 }
 
-void Ns::Remove(const py::object& path) const { Host("os", "remove")(Fs(path)); }
+void Ns::Remove(const py::object& path) const {
+  Host("os", "remove")(Fs(path));
+}
 
 py::object Ns::Open(const py::object& path, const char* mode) const {
   py::dict builtins = py::reinterpret_borrow<py::dict>(PyEval_GetBuiltins());

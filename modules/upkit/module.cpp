@@ -12,10 +12,9 @@ namespace {
 
 // Host modules imported at load, in this order; a missing one fails the import.
 constexpr const char* kHostModules[][2] = {
-    {"os", "os"},         {"json", "json"},         {"requests", "requests"},
-    {"hashlib", "hashlib"}, {"tarfile", "tarfile"}, {"winreg", "winreg"},
-    {"shutil", "shutil"}, {"psutil", "psutil"},     {"time", "time"},
-    {"datetime", "datetime"}, {"base64", "base64"}, {"encrypt", "enc"},
+    {"os", "os"},           {"json", "json"},         {"requests", "requests"}, {"hashlib", "hashlib"},
+    {"tarfile", "tarfile"}, {"winreg", "winreg"},     {"shutil", "shutil"},     {"psutil", "psutil"},
+    {"time", "time"},       {"datetime", "datetime"}, {"base64", "base64"},     {"encrypt", "enc"},
 };
 
 // One interpreter per process: the first one that loads the module owns it.
@@ -27,7 +26,8 @@ PyObject* g_module = nullptr;
 
 template <class Fn>
 void Def0(py::module_& m, const Ns& ns, const char* name, Fn fn, const char* doc) {
-  m.def(name, [ns, fn]() { return fn(ns); }, doc);
+  m.def(
+      name, [ns, fn]() { return fn(ns); }, doc);
 }
 
 // Each docstring says what the function gives on its failures, too; the type
@@ -73,8 +73,7 @@ void DefineFunctions(py::module_& m, const Ns& ns) {
       "Sets the one-shot device-update flag file; returns None. A flag file that\n"
       "cannot be written raises OSError.");
   m.def(
-      "parse_update_version",
-      [ns](py::object files) { return ParseUpdateVersion(ns, files); }, py::arg("files"),
+      "parse_update_version", [ns](py::object files) { return ParseUpdateVersion(ns, files); }, py::arg("files"),
       "Stages every version of a decoded version answer in list order (at most\n"
       "100): download, verify, extract, strip markers, updater copy, deletion\n"
       "list, registry record; the staging record (C:\\Windows\\Temp\\mz_staging_record.txt,\n"
@@ -94,41 +93,36 @@ void DefineFunctions(py::module_& m, const Ns& ns) {
       "True on success; False after a request error or time-out, a status other\n"
       "than 200, or an OS error while saving (logged). Other errors raise.");
   m.def(
-      "_safe_extract_tar",
-      [ns](py::object full_path, py::object dest) { return SafeExtractTar(ns, full_path, dest); },
+      "_safe_extract_tar", [ns](py::object full_path, py::object dest) { return SafeExtractTar(ns, full_path, dest); },
       py::arg("full_path"), py::arg("dest"),
       "Extracts the archive into dest after every member passed the tar \"data\"\n"
       "filter. True, or False after a tar or OS error (logged; an unsafe member\n"
       "means nothing is written). Other errors raise.");
   m.def(
-      "process_directory", [ns](py::object directory) { ProcessDirectory(ns, directory); },
-      py::arg("directory"),
+      "process_directory", [ns](py::object directory) { ProcessDirectory(ns, directory); }, py::arg("directory"),
       "Strips the \"ORVO\" marker from every file below directory; returns None. A\n"
       "missing folder does nothing; a file that cannot be read or rewritten raises.");
   m.def(
-      "remove_orvo_from_file", [ns](py::object file_path) { RemoveOrvoFromFile(ns, file_path); },
-      py::arg("file_path"),
+      "remove_orvo_from_file", [ns](py::object file_path) { RemoveOrvoFromFile(ns, file_path); }, py::arg("file_path"),
       "Cuts a leading \"ORVO\" marker off the file; other files stay untouched.\n"
       "Returns None; a file that cannot be read or rewritten raises OSError.");
   Def0(m, ns, "read_registry_version", ReadRegistryVersion,
        "The installed version (\"DisplayVersion\"), per user first, then machine-wide;\n"
        "\"\" when neither can be read (nothing logged).");
   m.def(
-      "write_registry_version",
-      [ns](py::object version) { return WriteRegistryVersion(ns, version); }, py::arg("version"),
+      "write_registry_version", [ns](py::object version) { return WriteRegistryVersion(ns, version); },
+      py::arg("version"),
       "Records version as the product's DisplayVersion (per user). True, or False\n"
       "when the key is missing or cannot be written (logged). A version that is\n"
       "not text raises.");
   m.def(
       "write_registry_control_panel_version",
-      [ns](py::object version) { return WriteRegistryControlPanelVersion(ns, version); },
-      py::arg("version"),
+      [ns](py::object version) { return WriteRegistryControlPanelVersion(ns, version); }, py::arg("version"),
       "Records version in the per-user installed-programs entry. True, or False\n"
       "when the key is missing or cannot be written (logged). A version that is\n"
       "not text raises.");
   m.def(
-      "copy_patchrun_2_temp", [ns](py::object path) { return CopyPatchrun2Temp(ns, path); },
-      py::arg("path"),
+      "copy_patchrun_2_temp", [ns](py::object path) { return CopyPatchrun2Temp(ns, path); }, py::arg("path"),
       "Copies the updater that the staged version folder path carries to\n"
       "C:\\Windows\\Temp\\Patchrun.exe. True when copied or when the version carries\n"
       "no updater; False when the copy failed (logged).");
@@ -146,19 +140,18 @@ void DefineFunctions(py::module_& m, const Ns& ns) {
       "(CPlayer2_ when that cannot be written), then pauses 0.2 s. Returns None;\n"
       "when neither file can be written the OS error raises.");
   m.def(
-      "encrypt_data", [ns](py::object in_data) { return EncryptData(ns, in_data); },
-      py::arg("in_data"),
+      "encrypt_data", [ns](py::object in_data) { return EncryptData(ns, in_data); }, py::arg("in_data"),
       "Seals a JSON-representable value into Base64 text. A value that JSON cannot\n"
       "represent raises; nothing is logged.");
   m.def(
-      "decrypt_data", [ns](py::object in_data) { return DecryptData(ns, in_data); },
-      py::arg("in_data"),
+      "decrypt_data", [ns](py::object in_data) { return DecryptData(ns, in_data); }, py::arg("in_data"),
       "Opens text sealed by encrypt_data and returns the value. Anything else\n"
       "raises; nothing is logged.");
 }
 
 void Initialise(py::module_& m) {
-  for (const auto& names : kHostModules) m.attr(names[1]) = py::module_::import(names[0]);
+  for (const auto& names : kHostModules)
+    m.attr(names[1]) = py::module_::import(names[0]);
   BindMasking(m);
   m.attr("registry_writer") = py::none();
   DefineFunctions(m, Ns(m.attr("__dict__")));

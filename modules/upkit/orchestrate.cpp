@@ -30,7 +30,9 @@ bool IsRequestException(const Ns& ns, const py::error_already_set& error) {
   return Is(error, ns.Get("requests").attr("exceptions").attr("RequestException"));
 }
 
-std::string Decimal(const py::object& value) { return py::str(value).cast<std::string>(); }
+std::string Decimal(const py::object& value) {
+  return py::str(value).cast<std::string>();
+}
 
 // The answer's verdict: 1 accepted, 0 / -1 for the two known refusals, -2 else.
 int VersionVerdict(const Ns& ns, const py::object& response) {
@@ -94,8 +96,7 @@ py::object DoUpdate(const Ns& ns) {
     ns.Log("update token empty -> fail");
     return py::bool_(false);
   }
-  py::object data =
-      ns.Host("json", "dumps")(VersionRequestBody(token, ns.Call("read_registry_version")));
+  py::object data = ns.Host("json", "dumps")(VersionRequestBody(token, ns.Call("read_registry_version")));
   ns.Log(Concat("update url : ", url));
   Print("[send_body] :", ns.Call("_mask_sensitive", data));
   ns.Log(ns.Call("_mask_sensitive", Concat("[send_body] :", data)));

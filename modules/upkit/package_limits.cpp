@@ -7,8 +7,7 @@
 namespace upkit {
 
 PackageLimits PackageDownloadLimits() {
-  return {static_cast<double>(UPKIT_PACKAGE_CONNECT_TIMEOUT),
-          static_cast<double>(UPKIT_PACKAGE_READ_TIMEOUT)};
+  return {static_cast<double>(UPKIT_PACKAGE_CONNECT_TIMEOUT), static_cast<double>(UPKIT_PACKAGE_READ_TIMEOUT)};
 }
 
 }  // namespace upkit

@@ -106,10 +106,8 @@ std::string AppendListLine(const Ns& ns, const py::object& path, const py::objec
 
 // The version's deletion list, rewritten from scratch; the bytes written, or nothing when the
 // version has no entries (and so no list).
-std::optional<std::string> WriteDeletionList(const Ns& ns, const py::object& files, int x,
-                                             const py::object& version) {
-  py::object del_filename = Concat(Concat(Concat(py::str(kTempDir), py::str("mz_")), version),
-                                   py::str("_deletes.txt"));
+std::optional<std::string> WriteDeletionList(const Ns& ns, const py::object& files, int x, const py::object& version) {
+  py::object del_filename = Concat(Concat(Concat(py::str(kTempDir), py::str("mz_")), version), py::str("_deletes.txt"));
   RemoveQuietly(ns, del_filename);
   std::optional<std::string> written;
   for (int y = 0; y < kMaxDeletes; ++y) {
@@ -159,9 +157,8 @@ py::object ParseUpdateVersion(const Ns& ns, const py::object& files) {
       version = Member(files, x, "version");
     } catch (py::error_already_set& error) {
       if (!Is(error, PyExc_IndexError)) throw;
-      ns.Log(upgrade_count == 0
-                 ? std::string("parse_update_version ... NOK(version is not specified) ")
-                 : "parse_update_version ... OK (" + std::to_string(upgrade_count) + ")");
+      ns.Log(upgrade_count == 0 ? std::string("parse_update_version ... NOK(version is not specified) ")
+                                : "parse_update_version ... OK (" + std::to_string(upgrade_count) + ")");
       return py::bool_(true);
     }
     py::object url = Member(files, x, "tarFilePath");

@@ -41,7 +41,9 @@ qo::Sha256Digest StagedDigest(const Ns& ns, const py::object& content) {
   return out;
 }
 
-py::object Winreg(const Ns& ns, const char* attr) { return ns.Host("winreg", attr); }
+py::object Winreg(const Ns& ns, const char* attr) {
+  return ns.Host("winreg", attr);
+}
 
 }  // namespace
 

@@ -8,12 +8,13 @@ namespace upkit {
 namespace {
 
 constexpr const char* kProductKey = "SOFTWARE\\OrvoSoft\\Quelto Player";
-constexpr const char* kUninstallKey =
-    "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quelto Player";
+constexpr const char* kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quelto Player";
 constexpr const char* kMachineUninstallKey =
     "SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quelto Player";
 
-py::object Winreg(const Ns& ns, const char* attr) { return ns.Host("winreg", attr); }
+py::object Winreg(const Ns& ns, const char* attr) {
+  return ns.Host("winreg", attr);
+}
 
 py::object OpenKey(const Ns& ns, const char* hive, const char* path, const py::object& access) {
   py::object root = Winreg(ns, "ConnectRegistry")(py::none(), Winreg(ns, hive));
@@ -34,8 +35,7 @@ py::object QueryDisplayVersion(const Ns& ns, const char* hive, const char* path)
   return result[py::int_(0)];
 }
 
-py::object WriteDisplayVersion(const Ns& ns, const char* path, const py::object& version,
-                               const char* fail_text) {
+py::object WriteDisplayVersion(const Ns& ns, const char* path, const py::object& version, const char* fail_text) {
   try {
     py::object access = Winreg(ns, "KEY_SET_VALUE") | Winreg(ns, "KEY_QUERY_VALUE");
     py::object key = OpenKey(ns, "HKEY_CURRENT_USER", path, access);

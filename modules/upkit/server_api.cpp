@@ -38,7 +38,9 @@ py::object ResolveAddress(const Ns& ns, const std::string& suffix) {
   return py::str(address);
 }
 
-py::object Winreg(const Ns& ns, const char* attr) { return ns.Host("winreg", attr); }
+py::object Winreg(const Ns& ns, const char* attr) {
+  return ns.Host("winreg", attr);
+}
 
 // Reads one value of an open key into data; false on an OS error. The key is
 // closed either way.
@@ -70,8 +72,7 @@ py::object GetUpdateTokenUrl(const Ns& ns) {
 
 py::object GetSystemDeviceId(const Ns& ns) {
   py::object hive = Winreg(ns, "ConnectRegistry")(py::none(), Winreg(ns, "HKEY_LOCAL_MACHINE"));
-  py::object key = Winreg(ns, "OpenKey")(hive, "SOFTWARE\\Microsoft\\SQMClient",
-                                         py::arg("reserved") = 0,
+  py::object key = Winreg(ns, "OpenKey")(hive, "SOFTWARE\\Microsoft\\SQMClient", py::arg("reserved") = 0,
                                          py::arg("access") = Winreg(ns, "KEY_QUERY_VALUE"));
   py::object data;
   if (!QueryClosing(ns, key, "MachineId", data)) return py::str("");
@@ -82,16 +83,13 @@ py::object GetSystemDeviceId(const Ns& ns) {
 }
 
 py::object GetVersion(const Ns& ns) {
-  py::object key = Winreg(ns, "OpenKey")(Winreg(ns, "HKEY_CURRENT_USER"),
-                                         "SOFTWARE\\OrvoSoft\\Quelto Player",
-                                         py::arg("reserved") = 0,
-                                         py::arg("access") = Winreg(ns, "KEY_READ"));
+  py::object key = Winreg(ns, "OpenKey")(Winreg(ns, "HKEY_CURRENT_USER"), "SOFTWARE\\OrvoSoft\\Quelto Player",
+                                         py::arg("reserved") = 0, py::arg("access") = Winreg(ns, "KEY_READ"));
   py::object data;
   if (QueryClosing(ns, key, "DisplayVersion", data)) return data;
-  key = Winreg(ns, "OpenKey")(
-      Winreg(ns, "HKEY_LOCAL_MACHINE"),
-      "SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quelto Player",
-      py::arg("reserved") = 0, py::arg("access") = Winreg(ns, "KEY_READ"));
+  key = Winreg(ns, "OpenKey")(Winreg(ns, "HKEY_LOCAL_MACHINE"),
+                              "SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quelto Player",
+                              py::arg("reserved") = 0, py::arg("access") = Winreg(ns, "KEY_READ"));
   if (QueryClosing(ns, key, "DisplayVersion", data)) return data;
   return py::str("");
 }
@@ -108,9 +106,8 @@ py::object GetUpdateToken(const Ns& ns) {
     body["productCode"] = kProductCode;
     body["clientHash"] = ns.Call("get_system_device_id");
     py::object data = ns.Host("json", "dumps")(body);
-    py::object response = ns.Host("requests", "put")(url, py::arg("data") = data,
-                                                    py::arg("headers") = headers,
-                                                    py::arg("timeout") = 5);
+    py::object response =
+        ns.Host("requests", "put")(url, py::arg("data") = data, py::arg("headers") = headers, py::arg("timeout") = 5);
     token = response.attr("json")()[py::str("data")][py::str("token")];
   } catch (py::error_already_set& error) {
     if (!Is(error, PyExc_Exception)) throw;

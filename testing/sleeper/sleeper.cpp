@@ -91,8 +91,7 @@ LRESULT CALLBACK SleeperWindowProc(HWND window, UINT message, WPARAM wParam, LPA
 }
 
 HWND CreateSleeperWindow(const Options& options) {
-  const std::wstring className =
-      options.windowClass.empty() ? L"QoSleeperWindow" : options.windowClass;
+  const std::wstring className = options.windowClass.empty() ? L"QoSleeperWindow" : options.windowClass;
   WNDCLASSW windowClass{};
   windowClass.lpfnWndProc = SleeperWindowProc;
   windowClass.hInstance = GetModuleHandleW(nullptr);
@@ -100,9 +99,9 @@ HWND CreateSleeperWindow(const Options& options) {
   windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   RegisterClassW(&windowClass);
   const bool visible = !options.desktop || !options.windowClass.empty();
-  HWND window = CreateWindowExW(0, className.c_str(), options.windowTitle.c_str(),
-                                WS_POPUP | (visible ? WS_VISIBLE : 0), 40, 40, 200, 120,
-                                nullptr, nullptr, windowClass.hInstance, nullptr);
+  HWND window =
+      CreateWindowExW(0, className.c_str(), options.windowTitle.c_str(), WS_POPUP | (visible ? WS_VISIBLE : 0), 40, 40,
+                      200, 120, nullptr, nullptr, windowClass.hInstance, nullptr);
   if (window && visible) UpdateWindow(window);
   return window;
 }

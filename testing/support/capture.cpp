@@ -34,7 +34,8 @@ class DibCanvas {
     GdiFlush();
     const auto* source = static_cast<const uint32_t*>(bits_);
     std::vector<uint32_t> pixels(source, source + static_cast<size_t>(width_) * height_);
-    for (uint32_t& pixel : pixels) pixel &= 0x00FFFFFF;
+    for (uint32_t& pixel : pixels)
+      pixel &= 0x00FFFFFF;
     return Capture(width_, height_, std::move(pixels));
   }
 
@@ -114,8 +115,7 @@ Capture CaptureDc(HDC dc, const RECT& area) {
   const int height = area.bottom - area.top;
   if (width <= 0 || height <= 0) return {};
   DibCanvas canvas(width, height);
-  if (!canvas.Valid() ||
-      !BitBlt(canvas.Dc(), 0, 0, width, height, dc, area.left, area.top, SRCCOPY)) {
+  if (!canvas.Valid() || !BitBlt(canvas.Dc(), 0, 0, width, height, dc, area.left, area.top, SRCCOPY)) {
     return {};
   }
   return canvas.Take();
@@ -143,8 +143,7 @@ void SettleWindow(HWND window) {
   GdiFlush();
 }
 
-Capture CaptureClientAreaWhen(HWND window, int x, int y, COLORREF colour, DWORD limitMs,
-                              CaptureSource source) {
+Capture CaptureClientAreaWhen(HWND window, int x, int y, COLORREF colour, DWORD limitMs, CaptureSource source) {
   const ULONGLONG end = GetTickCount64() + limitMs;
   SettleWindow(window);
   for (;;) {

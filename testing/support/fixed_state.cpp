@@ -13,17 +13,15 @@ namespace qotest {
 namespace {
 
 bool StartsWithNoCase(const std::wstring& text, const std::wstring& start) {
-  return text.size() >= start.size() &&
-         _wcsnicmp(text.c_str(), start.c_str(), start.size()) == 0;
+  return text.size() >= start.size() && _wcsnicmp(text.c_str(), start.c_str(), start.size()) == 0;
 }
 
 }  // namespace
 
 bool IsStagingEntry(const std::wstring& name) {
   if (name.empty() || name == L"." || name == L"..") return false;
-  return std::iswdigit(name[0]) || StartsWithNoCase(name, L"mz_") ||
-         StartsWithNoCase(name, L"qol_") || _wcsicmp(name.c_str(), L"mivo_player.url") == 0 ||
-         _wcsicmp(name.c_str(), L"Patchrun.exe") == 0;
+  return std::iswdigit(name[0]) || StartsWithNoCase(name, L"mz_") || StartsWithNoCase(name, L"qol_") ||
+         _wcsicmp(name.c_str(), L"mivo_player.url") == 0 || _wcsicmp(name.c_str(), L"Patchrun.exe") == 0;
 }
 
 bool ResetStagingArea() {
@@ -53,7 +51,9 @@ bool ResetRegistryKeys() {
   return DeleteRegistryKey(HKEY_LOCAL_MACHINE, kUninstallKey) && userGone && machineGone;
 }
 
-bool RecordStaging(const std::vector<std::string>& versions) { return qo::RecordStagedTree(versions).stored; }
+bool RecordStaging(const std::vector<std::string>& versions) {
+  return qo::RecordStagedTree(versions).stored;
+}
 
 bool EndProductProcesses() {
   bool allEnded = true;

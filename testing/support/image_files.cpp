@@ -12,11 +12,13 @@ namespace qotest {
 namespace {
 
 void PutLittle(std::string& out, uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+  for (int i = 0; i < bytes; ++i)
+    out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 
 void PutBig(std::string& out, uint32_t value) {
-  for (int i = 3; i >= 0; --i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+  for (int i = 3; i >= 0; --i)
+    out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 
 uint32_t Crc32(const std::string& bytes, size_t start) {
@@ -24,7 +26,8 @@ uint32_t Crc32(const std::string& bytes, size_t start) {
     std::array<uint32_t, 256> entries{};
     for (uint32_t n = 0; n < 256; ++n) {
       uint32_t c = n;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      for (int k = 0; k < 8; ++k)
+        c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
       entries[n] = c;
     }
     return entries;
@@ -89,7 +92,8 @@ bool Capture::SaveBmp(const std::wstring& path) const {
   PutLittle(out, 0, 4);
   for (int y = height_ - 1; y >= 0; --y) {
     const size_t rowStart = out.size();
-    for (int x = 0; x < width_; ++x) PutLittle(out, pixels_[static_cast<size_t>(y) * width_ + x], 3);
+    for (int x = 0; x < width_; ++x)
+      PutLittle(out, pixels_[static_cast<size_t>(y) * width_ + x], 3);
     out.append(rowBytes - (out.size() - rowStart), '\0');
   }
   return WriteWholeFile(path, out);

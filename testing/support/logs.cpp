@@ -29,7 +29,8 @@ std::vector<std::string> LogTexts(const std::string& logBytes) {
     size_t end = logBytes.find('\n', start);
     if (end == std::string::npos) end = logBytes.size();
     std::string line = logBytes.substr(start, end - start);
-    while (!line.empty() && line.back() == '\r') line.pop_back();
+    while (!line.empty() && line.back() == '\r')
+      line.pop_back();
     if (line.size() >= kPrefixLength && line[0] == '[' && line[kPrefixLength - 2] == ']') {
       line.erase(0, kPrefixLength);
     }

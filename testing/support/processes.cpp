@@ -16,7 +16,9 @@ TestProcess& TestProcess::operator=(TestProcess&& other) noexcept {
   return *this;
 }
 
-TestProcess::~TestProcess() { Kill(); }
+TestProcess::~TestProcess() {
+  Kill();
+}
 
 TestProcess TestProcess::Start(const std::wstring& exePath, const std::wstring& arguments,
                                const std::wstring& workingFolder) {
@@ -70,7 +72,9 @@ std::wstring ProgramFolder() {
   return full.substr(0, full.find_last_of(L"\\/"));
 }
 
-std::wstring SleeperPath() { return ProgramFolder() + L"\\qo_sleeper.exe"; }
+std::wstring SleeperPath() {
+  return ProgramFolder() + L"\\qo_sleeper.exe";
+}
 
 std::wstring SleeperArguments(const SleeperOptions& options) {
   std::wstring arguments = L"--exit-code=" + std::to_wstring(options.exitCode);
@@ -124,8 +128,7 @@ std::vector<DWORD> ProcessIdsWithImagePath(const std::wstring& pathPart, bool ig
   if (!snapshot.Valid()) return ids;
   PROCESSENTRY32W entry{};
   entry.dwSize = sizeof entry;
-  for (BOOL more = Process32FirstW(snapshot.Get(), &entry); more;
-       more = Process32NextW(snapshot.Get(), &entry)) {
+  for (BOOL more = Process32FirstW(snapshot.Get(), &entry); more; more = Process32NextW(snapshot.Get(), &entry)) {
     std::wstring image = ProcessImagePath(entry.th32ProcessID);
     if (ignoreCase) image = Lowered(image);
     if (image.find(wanted) != std::wstring::npos) {

@@ -55,9 +55,9 @@ std::wstring ProgramFolder();
 std::wstring SleeperPath();
 
 struct SleeperOptions {
-  DWORD sleepMs = INFINITE;   // INFINITE: runs until killed or its window is closed
-  DWORD exitCode = 0;         // code at the natural end (timer, window closed)
-  std::wstring windowClass;   // non-empty: shows a top-level window of this class
+  DWORD sleepMs = INFINITE;  // INFINITE: runs until killed or its window is closed
+  DWORD exitCode = 0;        // code at the natural end (timer, window closed)
+  std::wstring windowClass;  // non-empty: shows a top-level window of this class
   std::wstring windowTitle;
   COLORREF colour = RGB(0, 255, 0);  // the window's painted colour
 };

@@ -6,34 +6,30 @@
 
 namespace qotest {
 
-bool SetRegistryString(HKEY root, const std::wstring& keyPath, const std::wstring& name,
-                       const std::wstring& value) {
+bool SetRegistryString(HKEY root, const std::wstring& keyPath, const std::wstring& name, const std::wstring& value) {
   UniqueKey key;
-  if (RegCreateKeyExW(root, keyPath.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
-                      key.Receive(), nullptr) != ERROR_SUCCESS) {
+  if (RegCreateKeyExW(root, keyPath.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.Receive(), nullptr) !=
+      ERROR_SUCCESS) {
     return false;
   }
   const DWORD bytes = static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t));
-  return RegSetValueExW(key.Get(), name.c_str(), 0, REG_SZ,
-                        reinterpret_cast<const BYTE*>(value.c_str()), bytes) == ERROR_SUCCESS;
+  return RegSetValueExW(key.Get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), bytes) ==
+         ERROR_SUCCESS;
 }
 
-std::optional<std::wstring> ReadRegistryString(HKEY root, const std::wstring& keyPath,
-                                               const std::wstring& name) {
+std::optional<std::wstring> ReadRegistryString(HKEY root, const std::wstring& keyPath, const std::wstring& name) {
   UniqueKey key;
   if (RegOpenKeyExW(root, keyPath.c_str(), 0, KEY_QUERY_VALUE, key.Receive()) != ERROR_SUCCESS) {
     return std::nullopt;
   }
   DWORD type = 0;
   DWORD bytes = 0;
-  if (RegQueryValueExW(key.Get(), name.c_str(), nullptr, &type, nullptr, &bytes) !=
-          ERROR_SUCCESS ||
-      type != REG_SZ) {
+  if (RegQueryValueExW(key.Get(), name.c_str(), nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS || type != REG_SZ) {
     return std::nullopt;
   }
   std::vector<wchar_t> buffer(bytes / sizeof(wchar_t) + 1, L'\0');
-  if (RegQueryValueExW(key.Get(), name.c_str(), nullptr, &type,
-                       reinterpret_cast<BYTE*>(buffer.data()), &bytes) != ERROR_SUCCESS) {
+  if (RegQueryValueExW(key.Get(), name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &bytes) !=
+      ERROR_SUCCESS) {
     return std::nullopt;
   }
   return std::wstring(buffer.data());

@@ -10,12 +10,10 @@
 namespace qotest {
 
 // Creates the key when missing and sets a REG_SZ value.
-bool SetRegistryString(HKEY root, const std::wstring& keyPath, const std::wstring& name,
-                       const std::wstring& value);
+bool SetRegistryString(HKEY root, const std::wstring& keyPath, const std::wstring& name, const std::wstring& value);
 
 // The REG_SZ value, or nullopt when the key or value is missing or not a string.
-std::optional<std::wstring> ReadRegistryString(HKEY root, const std::wstring& keyPath,
-                                               const std::wstring& name);
+std::optional<std::wstring> ReadRegistryString(HKEY root, const std::wstring& keyPath, const std::wstring& name);
 
 // True when the value is gone afterwards (also when it never existed).
 bool DeleteRegistryValue(HKEY root, const std::wstring& keyPath, const std::wstring& name);

@@ -7,22 +7,21 @@
 #include <cwchar>
 #include <string>
 
-int wmain(int argc, wchar_t** argv)
-{
-    msgbox::Button button = msgbox::Button::None;
-    if (argc < 3 || !msgbox::ParseButton(argv[2], button)) {
-        std::fputs("usage: msgbox_helper <caption> <yes|no|ok|none> [timeout ms]\n", stderr);
-        return 2;
-    }
-    const DWORD timeout = argc > 3 ? static_cast<DWORD>(std::wcstoul(argv[3], nullptr, 10)) : 10000;
-    const msgbox::Found found = msgbox::WaitAndPress(argv[1], button, timeout);
-    if (!found.found) {
-        std::fputs("no message box\n", stderr);
-        return 1;
-    }
-    const int size = WideCharToMultiByte(CP_UTF8, 0, found.text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, found.text.c_str(), -1, utf8.data(), size, nullptr, nullptr);
-    std::printf("%s\n", utf8.c_str());
-    return 0;
+int wmain(int argc, wchar_t** argv) {
+  msgbox::Button button = msgbox::Button::None;
+  if (argc < 3 || !msgbox::ParseButton(argv[2], button)) {
+    std::fputs("usage: msgbox_helper <caption> <yes|no|ok|none> [timeout ms]\n", stderr);
+    return 2;
+  }
+  const DWORD timeout = argc > 3 ? static_cast<DWORD>(std::wcstoul(argv[3], nullptr, 10)) : 10000;
+  const msgbox::Found found = msgbox::WaitAndPress(argv[1], button, timeout);
+  if (!found.found) {
+    std::fputs("no message box\n", stderr);
+    return 1;
+  }
+  const int size = WideCharToMultiByte(CP_UTF8, 0, found.text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, found.text.c_str(), -1, utf8.data(), size, nullptr, nullptr);
+  std::printf("%s\n", utf8.c_str());
+  return 0;
 }

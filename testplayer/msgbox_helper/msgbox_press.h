@@ -10,9 +10,9 @@ namespace msgbox {
 enum class Button { Yes, No, Ok, None };
 
 struct Found {
-    bool found = false;
-    std::wstring text;     // the message of the box
-    bool hasYesNo = false;
+  bool found = false;
+  std::wstring text;  // the message of the box
+  bool hasYesNo = false;
 };
 
 // Waits up to timeoutMs for a visible box with this caption; presses the button unless None.

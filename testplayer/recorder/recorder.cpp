@@ -6,22 +6,20 @@
 #include <cstdio>
 #include <string>
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
-{
-    wchar_t self[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    const std::wstring logPath = std::wstring(self) + L".log";
-    const wchar_t* commandLine = GetCommandLineW();
-    const int size = WideCharToMultiByte(CP_UTF8, 0, commandLine, -1, nullptr, 0, nullptr, nullptr);
-    std::string line(static_cast<std::size_t>(size > 0 ? size : 1), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, commandLine, -1, line.data(), size, nullptr, nullptr);
-    line.resize(line.size() - 1);
-    if (FILE* f = _wfopen(logPath.c_str(), L"ab")) {
-        std::fprintf(f, "%s\n", line.c_str());
-        std::fclose(f);
-    }
-    wchar_t stay[8] = {};
-    if (GetEnvironmentVariableW(L"QO_RECORDER_STAY", stay, 8) && stay[0] == L'1')
-        Sleep(600000);
-    return 0;
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  wchar_t self[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  const std::wstring logPath = std::wstring(self) + L".log";
+  const wchar_t* commandLine = GetCommandLineW();
+  const int size = WideCharToMultiByte(CP_UTF8, 0, commandLine, -1, nullptr, 0, nullptr, nullptr);
+  std::string line(static_cast<std::size_t>(size > 0 ? size : 1), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, commandLine, -1, line.data(), size, nullptr, nullptr);
+  line.resize(line.size() - 1);
+  if (FILE* f = _wfopen(logPath.c_str(), L"ab")) {
+    std::fprintf(f, "%s\n", line.c_str());
+    std::fclose(f);
+  }
+  wchar_t stay[8] = {};
+  if (GetEnvironmentVariableW(L"QO_RECORDER_STAY", stay, 8) && stay[0] == L'1') Sleep(600000);
+  return 0;
 }

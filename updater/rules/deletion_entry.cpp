@@ -4,7 +4,9 @@ namespace {
 
 constexpr std::string_view kProductFolderName = "Quelto Player";
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsSeparator(char c) {
+  return c == '\\' || c == '/';
+}
 
 // Windows drops trailing dots and blanks from a name, so ".. " or "..." can reach the parent.
 bool ClimbsOut(std::string_view component) {
@@ -44,15 +46,15 @@ bool IsContainedRelativePart(std::string_view relative) {
   size_t start = 0;
   while (start <= relative.size()) {
     size_t end = start;
-    while (end < relative.size() && !IsSeparator(relative[end])) ++end;
+    while (end < relative.size() && !IsSeparator(relative[end]))
+      ++end;
     if (ClimbsOut(relative.substr(start, end - start))) return false;
     start = end + 1;
   }
   return true;
 }
 
-ListedRemoval PlanListedRemoval(std::string_view entry, std::string_view programFolder,
-                                std::string_view dataFolder) {
+ListedRemoval PlanListedRemoval(std::string_view entry, std::string_view programFolder, std::string_view dataFolder) {
   ListedRemoval removal;
   removal.folder = ClassifyListedEntry(entry);
   if (removal.folder == ListedFolder::None) return removal;

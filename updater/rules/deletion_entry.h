@@ -25,5 +25,4 @@ struct ListedRemoval {
   bool refused = false;                      // the target would leave the folder
 };
 
-ListedRemoval PlanListedRemoval(std::string_view entry, std::string_view programFolder,
-                                std::string_view dataFolder);
+ListedRemoval PlanListedRemoval(std::string_view entry, std::string_view programFolder, std::string_view dataFolder);

@@ -1,6 +1,5 @@
 #include "updater/rules/merge_rules.h"
 
 bool TakesTempRoute(std::string_view destination) {
-  return destination.find(".exe") != std::string_view::npos ||
-         destination.find(".EXE") != std::string_view::npos;
+  return destination.find(".exe") != std::string_view::npos || destination.find(".EXE") != std::string_view::npos;
 }

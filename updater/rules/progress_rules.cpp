@@ -1,6 +1,8 @@
 #include "updater/rules/progress_rules.h"
 
-int FileOrdinal(int total, int remaining) { return total - remaining + 1; }
+int FileOrdinal(int total, int remaining) {
+  return total - remaining + 1;
+}
 
 ProgressTick NextProgressTick(int total, int remaining, bool applied) {
   ProgressTick tick;

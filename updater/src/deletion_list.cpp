@@ -19,8 +19,7 @@ void CqoupdaterDlg::ApplyDeletionList(const std::string& version) {
     return;
   }
   if (list.check != qo::StagedCheck::Recorded) {
-    WriteLogF("[Updater] deletion list %s, not applied (%s)\r\n", qo::StagedCheckText(list.check),
-              listPath.c_str());
+    WriteLogF("[Updater] deletion list %s, not applied (%s)\r\n", qo::StagedCheckText(list.check), listPath.c_str());
     return;
   }
   for (const std::string& line : list.lines) {

@@ -27,13 +27,11 @@ DWORD RetryWhileHeld(Step step, HeldFileBackOff& backOff, bool& announced) {
 void PlaceThroughTemp(const qo::HeldFile& staged, const std::wstring& destination, HeldFileBackOff& backOff,
                       bool& announced, PlacementOutcome& outcome) {
   const std::wstring temporary = destination + L".tmp";
-  outcome.tempError = RetryWhileHeld(
-      [&] { return staged.CopyTo(temporary); }, backOff, announced);
+  outcome.tempError = RetryWhileHeld([&] { return staged.CopyTo(temporary); }, backOff, announced);
   PassFileStep();
   if (outcome.tempError == 0) {
     outcome.replaceError = RetryWhileHeld(
-        [&] { return MoveFileExW(temporary.c_str(), destination.c_str(), kReplaceFlags) != 0; }, backOff,
-        announced);
+        [&] { return MoveFileExW(temporary.c_str(), destination.c_str(), kReplaceFlags) != 0; }, backOff, announced);
     PassFileStep();
   }
   if (!outcome.Placed()) {
@@ -63,8 +61,7 @@ PlacementOutcome PlaceStagedFile(const qo::HeldFile& staged, const std::wstring&
     PlaceThroughTemp(staged, destination, wait, announced, outcome);
     return outcome;
   }
-  outcome.replaceError = RetryWhileHeld(
-      [&] { return staged.ReplaceTo(destination); }, wait, announced);
+  outcome.replaceError = RetryWhileHeld([&] { return staged.ReplaceTo(destination); }, wait, announced);
   PassFileStep();
   return outcome;
 }

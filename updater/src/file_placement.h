@@ -13,9 +13,9 @@
 struct PlacementOutcome {
   bool destinationExisted = false;
   bool viaTemp = false;
-  DWORD tempError = 0;           // copy to the temporary name (executables)
-  DWORD replaceError = 0;        // the step that puts the new file in place
-  DWORD stagedRemoveError = 0;   // removing the staged file once its copy is in place
+  DWORD tempError = 0;          // copy to the temporary name (executables)
+  DWORD replaceError = 0;       // the step that puts the new file in place
+  DWORD stagedRemoveError = 0;  // removing the staged file once its copy is in place
   bool Placed() const { return tempError == 0 && replaceError == 0; }
   bool StagedRemains() const { return !Placed() || stagedRemoveError != 0; }
 };

@@ -77,7 +77,9 @@ void CreateDestinationFolder(const std::wstring& destination, DWORD attributes) 
 
 }  // namespace
 
-void CqoupdaterDlg::MergeDataFolder(const std::wstring& sourceDir) { MergeStagedFolder(sourceDir, kDataMerge); }
+void CqoupdaterDlg::MergeDataFolder(const std::wstring& sourceDir) {
+  MergeStagedFolder(sourceDir, kDataMerge);
+}
 
 void CqoupdaterDlg::MergeProgramFolder(const std::wstring& sourceDir) {
   MergeStagedFolder(sourceDir, kProgramMerge);
@@ -139,8 +141,7 @@ int CqoupdaterDlg::MergeStagedDirectory(StagedNode& directory, const std::wstrin
 bool CqoupdaterDlg::MergeStagedFile(const std::wstring& sourcePath, const std::wstring& destination,
                                     DWORD destinationAttributes, const MergeSettings& settings) {
   const int total = ProgressUpperBound();
-  WriteLogF(settings.fileMessage, FileOrdinal(total, m_nRemainingFiles), total,
-            ToActiveCodePage(sourcePath).c_str());
+  WriteLogF(settings.fileMessage, FileOrdinal(total, m_nRemainingFiles), total, ToActiveCodePage(sourcePath).c_str());
   std::string source;
   std::string target;
   bool movedOut = false;

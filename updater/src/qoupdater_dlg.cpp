@@ -166,7 +166,9 @@ void CqoupdaterDlg::OnPaint() {
   DrawIcon(dc.GetSafeHdc(), x, y, m_hIcon);
 }
 
-HCURSOR CqoupdaterDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIcon); }
+HCURSOR CqoupdaterDlg::OnQueryDragIcon() {
+  return static_cast<HCURSOR>(m_hIcon);
+}
 
 HBRUSH CqoupdaterDlg::OnCtlColor(HDC hdc, HWND control, UINT controlType) {
   if (::GetDlgCtrlID(control) != IDC_VERSION_LABEL) return CDialog::OnCtlColor(hdc, control, controlType);

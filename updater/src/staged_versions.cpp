@@ -24,8 +24,7 @@ constexpr wchar_t kStagedProgramBelow[] = L"Program Files\\Quelto Player";
 // the temp folder are followed.
 bool AcceptVersionLine(const std::string& line) {
   if (IsPlainFolderName(line)) return true;
-  WriteLogF("[Updater] version line refused, not a folder name in C:\\Windows\\Temp ([%s])\r\n",
-            line.c_str());
+  WriteLogF("[Updater] version line refused, not a folder name in C:\\Windows\\Temp ([%s])\r\n", line.c_str());
   return false;
 }
 
@@ -52,7 +51,8 @@ bool RewriteVersionsFile(const std::vector<std::string>& versions) {
   std::FILE* file = std::fopen(kVersionsRewrite, "wb");
   if (file == nullptr) return false;
   bool written = true;
-  for (const std::string& version : versions) written = written && std::fprintf(file, "%s\r\n", version.c_str()) > 0;
+  for (const std::string& version : versions)
+    written = written && std::fprintf(file, "%s\r\n", version.c_str()) > 0;
   written = std::fclose(file) == 0 && written;
   PassFileStep();
   if (written && MoveFileExA(kVersionsRewrite, qo::kVersionsFileUpdaterSpelling,

@@ -7,9 +7,11 @@
 namespace {
 
 TEST(HeldRetry, OnlyHeldFileErrorsAreWaitedFor) {
-  for (unsigned long code : {5ul, 32ul, 33ul, 1224ul}) EXPECT_TRUE(IsHeldFileError(code)) << code;
+  for (unsigned long code : {5ul, 32ul, 33ul, 1224ul})
+    EXPECT_TRUE(IsHeldFileError(code)) << code;
   // missing path or file, exists, disk full, bad name
-  for (unsigned long code : {0ul, 2ul, 3ul, 80ul, 112ul, 123ul, 183ul}) EXPECT_FALSE(IsHeldFileError(code)) << code;
+  for (unsigned long code : {0ul, 2ul, 3ul, 80ul, 112ul, 123ul, 183ul})
+    EXPECT_FALSE(IsHeldFileError(code)) << code;
 }
 
 TEST(HeldRetry, PausesDoubleToOneSecondAndStopAtTheRunBudget) {

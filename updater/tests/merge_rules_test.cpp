@@ -19,7 +19,8 @@ TEST(MergeRules, TempRouteForExeAnywhereInEitherExactCase) {
       {"C:\\Program Files (x86)\\Quelto Player\\xexe", false},
       {"C:\\Program Files (x86)\\Quelto Player\\lib\\core.dll", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(TakesTempRoute(c.destination), c.viaTemp) << c.destination;
+  for (const auto& c : cases)
+    EXPECT_EQ(TakesTempRoute(c.destination), c.viaTemp) << c.destination;
 }
 
 }  // namespace

@@ -14,7 +14,9 @@ class Clicks : public LauncherTest {
 }  // namespace
 }  // namespace qoltest
 
-void PrintTo(const POINT& p, std::ostream* os) { *os << p.x << "," << p.y; }
+void PrintTo(const POINT& p, std::ostream* os) {
+  *os << p.x << "," << p.y;
+}
 
 namespace qoltest {
 namespace {
@@ -36,14 +38,17 @@ TEST_P(CloseCross, ClickInsideClosesTheLauncherAndThePlayer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Corners, CloseCross, ::testing::Values(POINT{621, 11}, POINT{644, 39}),
-                         [](const auto& param_info) { return "x" + std::to_string(param_info.param.x) + "_y" + std::to_string(param_info.param.y); });
+                         [](const auto& param_info) {
+                           return "x" + std::to_string(param_info.param.x) + "_y" + std::to_string(param_info.param.y);
+                         });
 
 TEST_F(Clicks, ClicksBesideTheCrossDoNotClose) {
   LauncherRun run = LauncherRun::WithPlayer(L"beside_cross", "player_window_delay_ms=-1\n");
   HWND splash = run.WaitForSplash();
   ASSERT_NE(splash, nullptr);
   ASSERT_TRUE(WaitForLogLine("[Socket] create and connect SUCCESS(", 10000));
-  for (POINT p : {POINT{620, 20}, POINT{645, 20}, POINT{630, 10}, POINT{630, 40}}) Click(splash, p.x, p.y);
+  for (POINT p : {POINT{620, 20}, POINT{645, 20}, POINT{630, 10}, POINT{630, 40}})
+    Click(splash, p.x, p.y);
   EXPECT_FALSE(run.Process().WaitForExit(2000));
   EXPECT_EQ(LogCount(LauncherLog(), "OnButtonDown .... called"), 4);
   EXPECT_TRUE(run.Process().Kill());
@@ -58,9 +63,11 @@ TEST_F(Clicks, ClicksBeforeTheLinkConnectsAppendFail) {
     Click(splash, 300, 150);
     Sleep(200);
   }
-  for (int i = 0; i < 30 && LogCount(LauncherLog(), "OnButtonDown") < 3; ++i) Sleep(100);
+  for (int i = 0; i < 30 && LogCount(LauncherLog(), "OnButtonDown") < 3; ++i)
+    Sleep(100);
   EXPECT_EQ(ReadText("C:\\Windows\\Temp\\mz_sock_error.txt"), "failfailfail");
-  EXPECT_EQ(LogCount(LauncherLog(), "[socket] not connected .... create file (C:\\Windows\\Temp\\mz_sock_error.txt)"), 3);
+  EXPECT_EQ(LogCount(LauncherLog(), "[socket] not connected .... create file (C:\\Windows\\Temp\\mz_sock_error.txt)"),
+            3);
   EXPECT_TRUE(run.Process().Kill());
 }
 

@@ -21,8 +21,8 @@ class TempCleanUp : public ::testing::Test {
 };
 
 TEST_F(TempCleanUp, OnlyVersionFoldersAreCountedAndMovedAside) {
-  for (const wchar_t* folder : {L"1.1.3.3", L"10.20.30.40", L"1..2.3", L"1.1.3", L"1.1.3.3.1", L"1.1.3.3a",
-                                L"2.0.0.0_backup"})
+  for (const wchar_t* folder :
+       {L"1.1.3.3", L"10.20.30.40", L"1..2.3", L"1.1.3", L"1.1.3.3.1", L"1.1.3.3a", L"2.0.0.0_backup"})
     ASSERT_TRUE(qotest::CreateFolders(kTemp + folder));
   ASSERT_TRUE(qotest::WriteWholeFile(kTemp + L"1.1.3.4", "a file"));
   EXPECT_EQ(qol::CountStagedVersions(), 3);
@@ -60,15 +60,17 @@ enum class Recorded { No, Yes, YesButNotTheStoredRecord };
 
 struct CopyCase {
   const char* name;
-  const char* x86;        // content of the installed updater, nullptr: none
-  const char* programs;   // content under C:\Program Files, nullptr: none
-  const char* present;    // content already in C:\Windows\Temp, nullptr: none
-  Recorded recorded;      // the present content as the staging record's updater copy
-  const char* expected;   // content in C:\Windows\Temp afterwards, nullptr: none
+  const char* x86;       // content of the installed updater, nullptr: none
+  const char* programs;  // content under C:\Program Files, nullptr: none
+  const char* present;   // content already in C:\Windows\Temp, nullptr: none
+  Recorded recorded;     // the present content as the staging record's updater copy
+  const char* expected;  // content in C:\Windows\Temp afterwards, nullptr: none
   std::vector<std::string> logLines;
 };
 
-void PrintTo(const CopyCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CopyCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 // The staging record naming `content` as the updater copy, as the update client stores it; with
 // `stored` false the file is changed afterwards, so that it no longer has the stored digest.
@@ -127,15 +129,35 @@ const CopyCase kCopyCases[] = {
     // A copy already there is used unchanged only when it is known...
     {"present_recorded_and_older", "new updater", nullptr, "old updater", Recorded::Yes, "old updater", {kExists}},
     {"present_as_installed", "new updater", nullptr, "new updater", Recorded::No, "new updater", {kExists}},
-    {"present_as_installed_in_program_files", nullptr, "new updater", "new updater", Recorded::No, "new updater",
+    {"present_as_installed_in_program_files",
+     nullptr,
+     "new updater",
+     "new updater",
+     Recorded::No,
+     "new updater",
      {kExists}},
     // ...anything else is replaced by the installed updater.
     {"present_unknown", "new updater", nullptr, "planted", Recorded::No, "new updater", {kUnknown, kCopied}},
-    {"present_recorded_by_an_altered_record", "new updater", nullptr, "planted", Recorded::YesButNotTheStoredRecord,
-     "new updater", {kUnknown, kCopied}},
-    {"present_as_the_other_installed_one", "x86 updater", "program files updater", "program files updater",
-     Recorded::No, "x86 updater", {kUnknown, kCopied}},
-    {"present_unknown_and_none_installed", nullptr, nullptr, "planted", Recorded::No, nullptr,
+    {"present_recorded_by_an_altered_record",
+     "new updater",
+     nullptr,
+     "planted",
+     Recorded::YesButNotTheStoredRecord,
+     "new updater",
+     {kUnknown, kCopied}},
+    {"present_as_the_other_installed_one",
+     "x86 updater",
+     "program files updater",
+     "program files updater",
+     Recorded::No,
+     "x86 updater",
+     {kUnknown, kCopied}},
+    {"present_unknown_and_none_installed",
+     nullptr,
+     nullptr,
+     "planted",
+     Recorded::No,
+     nullptr,
      {kUnknown, " - Copy fail - not exist "}},
 };
 
@@ -158,7 +180,8 @@ TEST_F(UpdaterStart, StartsTheTempCopyWithoutArguments) {
   DeleteFileW(recorderLog_.c_str());
   qol::StartUpdater();
   EXPECT_TRUE(LogHas(LauncherLog(), "Create Process Success ... "));
-  for (int i = 0; i < 50 && !qotest::PathExists(recorderLog_); ++i) Sleep(100);
+  for (int i = 0; i < 50 && !qotest::PathExists(recorderLog_); ++i)
+    Sleep(100);
   EXPECT_EQ(qotest::ReadWholeFile(recorderLog_).value_or(""), "C:\\Windows\\Temp\\Patchrun.exe\n");
 }
 

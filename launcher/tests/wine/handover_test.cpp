@@ -20,7 +20,9 @@ constexpr char kPidFile[] = "C:\\Windows\\Temp\\mz_pid.txt";
 constexpr char kSubPidFile[] = "C:\\Windows\\Temp\\mz_sub_pid.txt";
 constexpr char kUpdaterLog[] = "C:\\Windows\\Temp\\Patchrun.exe.log";
 
-long RecordedId(const char* file) { return std::atol(ReadText(file).c_str()); }
+long RecordedId(const char* file) {
+  return std::atol(ReadText(file).c_str());
+}
 
 // The test player notes "<pid> <tick> started" in its folder's testplayer.log first thing.
 bool PlayerStarted(const std::wstring& folder, DWORD id) {
@@ -46,7 +48,8 @@ qotest::TestProcess StartPlayer(const std::wstring& folder, bool recorded) {
     return !recorded || (RecordedId(kPidFile) == static_cast<long>(player.Id()) && sub > 0 && sub != subBefore);
   };
   const DWORD start = GetTickCount();
-  while (player.Started() && !ready() && GetTickCount() - start < 15000) Sleep(20);
+  while (player.Started() && !ready() && GetTickCount() - start < 15000)
+    Sleep(20);
   return player;
 }
 
@@ -67,7 +70,9 @@ struct BackCase {
   bool recorded;
 };
 
-void PrintTo(const BackCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BackCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class HandOver : public ::testing::TestWithParam<BackCase> {
  protected:
@@ -75,8 +80,8 @@ class HandOver : public ::testing::TestWithParam<BackCase> {
     ASSERT_TRUE(qotest::ResetMachineState());
     DeleteFileA(kUpdaterLog);
     // The installed updater: a recorder, so that the copy is made and the start succeeds.
-    ASSERT_TRUE(qotest::CopyFileTo(BinPath(L"qo_recorder.exe"),
-                                   std::wstring(qotest::kProgramFolderX86) + L"\\Patchrun.exe"));
+    ASSERT_TRUE(
+        qotest::CopyFileTo(BinPath(L"qo_recorder.exe"), std::wstring(qotest::kProgramFolderX86) + L"\\Patchrun.exe"));
   }
   void TearDown() override {
     qotest::EndProductProcesses();
@@ -88,8 +93,8 @@ TEST_P(HandOver, PlayerBackDuringTheCopyIsKilledAgainBeforeTheUpdaterStarts) {
   const BackCase& c = GetParam();
   const std::wstring name = qotest::Widen(c.name);
   const std::wstring firstFolder = MakePlayerFolder(L"handover_first_" + name, std::string("listen=0\n"));
-  const std::wstring backFolder = MakePlayerFolder(
-      L"handover_back_" + name, std::string("listen=0\n") + (c.recorded ? "" : "pid_files=0\n"));
+  const std::wstring backFolder =
+      MakePlayerFolder(L"handover_back_" + name, std::string("listen=0\n") + (c.recorded ? "" : "pid_files=0\n"));
   qotest::TestProcess first = StartPlayer(firstFolder, true);
   ASSERT_EQ(RecordedId(kPidFile), static_cast<long>(first.Id()));
 

@@ -20,9 +20,7 @@ class LauncherTest : public ::testing::Test {
         << "127.0.0.1:8124 is held by another program (a parallel test run on this machine?)";
     SetInstalledVersion(L"1.0.0.0");
   }
-  static void ForgetInstalledVersion() {
-    qotest::DeleteRegistryKey(HKEY_CURRENT_USER, qotest::kUserKey);
-  }
+  static void ForgetInstalledVersion() { qotest::DeleteRegistryKey(HKEY_CURRENT_USER, qotest::kUserKey); }
   void TearDown() override { qotest::EndProductProcesses(); }
 };
 

@@ -7,7 +7,9 @@
 
 namespace qoltest {
 
-std::wstring BinPath(const wchar_t* file) { return qotest::ProgramFolder() + L"\\" + file; }
+std::wstring BinPath(const wchar_t* file) {
+  return qotest::ProgramFolder() + L"\\" + file;
+}
 
 std::wstring MakePlayerFolder(const std::wstring& name, const std::optional<std::string>& playerIni) {
   const std::wstring folder = qotest::MakeScratchFolder(name);
@@ -129,9 +131,13 @@ std::optional<std::wstring> PressBox(msgbox::Button button, DWORD limitMs) {
   return found.text;
 }
 
-bool NoBoxWithin(DWORD ms) { return !msgbox::WaitAndPress(kBoxCaption, msgbox::Button::None, ms).found; }
+bool NoBoxWithin(DWORD ms) {
+  return !msgbox::WaitAndPress(kBoxCaption, msgbox::Button::None, ms).found;
+}
 
-std::string ReadText(const std::string& path) { return qotest::ReadWholeFile(path).value_or(std::string()); }
+std::string ReadText(const std::string& path) {
+  return qotest::ReadWholeFile(path).value_or(std::string());
+}
 
 namespace {
 

@@ -23,13 +23,15 @@ TEST_F(Link, PlayerListeningLateIsConnectedOnALaterAttempt) {
 
 struct AnswerCase {
   const char* name;
-  const char* scenario;     // the player's answer to "update"
-  const wchar_t* boxText;   // nullptr: no message box
+  const char* scenario;    // the player's answer to "update"
+  const wchar_t* boxText;  // nullptr: no message box
   bool noupdateSent;
-  const char* logLine;      // the decision's own log line ending, or nullptr
+  const char* logLine;  // the decision's own log line ending, or nullptr
 };
 
-void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const AnswerCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class UpdateAnswers : public LauncherTest, public ::testing::WithParamInterface<AnswerCase> {};
 
@@ -51,7 +53,9 @@ TEST_P(UpdateAnswers, LeadToThePlayerPath) {
   if (c.logLine) {
     bool found = false;
     // The source path is relative to the repository, never the build machine's folder.
-    for (const auto& line : log) found = found || (line.find(c.logLine) != std::string::npos && line.rfind("launcher/src/", 0) == 0 && line.find(".cpp:") != std::string::npos);
+    for (const auto& line : log)
+      found = found || (line.find(c.logLine) != std::string::npos && line.rfind("launcher/src/", 0) == 0 &&
+                        line.find(".cpp:") != std::string::npos);
     EXPECT_TRUE(found) << c.logLine;
   }
 }
@@ -60,8 +64,9 @@ const AnswerCase kAnswerCases[] = {
     {"other_word", "answer.update=latest", nullptr, false, nullptr},
     {"required_with_line_end", "answer.update=required\\r\\n", nullptr, false, nullptr},
     {"closed_link", "close.update=1", nullptr, false, nullptr},
-    {"impossible", "answer.update=impossible", L"Version Update Notice \nThis version no longer supports updates. \n"
-                                               L"Please reinstall the application to continue. ",
+    {"impossible", "answer.update=impossible",
+     L"Version Update Notice \nThis version no longer supports updates. \n"
+     L"Please reinstall the application to continue. ",
      true, "........ update impossible "},
     {"failed", "answer.update=failed",
      L"Version Update Notice \nAn error occurred while checking for updates.\n"
@@ -85,7 +90,9 @@ struct QuestionCase {
   bool twice;
 };
 
-void PrintTo(const QuestionCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const QuestionCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class UpdateQuestion : public LauncherTest, public ::testing::WithParamInterface<QuestionCase> {};
 

@@ -74,7 +74,7 @@ TEST_F(LauncherResources, VersionBlock) {
     wchar_t* value = nullptr;
     const std::wstring key = std::wstring(L"\\StringFileInfo\\040904b0\\") + name;
     return VerQueryValueW(block.data(), key.c_str(), reinterpret_cast<void**>(&value), &length) ? std::wstring(value)
-                                                                                               : std::wstring();
+                                                                                                : std::wstring();
   };
   EXPECT_EQ(text(L"ProductName"), L"QO Launcher");
   EXPECT_EQ(text(L"FileDescription"), L"qolauncher");

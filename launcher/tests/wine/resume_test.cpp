@@ -67,7 +67,8 @@ TEST_F(Resume, ThreeResumesInARowThenANormalStart) {
     const int resumed = LogIndex(log, line);
     ASSERT_GE(resumed, 0) << line;
     EXPECT_LT(resumed, LogIndex(log, "Try Copy Patchrun.exe to C:\\Windows\\Temp "));
-    EXPECT_LT(LogIndex(log, "Try Copy Patchrun.exe to C:\\Windows\\Temp "), LogIndex(log, "Create Process Success ... "));
+    EXPECT_LT(LogIndex(log, "Try Copy Patchrun.exe to C:\\Windows\\Temp "),
+              LogIndex(log, "Create Process Success ... "));
     EXPECT_LT(LogIndex(log, "[Timer_2] Socket creation start"), 0);
   }
 

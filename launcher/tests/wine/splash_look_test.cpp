@@ -8,9 +8,15 @@ namespace {
 
 using msgbox::Button;
 
-int Red(COLORREF c) { return GetRValue(c); }
-int Green(COLORREF c) { return GetGValue(c); }
-int Blue(COLORREF c) { return GetBValue(c); }
+int Red(COLORREF c) {
+  return GetRValue(c);
+}
+int Green(COLORREF c) {
+  return GetGValue(c);
+}
+int Blue(COLORREF c) {
+  return GetBValue(c);
+}
 
 constexpr RECT kStageArea{55, 305, 360, 327};
 constexpr RECT kVersionArea{365, 305, 605, 327};
@@ -20,9 +26,7 @@ constexpr COLORREF kLabelText = RGB(240, 240, 240);
 
 class SplashLook : public LauncherTest {
  protected:
-  void TearDown() override {
-    LauncherTest::TearDown();
-  }
+  void TearDown() override { LauncherTest::TearDown(); }
   static void Save(const qotest::Capture& shot, const wchar_t* name) {
     shot.SavePng(qotest::ProgramFolder() + L"\\..\\launcher-shots\\" + name);
   }
@@ -92,7 +96,8 @@ TEST_F(SplashLook, GlintMovesBetweenTwoShots) {
   const int a = GlintColumn(first), b = GlintColumn(second);
   EXPECT_NE(a, b);
   int changed = 0;
-  for (int x = kBarArea.left; x < kBarArea.right; ++x) changed += first.Pixel(x, kBarRow) != second.Pixel(x, kBarRow);
+  for (int x = kBarArea.left; x < kBarArea.right; ++x)
+    changed += first.Pixel(x, kBarRow) != second.Pixel(x, kBarRow);
   EXPECT_GT(changed, 50) << "glint at " << a << " then " << b;
   EXPECT_TRUE(run.Process().Kill());
 }

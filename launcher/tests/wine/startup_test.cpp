@@ -110,7 +110,8 @@ TEST_F(Startup, PlayerThatSurvivesTheKillEndsTheLauncher) {
                                "exit_after_ms=8000\n"));
   qotest::TestProcess survivor = qotest::TestProcess::Start(folder + L"\\MivoPlayer.exe");
   ASSERT_TRUE(survivor.Started());
-  for (int i = 0; i < 50 && !qotest::PathExists(folder + L"\\testplayer.log"); ++i) Sleep(100);
+  for (int i = 0; i < 50 && !qotest::PathExists(folder + L"\\testplayer.log"); ++i)
+    Sleep(100);
 
   LauncherRun run = LauncherRun::Start(MakePlayerFolder(L"survivor_run", std::string(kQuickPlayer)));
   const auto text = PressBox(msgbox::Button::Ok);
@@ -188,7 +189,8 @@ TEST_F(Startup, AltF4EndsThePlayerToo) {
   const auto code = run.WaitForExitCode(10000);
   ASSERT_TRUE(code.has_value());
   EXPECT_EQ(*code, 0u);
-  for (DWORD pid : players) EXPECT_FALSE(qotest::ProcessRunning(pid)) << pid;
+  for (DWORD pid : players)
+    EXPECT_FALSE(qotest::ProcessRunning(pid)) << pid;
 }
 
 }  // namespace

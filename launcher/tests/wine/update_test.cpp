@@ -19,8 +19,8 @@ class UpdatePath : public LauncherTest {
     LauncherTest::SetUp();
     DeleteFileA(kUpdaterLog);
     // The installed updater: a recorder that notes its start beside itself.
-    ASSERT_TRUE(qotest::CopyFileTo(BinPath(L"qo_recorder.exe"),
-                                   std::wstring(qotest::kProgramFolderX86) + L"\\Patchrun.exe"));
+    ASSERT_TRUE(
+        qotest::CopyFileTo(BinPath(L"qo_recorder.exe"), std::wstring(qotest::kProgramFolderX86) + L"\\Patchrun.exe"));
   }
   static bool UpdaterStarted() { return qotest::PathExists(std::string(kUpdaterLog)); }
 };
@@ -45,7 +45,8 @@ TEST_F(UpdatePath, HandOverKillsCopiesKillsStartsAndEndsWith9) {
   EXPECT_LT(copied, started);
   // the player is killed by its PID file before the copy
   bool killedBeforeCopy = false;
-  for (int i = rx; i < copy; ++i) killedBeforeCopy = killedBeforeCopy || log[i].find("...Success") != std::string::npos;
+  for (int i = rx; i < copy; ++i)
+    killedBeforeCopy = killedBeforeCopy || log[i].find("...Success") != std::string::npos;
   EXPECT_TRUE(killedBeforeCopy);
   EXPECT_EQ(ReadText("C:\\Windows\\Temp\\qol_pid.txt"), std::to_string(run.Process().Id()));
 }
@@ -59,7 +60,9 @@ struct PresentCopy {
   bool replaced;           // expected: the installed updater replaces it before the start
 };
 
-void PrintTo(const PresentCopy& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PresentCopy& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class KnownUpdater : public UpdatePath, public ::testing::WithParamInterface<PresentCopy> {};
 
@@ -143,9 +146,9 @@ TEST_F(UpdatePath, CloseWhileWaitingForDoUpdateIsNoHandOver) {
 
 TEST_F(UpdatePath, ProgressFollowsTheStagedVersions) {
   // Three versions announced, one staged at once, the answer after eleven passes.
-  LauncherRun run = LauncherRun::WithPlayer(
-      L"progress", "answer.update=required\nanswer.doupdate=done\ndelay.doupdate=11500\n"
-                   "stage.count=3\nstage.folders=1.1.3.3\n");
+  LauncherRun run = LauncherRun::WithPlayer(L"progress",
+                                            "answer.update=required\nanswer.doupdate=done\ndelay.doupdate=11500\n"
+                                            "stage.count=3\nstage.folders=1.1.3.3\n");
   ASSERT_TRUE(PressBox(Button::Yes).has_value());
   ASSERT_EQ(run.WaitForExitCode(30000), 9u);
   const auto log = LauncherLog();
@@ -166,7 +169,8 @@ TEST_F(UpdatePath, LeftoverVersionFoldersAreMovedAsideBeforeDoUpdate) {
   EXPECT_TRUE(qotest::IsFolder(L"C:\\Windows\\Temp\\1.1.3.3_backup"));
   EXPECT_FALSE(qotest::PathExists(std::wstring(L"C:\\Windows\\Temp\\1.1.3.3")));
   const auto log = LauncherLog();
-  EXPECT_LT(LogIndex(log, "[Garbage] dir(C:\\Windows\\Temp\\1.1.3.3_backup) is replaced"), LogIndex(log, "[TX] doupdate"));
+  EXPECT_LT(LogIndex(log, "[Garbage] dir(C:\\Windows\\Temp\\1.1.3.3_backup) is replaced"),
+            LogIndex(log, "[TX] doupdate"));
   EXPECT_GE(LogIndex(log, "[Garbage] dir(C:\\Windows\\Temp\\1.1.3.3_backup) is replaced"), 0);
 }
 

@@ -25,8 +25,8 @@ std::vector<int> PendingCounts(const std::vector<std::string>& log) {
 }
 
 TEST_F(Watchdog, UnansweredRequestIsGivenUpOnThe62ndPass) {
-  LauncherRun run = LauncherRun::WithPlayer(L"watchdog_quick", "silent.update=1\nplayer_window_delay_ms=-1\n",
-                                            kQuickWatchLauncher);
+  LauncherRun run =
+      LauncherRun::WithPlayer(L"watchdog_quick", "silent.update=1\nplayer_window_delay_ms=-1\n", kQuickWatchLauncher);
   const auto text = PressBox(Button::Ok, 60000);
   ASSERT_TRUE(text.has_value());
   EXPECT_EQ(*text, std::wstring(L"There is a problem running the program.\nPlease restart the program.\n"

@@ -47,8 +47,7 @@ TEST(DrivePath, SplitsOnlyDriveCPaths) {
 TEST(DrivePath, MapsComponentsToExistingEntriesWithoutCase) {
   namespace fs = std::filesystem;
   // Per process: other build trees may run this test at the same time.
-  const fs::path root =
-      fs::temp_directory_path() / ("upkit_rules_test_drive." + std::to_string(getpid()));
+  const fs::path root = fs::temp_directory_path() / ("upkit_rules_test_drive." + std::to_string(getpid()));
   fs::remove_all(root);
   fs::create_directories(root / "windows" / "temp");
   fs::create_directories(root / "ProgramData");

@@ -86,8 +86,8 @@ TEST_F(CaptureTest, PrintWindowShowsWhatTheWindowPrints) {
   RegisterClassW(&windowClass);
   for (bool answersPrint : {true, false}) {
     PaintedWindow::answersPrint = answersPrint;
-    HWND window = CreateWindowExW(0, L"QoPrintedWindow", L"", WS_POPUP, 0, 0, 50, 40, nullptr,
-                                  nullptr, windowClass.hInstance, nullptr);
+    HWND window = CreateWindowExW(0, L"QoPrintedWindow", L"", WS_POPUP, 0, 0, 50, 40, nullptr, nullptr,
+                                  windowClass.hInstance, nullptr);
     ASSERT_NE(window, nullptr);
     const Capture capture = CaptureClientArea(window, CaptureSource::PrintWindow);
     DestroyWindow(window);

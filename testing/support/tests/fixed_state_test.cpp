@@ -10,16 +10,25 @@ TEST(StagingEntryTest, NamesOfTheProgramsAreRecognised) {
     const wchar_t* name;
     bool staging;
   } cases[] = {
-      {L"mz_pid.txt", true},         {L"MZ_VERSIONS.TXT", true},
-      {L"mz_1.1.3.3_deletes.txt", true}, {L"qol_pid.txt", true},
-      {L"Patchrun.exe", true},       {L"patchrun.EXE", true},
-      {L"mivo_player.url", true},    {L"1.1.3.3", true},
-      {L"1.1.3.3_backup", true},     {L"1.1.3.3.tar", true},
-      {L"1.1.3", true},              {L"wine_setup.log", false},
-      {L"Patchrun.exe.old", false},  {L"x1.1.3.3", false},
-      {L".", false},                 {L"", false},
+      {L"mz_pid.txt", true},
+      {L"MZ_VERSIONS.TXT", true},
+      {L"mz_1.1.3.3_deletes.txt", true},
+      {L"qol_pid.txt", true},
+      {L"Patchrun.exe", true},
+      {L"patchrun.EXE", true},
+      {L"mivo_player.url", true},
+      {L"1.1.3.3", true},
+      {L"1.1.3.3_backup", true},
+      {L"1.1.3.3.tar", true},
+      {L"1.1.3", true},
+      {L"wine_setup.log", false},
+      {L"Patchrun.exe.old", false},
+      {L"x1.1.3.3", false},
+      {L".", false},
+      {L"", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(IsStagingEntry(c.name), c.staging) << Narrow(c.name);
+  for (const auto& c : cases)
+    EXPECT_EQ(IsStagingEntry(c.name), c.staging) << Narrow(c.name);
 }
 
 class MachineStateTest : public ::testing::Test {
@@ -30,16 +39,15 @@ class MachineStateTest : public ::testing::Test {
 
 TEST_F(MachineStateTest, ResetClearsTheStagingAreaOnly) {
   const std::wstring temp = kTempFolder;
-  for (const wchar_t* name : {L"\\mz_pid.txt", L"\\qol_pid.txt", L"\\Patchrun.exe",
-                              L"\\mz_1.1.3.3_deletes.txt", L"\\1.1.3.3\\Program Files\\a.txt",
-                              L"\\1.1.3.2_backup\\b.txt", L"\\keep-me.txt"}) {
+  for (const wchar_t* name : {L"\\mz_pid.txt", L"\\qol_pid.txt", L"\\Patchrun.exe", L"\\mz_1.1.3.3_deletes.txt",
+                              L"\\1.1.3.3\\Program Files\\a.txt", L"\\1.1.3.2_backup\\b.txt", L"\\keep-me.txt"}) {
     ASSERT_TRUE(WriteWholeFile(temp + name, "x")) << Narrow(name);
   }
   SetFileAttributesW((temp + L"\\mz_pid.txt").c_str(), FILE_ATTRIBUTE_READONLY);
 
   EXPECT_TRUE(ResetStagingArea());
-  for (const wchar_t* name : {L"\\mz_pid.txt", L"\\qol_pid.txt", L"\\Patchrun.exe",
-                              L"\\mz_1.1.3.3_deletes.txt", L"\\1.1.3.3", L"\\1.1.3.2_backup"}) {
+  for (const wchar_t* name : {L"\\mz_pid.txt", L"\\qol_pid.txt", L"\\Patchrun.exe", L"\\mz_1.1.3.3_deletes.txt",
+                              L"\\1.1.3.3", L"\\1.1.3.2_backup"}) {
     EXPECT_FALSE(PathExists(temp + name)) << Narrow(name);
   }
   EXPECT_TRUE(PathExists(temp + L"\\keep-me.txt"));

@@ -11,8 +11,8 @@ TEST(LogsTest, TodayLogPathUsesTheLocalDate) {
   SYSTEMTIME now;
   GetLocalTime(&now);
   char expected[96];
-  snprintf(expected, sizeof expected, "C:\\ProgramData\\Quelto Player\\Logs\\Updater_%04d%02d%02d.txt",
-           now.wYear, now.wMonth, now.wDay);
+  snprintf(expected, sizeof expected, "C:\\ProgramData\\Quelto Player\\Logs\\Updater_%04d%02d%02d.txt", now.wYear,
+           now.wMonth, now.wDay);
   EXPECT_EQ(TodayLogPath("Updater"), expected);
 }
 
@@ -31,8 +31,7 @@ TEST(LogsTest, LogTextsDropPrefixesAndLineEnds) {
       "[2024-09-17 08:05:04] Joined [2024-09-17 08:05:05] Next\r\r\n"
       "no prefix\n"
       "[2024-09-17 08:05:06] Unended";
-  const std::vector<std::string> expected = {"First", "Joined [2024-09-17 08:05:05] Next",
-                                             "no prefix", "Unended"};
+  const std::vector<std::string> expected = {"First", "Joined [2024-09-17 08:05:05] Next", "no prefix", "Unended"};
   EXPECT_EQ(LogTexts(log), expected);
 }
 

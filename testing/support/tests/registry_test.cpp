@@ -49,8 +49,7 @@ TEST_F(RegistryTest, NonStringValueIsNotReadAsText) {
   ASSERT_TRUE(SetRegistryString(HKEY_CURRENT_USER, kUserKey, L"Text", L"t"));
   HKEY key = nullptr;
   ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kUserKey, 0, KEY_SET_VALUE, &key), ERROR_SUCCESS);
-  RegSetValueExW(key, L"Number", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number),
-                 sizeof number);
+  RegSetValueExW(key, L"Number", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
   RegCloseKey(key);
   EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, kUserKey, L"Number"), std::nullopt);
 }

@@ -49,25 +49,24 @@ TEST_F(ApplyTest, TwoVersionsApplyInFileOrderListThenDataThenProgram) {
   EXPECT_TRUE(IsHidden(kData + L"\\runtime"));
 
   EXPECT_TRUE(AppearInOrder(
-      run.log, {"Update Version : 1.1.3.3", "PATH : C:\\Windows\\Temp\\1.1.3.3 \r",
-                "Update Version : 1.1.3.4", "PATH : C:\\Windows\\Temp\\1.1.3.4 \r", " Number of files : 6 \r",
-                "delete [Program Files\\Quelto Player\\bin\\old.dll]",
-                "[Updater] DataDir(C:\\Windows\\Temp\\1.1.3.3\\ProgramData\\Quelto Player) .... start!!",
-                "[Updater] DataDir(C:\\Windows\\Temp\\1.1.3.3\\ProgramData\\Quelto Player) .... end!!",
-                " --- directory is removed(C:\\Windows\\Temp\\1.1.3.3\\ProgramData)",
-                "[Updater] ProgramDir(C:\\Windows\\Temp\\1.1.3.3\\Program Files\\Quelto Player) .... start!!",
-                "[Updater] ProgramDir(C:\\Windows\\Temp\\1.1.3.3\\Program Files\\Quelto Player) .... end!!",
-                " --- directory is removed(C:\\Windows\\Temp\\1.1.3.3\\Program Files)",
-                " --- directory is removed(C:\\Windows\\Temp\\1.1.3.3)",
-                "delete [Program Files/Quelto Player/bin/a.dll]",
-                "[Updater] DataDir(C:\\Windows\\Temp\\1.1.3.4\\ProgramData\\Quelto Player) .... start!!",
-                "[Updater] ProgramDir(C:\\Windows\\Temp\\1.1.3.4\\Program Files\\Quelto Player) .... start!!",
-                " --- directory is removed(C:\\Windows\\Temp\\1.1.3.4)", "ProgressBar : 6/6"}))
+      run.log,
+      {"Update Version : 1.1.3.3", "PATH : C:\\Windows\\Temp\\1.1.3.3 \r", "Update Version : 1.1.3.4",
+       "PATH : C:\\Windows\\Temp\\1.1.3.4 \r", " Number of files : 6 \r",
+       "delete [Program Files\\Quelto Player\\bin\\old.dll]",
+       "[Updater] DataDir(C:\\Windows\\Temp\\1.1.3.3\\ProgramData\\Quelto Player) .... start!!",
+       "[Updater] DataDir(C:\\Windows\\Temp\\1.1.3.3\\ProgramData\\Quelto Player) .... end!!",
+       " --- directory is removed(C:\\Windows\\Temp\\1.1.3.3\\ProgramData)",
+       "[Updater] ProgramDir(C:\\Windows\\Temp\\1.1.3.3\\Program Files\\Quelto Player) .... start!!",
+       "[Updater] ProgramDir(C:\\Windows\\Temp\\1.1.3.3\\Program Files\\Quelto Player) .... end!!",
+       " --- directory is removed(C:\\Windows\\Temp\\1.1.3.3\\Program Files)",
+       " --- directory is removed(C:\\Windows\\Temp\\1.1.3.3)", "delete [Program Files/Quelto Player/bin/a.dll]",
+       "[Updater] DataDir(C:\\Windows\\Temp\\1.1.3.4\\ProgramData\\Quelto Player) .... start!!",
+       "[Updater] ProgramDir(C:\\Windows\\Temp\\1.1.3.4\\Program Files\\Quelto Player) .... start!!",
+       " --- directory is removed(C:\\Windows\\Temp\\1.1.3.4)", "ProgressBar : 6/6"}))
       << run.log;
   // An existing folder is not created again; a new one once.
   EXPECT_EQ(CountOccurrences(run.log, "directory created (C:\\Program Files (x86)\\Quelto Player\\bin)"), 0);
-  EXPECT_EQ(CountOccurrences(run.log, "directory created (C:\\Program Files (x86)\\Quelto Player\\plugins)"),
-            1);
+  EXPECT_EQ(CountOccurrences(run.log, "directory created (C:\\Program Files (x86)\\Quelto Player\\plugins)"), 1);
   EXPECT_EQ(CountOccurrences(run.log, "directory created (C:\\ProgramData\\Quelto Player\\music)"), 1);
   EXPECT_EQ(CountOccurrences(run.log, "   -- old file is removed\r"), 3) << run.log;
 
@@ -104,8 +103,7 @@ TEST_F(ApplyTest, ProgramTreeExecutablesGoThroughTmpAndDataTreeExecutablesDoNot)
                                       "   --- file is replaced\r"}))
       << run.log;
   EXPECT_EQ(
-      CountOccurrences(run.log,
-                       "file is replaced to TEMP(C:\\Program Files (x86)\\Quelto Player\\x.exe.config.tmp)"),
+      CountOccurrences(run.log, "file is replaced to TEMP(C:\\Program Files (x86)\\Quelto Player\\x.exe.config.tmp)"),
       1);
   EXPECT_EQ(CountOccurrences(run.log, "Tool.Exe.tmp"), 0);
   // Only the program tree's executables take the temporary name.
@@ -153,11 +151,10 @@ TEST_F(ApplyTest, ProgramTreeGoesToTheX86FolderOnly) {
   EXPECT_EQ(FileContent(staged), "new");
   EXPECT_FALSE(qotest::PathExists(kNative + L"\\bin\\new.dll"));
   EXPECT_TRUE(AppearInOrder(
-      run.log,
-      {" remove: C:\\Program Files\\Quelto Player\\old.dll, result(0)",
-       "   -- directory create FAIL(C:\\Program Files (x86)\\Quelto Player\\bin) reason(3)",
-       "  -- program -f(1/1) (C:\\Windows\\Temp\\1.1.3.3\\Program Files\\Quelto Player\\bin\\new.dll)",
-       "   --- file is replace FAIL (3)"}))
+      run.log, {" remove: C:\\Program Files\\Quelto Player\\old.dll, result(0)",
+                "   -- directory create FAIL(C:\\Program Files (x86)\\Quelto Player\\bin) reason(3)",
+                "  -- program -f(1/1) (C:\\Windows\\Temp\\1.1.3.3\\Program Files\\Quelto Player\\bin\\new.dll)",
+                "   --- file is replace FAIL (3)"}))
       << run.log;
   EXPECT_FALSE(qotest::PathExists(kNative + L"\\old.dll"));
   EXPECT_FALSE(LauncherStartRecord(kNative, 2000).has_value());
@@ -180,9 +177,8 @@ TEST_F(ApplyTest, EmptiedFoldersAreRemovedAndOthersLogged) {
   EXPECT_TRUE(qotest::PathExists(kX86 + L"\\sub\\empty"));
   EXPECT_EQ(FileContent(kX86 + L"\\sub2\\b.txt"), "b");
   EXPECT_EQ(
-      CountOccurrences(
-          run.log,
-          "  --- directory is removed(C:\\Windows\\Temp\\1.1.3.3\\Program Files\\Quelto Player\\sub2\\)"),
+      CountOccurrences(run.log,
+                       "  --- directory is removed(C:\\Windows\\Temp\\1.1.3.3\\Program Files\\Quelto Player\\sub2\\)"),
       1)
       << run.log;
   EXPECT_EQ(CountOccurrences(run.log,
@@ -220,10 +216,9 @@ TEST_F(ApplyTest, VersionLinesNameOnlyFoldersDirectlyInTemp) {
   for (const wchar_t* name : {L"\\bait1.txt", L"\\bait2.txt", L"\\bait3.txt"})
     EXPECT_FALSE(qotest::PathExists(kData + name));
   EXPECT_TRUE(qotest::PathExists(list));
-  EXPECT_TRUE(
-      AppearInOrder(run.log, {"Update Version :  1.1.3.3\r\n \r", "PATH : C:\\Windows\\Temp\\ 1.1.3.3 \r",
-                              "Update Version : \r\n \r", " Number of files : 1 \r",
-                              "[Updater] version( 1.1.3.3) not recorded, skipped\r"}))
+  EXPECT_TRUE(AppearInOrder(
+      run.log, {"Update Version :  1.1.3.3\r\n \r", "PATH : C:\\Windows\\Temp\\ 1.1.3.3 \r", "Update Version : \r\n \r",
+                " Number of files : 1 \r", "[Updater] version( 1.1.3.3) not recorded, skipped\r"}))
       << run.log;
   // Four refused lines, each refused when counting and when applying.
   EXPECT_EQ(CountOccurrences(run.log, "version line refused"), 8) << run.log;

@@ -19,9 +19,8 @@ const ListedCase kListedCases[] = {
      " remove: C:\\Program Files (x86)\\Quelto Player\\bin\\old.dll, result(0)"},
     {"ProgramData\\Quelto Player\\music\\a.bin", L"C:\\ProgramData\\Quelto Player\\music\\a.bin", true,
      " remove: C:\\ProgramData\\Quelto Player\\music\\a.bin, result(0)"},
-    {"Program Files\\Quelto Player\\ProgramData\\x.txt",
-     L"C:\\Program Files (x86)\\Quelto Player\\ProgramData\\x.txt", true,
-     " remove: C:\\Program Files (x86)\\Quelto Player\\ProgramData\\x.txt, result(0)"},
+    {"Program Files\\Quelto Player\\ProgramData\\x.txt", L"C:\\Program Files (x86)\\Quelto Player\\ProgramData\\x.txt",
+     true, " remove: C:\\Program Files (x86)\\Quelto Player\\ProgramData\\x.txt, result(0)"},
     {"Windows\\system.ini", nullptr, false, nullptr},
     {"ProgramData\\Quelto Player\\music\\missing.bin", nullptr, false,
      " remove: C:\\ProgramData\\Quelto Player\\music\\missing.bin, result(-1)"},
@@ -50,7 +49,8 @@ TEST_F(DeletionListTest, RemovesListedFilesInsideTheProductFoldersOnly) {
   }
   StageFile(L"1.1.3.3", L"ProgramData\\Quelto Player\\marker.txt", "m");
   std::vector<std::string> lines;
-  for (const ListedCase& c : kListedCases) lines.push_back(c.entry);
+  for (const ListedCase& c : kListedCases)
+    lines.push_back(c.entry);
   lines.insert(lines.begin() + 3, "");
   const std::wstring list = WriteDeletionList("1.1.3.3", lines);
   WriteVersionsFile("1.1.3.3\r\n");
@@ -79,8 +79,8 @@ TEST_F(DeletionListTest, RemovesListedFilesInsideTheProductFoldersOnly) {
   EXPECT_TRUE(AppearInOrder(output, {" delete_files:C:\\Windows\\Temp\\mz_1.1.3.3_deletes.txt\r",
                                      "file: Program Files/Quelto Player/bin/old.dll\r",
                                      " remove: C:\\Program Files (x86)\\Quelto Player\\bin\\old.dll\r",
-                                     " remove: C:\\ProgramData\\Quelto Player\\music\\a.bin, result(0)\r",
-                                     "file: \r", "file: Windows\\system.ini\r"}))
+                                     " remove: C:\\ProgramData\\Quelto Player\\music\\a.bin, result(0)\r", "file: \r",
+                                     "file: Windows\\system.ini\r"}))
       << output;
 }
 
@@ -93,8 +93,7 @@ TEST_F(DeletionListTest, MissingListIsReportedOnStandardOutputOnly) {
   const UpdaterRun run = RunUpdaterCapturingOutput(output);
 
   EXPECT_EQ(run.exitCode, 0u);
-  EXPECT_NE(output.find(" no such file(C:\\Windows\\Temp\\mz_1.1.3.3_deletes.txt) \r"), std::string::npos)
-      << output;
+  EXPECT_NE(output.find(" no such file(C:\\Windows\\Temp\\mz_1.1.3.3_deletes.txt) \r"), std::string::npos) << output;
   EXPECT_EQ(CountOccurrences(run.log, "delete ["), 0);
   EXPECT_EQ(CountOccurrences(run.log, " remove: "), 0);
 }

@@ -56,8 +56,7 @@ TEST_F(HeldFileTest, HeldFilesStayStagedAndListedUntilTheHolderLetsGo) {
   EXPECT_EQ(CountOccurrences(held.log, "   -- old file is remove FAIL(5)\r"), 3) << held.log;
   EXPECT_EQ(CountOccurrences(held.log, "   --- file is replace FAIL (5)\r"), 3) << held.log;
   EXPECT_EQ(CountOccurrences(held.log, "TEMP(C:\\ProgramData"), 0) << held.log;
-  EXPECT_EQ(CountOccurrences(held.log, "[Updater] version(1.1.3.3) keeps staged files, left in the versions file\r"),
-            1)
+  EXPECT_EQ(CountOccurrences(held.log, "[Updater] version(1.1.3.3) keeps staged files, left in the versions file\r"), 1)
       << held.log;
   EXPECT_TRUE(LauncherStartRecord(kX86, 5000).has_value());
 
@@ -94,8 +93,8 @@ TEST_F(HeldFileTest, DataTreeExecutableWaitsUnderItsOwnNameAndArrivesOnceRelease
   EXPECT_FALSE(qotest::PathExists(installed + L".tmp"));
   EXPECT_FALSE(qotest::PathExists(kVersionsFile));
   const std::string log = UpdaterLog();
-  EXPECT_TRUE(AppearInOrder(log, {"   --- file is in use, retrying (5)\r", "   -- old file is removed\r",
-                                  "   --- file is replaced\r"}))
+  EXPECT_TRUE(AppearInOrder(
+      log, {"   --- file is in use, retrying (5)\r", "   -- old file is removed\r", "   --- file is replaced\r"}))
       << log;
   EXPECT_EQ(CountOccurrences(log, "TEMP("), 0) << log;
   EXPECT_EQ(CountOccurrences(log, "FAIL"), 0) << log;

@@ -55,7 +55,8 @@ void Stage(const KillCase& c) {
     if (f.olderInstalled) PutFile(f.installed, "old");
     StageFile(L"1.1.3.3", f.staged, "new " + qotest::Narrow(f.staged));
   }
-  for (const std::wstring& path : c.retiredInstalled) PutFile(path, "retired");
+  for (const std::wstring& path : c.retiredInstalled)
+    PutFile(path, "retired");
   if (!c.retired.empty()) WriteDeletionList("1.1.3.3", c.retired);
   WriteVersionsFile("1.1.3.3\r\n");
   // Handed over by the launcher.
@@ -86,7 +87,8 @@ int TemporaryFilesBelow(const std::wstring& folder) {
 void ExpectEverythingInPlace(const KillCase& c, const std::string& log, bool neverStopped) {
   for (const StagedFile& f : c.files)
     EXPECT_EQ(FileContent(f.installed), "new " + qotest::Narrow(f.staged)) << qotest::Narrow(f.installed);
-  for (const std::wstring& path : c.retiredInstalled) EXPECT_FALSE(qotest::PathExists(path)) << qotest::Narrow(path);
+  for (const std::wstring& path : c.retiredInstalled)
+    EXPECT_FALSE(qotest::PathExists(path)) << qotest::Narrow(path);
   EXPECT_EQ(TemporaryFilesBelow(kX86), 0);
   EXPECT_EQ(TemporaryFilesBelow(kData), 0);
   EXPECT_EQ(FilesBelow(VersionFolder(L"1.1.3.3")), 0);

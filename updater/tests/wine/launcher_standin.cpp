@@ -8,8 +8,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
   wchar_t ownPath[MAX_PATH] = {};
   GetModuleFileNameW(nullptr, ownPath, MAX_PATH);
   const std::wstring record = std::wstring(ownPath) + L".started";
-  HANDLE file =
-      CreateFileW(record.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileW(record.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return 1;
   const wchar_t* commandLine = GetCommandLineW();
   DWORD written = 0;

@@ -14,8 +14,7 @@ constexpr int kBarHeight = 22;
 constexpr int kBarMiddleY = kBarTop + kBarHeight / 2;
 
 bool Near(COLORREF a, COLORREF b, int tolerance) {
-  return std::abs(GetRValue(a) - GetRValue(b)) <= tolerance &&
-         std::abs(GetGValue(a) - GetGValue(b)) <= tolerance &&
+  return std::abs(GetRValue(a) - GetRValue(b)) <= tolerance && std::abs(GetGValue(a) - GetGValue(b)) <= tolerance &&
          std::abs(GetBValue(a) - GetBValue(b)) <= tolerance;
 }
 
@@ -39,8 +38,7 @@ TEST_F(ProgressWindowTest, FullBarShowsGradientAndPercentage) {
   HWND dialog = WaitForUpdaterWindow(15000);
   ASSERT_NE(dialog, nullptr);
 
-  const qotest::Capture shot =
-      qotest::CaptureClientAreaWhen(dialog, kBarLeft, kBarMiddleY, RGB(3, 217, 217), 600);
+  const qotest::Capture shot = qotest::CaptureClientAreaWhen(dialog, kBarLeft, kBarMiddleY, RGB(3, 217, 217), 600);
   ASSERT_FALSE(shot.Empty());
   shot.SavePng(qotest::ProgramFolder() + L"\\updater_progress_window.png");
 
@@ -49,8 +47,7 @@ TEST_F(ProgressWindowTest, FullBarShowsGradientAndPercentage) {
   const POINT offset = qotest::OffsetFromWorkAreaCentre(dialog);
   EXPECT_LE(std::abs(offset.x), 1) << offset.x;
   EXPECT_LE(std::abs(offset.y), 1) << offset.y;
-  EXPECT_EQ(shot.Pixel(kBarLeft, kBarMiddleY), RGB(3, 217, 217))
-      << std::hex << shot.Pixel(kBarLeft, kBarMiddleY);
+  EXPECT_EQ(shot.Pixel(kBarLeft, kBarMiddleY), RGB(3, 217, 217)) << std::hex << shot.Pixel(kBarLeft, kBarMiddleY);
   EXPECT_TRUE(Near(shot.Pixel(kBarLeft + kBarWidth - 2, kBarMiddleY), RGB(255, 0, 122), 4))
       << std::hex << shot.Pixel(kBarLeft + kBarWidth - 2, kBarMiddleY);
   const int middle = kBarLeft + kBarWidth / 2;

@@ -14,8 +14,8 @@ const std::wstring kDataTree = L"ProgramData\\Quelto Player\\";
 bool ConvertsExactly(const std::wstring& text) {
   BOOL usedDefault = FALSE;
   char narrow[MAX_PATH] = {};
-  const int bytes = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.c_str(), -1, narrow, MAX_PATH, nullptr,
-                                        &usedDefault);
+  const int bytes =
+      WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.c_str(), -1, narrow, MAX_PATH, nullptr, &usedDefault);
   wchar_t back[MAX_PATH] = {};
   return bytes > 0 && !usedDefault && MultiByteToWideChar(CP_ACP, 0, narrow, -1, back, MAX_PATH) > 0 && text == back;
 }
@@ -23,7 +23,9 @@ bool ConvertsExactly(const std::wstring& text) {
 TEST_F(StagedChecksTest, NamesThatDoNotConvertExactlyAreRefusedBeforeAnythingIsDeleted) {
   // Full-width dots and backslash: best-fit conversion makes them "..\", which would name files
   // outside the product folder and outside the staged tree.
-  const std::wstring climbing = L"\xFF0E\xFF0E\xFF3C" L"evil.txt";
+  const std::wstring climbing =
+      L"\xFF0E\xFF0E\xFF3C"
+      L"evil.txt";
   const std::wstring climbingFolder = L"\xFF0E\xFF0E";
   RemoveAfterTest(L"C:\\ProgramData\\evil.txt");
   RemoveAfterTest(L"C:\\ProgramData\\x.txt");
@@ -54,8 +56,7 @@ TEST_F(StagedChecksTest, NamesThatDoNotConvertExactlyAreRefusedBeforeAnythingIsD
     EXPECT_EQ(FileContent(kData + L"\\" + latin), "latin");
   }
   EXPECT_EQ(CountOccurrences(run.log, "   --- name does not convert exactly, file left in place ("), 1) << run.log;
-  EXPECT_EQ(CountOccurrences(run.log, "   --- name does not convert exactly, folder left in place ("), 1)
-      << run.log;
+  EXPECT_EQ(CountOccurrences(run.log, "   --- name does not convert exactly, folder left in place ("), 1) << run.log;
   EXPECT_EQ(CountOccurrences(run.log, "old file is remove"), 0) << run.log;
   // Refused files can never be applied: they do not keep the version listed.
   EXPECT_FALSE(qotest::PathExists(kVersionsFile));
@@ -64,7 +65,7 @@ TEST_F(StagedChecksTest, NamesThatDoNotConvertExactlyAreRefusedBeforeAnythingIsD
 TEST_F(StagedChecksTest, JunctionsAreNeitherCountedNorEnteredNorMoved) {
   const struct {
     const char* name;
-    std::wstring link;        // below C:\Windows\Temp
+    std::wstring link;         // below C:\Windows\Temp
     std::wstring secretBelow;  // below the link's target
     const char* logged;
   } cases[] = {
@@ -113,8 +114,8 @@ TEST_F(StagedChecksTest, PathsTheNarrowCallsCannotTakeAreRefusedBeforeAnythingIs
   } cases[] = {
       // Staged path 265 characters, installed path 244: only the staged side is over MAX_PATH.
       {"staged path over MAX_PATH", std::wstring(100, L'a') + L"\\" + std::wstring(100, L'b') + L"\\long_file.txt"},
-      {"both over the narrow buffer", std::wstring(160, L'a') + L"\\" + std::wstring(160, L'b') + L"\\" +
-                                          std::wstring(160, L'c') + L"\\deep.txt"},
+      {"both over the narrow buffer",
+       std::wstring(160, L'a') + L"\\" + std::wstring(160, L'b') + L"\\" + std::wstring(160, L'c') + L"\\deep.txt"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -44,11 +44,12 @@ TEST_F(StagingRecordTest, PlantedAndAlteredFilesStayStagedAndTheRestInstalls) {
   EXPECT_EQ(FileContent(plantedData), "planted");
   EXPECT_EQ(FileContent(swapped), "swapped q");
   const std::string stagedBin = qotest::Narrow(kStagedProgram) + "bin\\";
-  EXPECT_EQ(CountOccurrences(run.log, "   --- staged file not recorded, left in place (" + stagedBin + "version.dll)\r"),
-            1)
+  EXPECT_EQ(
+      CountOccurrences(run.log, "   --- staged file not recorded, left in place (" + stagedBin + "version.dll)\r"), 1)
       << run.log;
-  EXPECT_EQ(CountOccurrences(run.log, "   --- staged file not recorded, left in place (C:\\Windows\\Temp\\1.1.3.3\\"
-                                      "ProgramData\\Quelto Player\\lib\\x.py)\r"),
+  EXPECT_EQ(CountOccurrences(run.log,
+                             "   --- staged file not recorded, left in place (C:\\Windows\\Temp\\1.1.3.3\\"
+                             "ProgramData\\Quelto Player\\lib\\x.py)\r"),
             1)
       << run.log;
   EXPECT_EQ(CountOccurrences(run.log, "   --- staged file altered, left in place (" + stagedBin + "q.exe)\r"), 1)
@@ -129,8 +130,7 @@ TEST_F(StagingRecordTest, AnUntrustedRecordInstallsAndDeletesNothing) {
   } cases[] = {
       {"registry value of another record",
        [] {
-         qotest::SetRegistryString(HKEY_LOCAL_MACHINE, qotest::kMachineKey, L"StagingRecord",
-                                   std::wstring(64, L'a'));
+         qotest::SetRegistryString(HKEY_LOCAL_MACHINE, qotest::kMachineKey, L"StagingRecord", std::wstring(64, L'a'));
        },
        "digest mismatch"},
       {"record file rewritten",
@@ -161,9 +161,9 @@ TEST_F(StagingRecordTest, AnUntrustedRecordInstallsAndDeletesNothing) {
     EXPECT_EQ(FileContent(kX86 + L"\\old.dll"), "old");
     EXPECT_EQ(FileContent(staged), "new");
     EXPECT_TRUE(qotest::PathExists(list));
-    EXPECT_TRUE(AppearInOrder(run.log, {std::string("[Updater] staging record not trusted (") + c.trust +
-                                            "), nothing staged is applied\r",
-                                        "[Updater] version(1.1.3.3) not recorded, skipped\r"}))
+    EXPECT_TRUE(AppearInOrder(
+        run.log, {std::string("[Updater] staging record not trusted (") + c.trust + "), nothing staged is applied\r",
+                  "[Updater] version(1.1.3.3) not recorded, skipped\r"}))
         << run.log;
     EXPECT_EQ(CountOccurrences(run.log, "  -- program -f("), 0) << run.log;
   }

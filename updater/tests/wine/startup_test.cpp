@@ -22,7 +22,8 @@ TEST_F(StartupTest, ThreeStagedFilesTickFromPositionOneToTheEnd) {
   const std::wstring runtime = kData + L"\\runtime";
   ASSERT_TRUE(qotest::CreateFolders(runtime));
   ASSERT_TRUE(SetFileAttributesW(runtime.c_str(), FILE_ATTRIBUTE_HIDDEN));
-  for (const wchar_t* name : {L"a.bin", L"b.bin", L"c.bin"}) StageFile(L"1.1.3.3", kStagedData + name, "x");
+  for (const wchar_t* name : {L"a.bin", L"b.bin", L"c.bin"})
+    StageFile(L"1.1.3.3", kStagedData + name, "x");
   WriteVersionsFile("1.1.3.3\r\n");
 
   qotest::TestProcess updater = StartUpdater();
@@ -90,8 +91,8 @@ TEST_F(StartupTest, FilesOutsideTheStagedTreesDoNotKeepItOpen) {
   EXPECT_EQ(run.exitCode, 0u);
   EXPECT_EQ(FileContent(extra), "extra");
   EXPECT_EQ(FileContent(kData + L"\\a.bin"), "a");
-  EXPECT_TRUE(AppearInOrder(
-      run.log, {" Number of files : 2 ", "ProgressBar : 0/2", "[Updater] DataDir(", "ProgressBar : 1/2"}))
+  EXPECT_TRUE(
+      AppearInOrder(run.log, {" Number of files : 2 ", "ProgressBar : 0/2", "[Updater] DataDir(", "ProgressBar : 1/2"}))
       << run.log;
   EXPECT_EQ(LauncherStartRecord(kX86, 5000), kLauncherCommandLine);
 }
@@ -104,8 +105,8 @@ TEST_F(StartupTest, UnreadableVersionsFileIsKeptForTheNextRun) {
   qotest::TestProcess updater = StartUpdater();
   ASSERT_TRUE(WaitForLogText(" Number of files : 1 ", 15000));
   // Counted; now nobody may read it, but it may be deleted.
-  qotest::UniqueHandle lock(CreateFileW(kVersionsFile.c_str(), GENERIC_READ, FILE_SHARE_DELETE, nullptr,
-                                        OPEN_EXISTING, 0, nullptr));
+  qotest::UniqueHandle lock(
+      CreateFileW(kVersionsFile.c_str(), GENERIC_READ, FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr));
   ASSERT_TRUE(lock.Valid());
   ASSERT_TRUE(updater.WaitForExit(20000));
   lock.Reset();

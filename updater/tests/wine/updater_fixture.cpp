@@ -13,7 +13,9 @@ namespace {
 
 constexpr DWORD kPollMs = 20;
 
-std::wstring UpdaterCopyPath() { return kTemp + L"\\Patchrun.exe"; }
+std::wstring UpdaterCopyPath() {
+  return kTemp + L"\\Patchrun.exe";
+}
 
 bool CopyUpdaterToTemp() {
   return qotest::CopyFileTo(qotest::ProgramFolder() + L"\\Patchrun.exe", UpdaterCopyPath());
@@ -21,7 +23,9 @@ bool CopyUpdaterToTemp() {
 
 }  // namespace
 
-std::wstring VersionFolder(const std::wstring& version) { return kTemp + L"\\" + version; }
+std::wstring VersionFolder(const std::wstring& version) {
+  return kTemp + L"\\" + version;
+}
 
 std::wstring StageFile(const std::wstring& version, const std::wstring& relative, std::string_view content) {
   const std::wstring path = VersionFolder(version) + L"\\" + relative;
@@ -54,7 +58,8 @@ bool StagingRecordDigestExists() {
 
 std::wstring WriteDeletionList(const std::string& version, const std::vector<std::string>& lines) {
   std::string bytes;
-  for (const std::string& line : lines) bytes += line + "\r\n";
+  for (const std::string& line : lines)
+    bytes += line + "\r\n";
   const std::wstring path = kTemp + L"\\mz_" + qotest::Widen(version) + L"_deletes.txt";
   PutFile(path, bytes);
   return path;
@@ -64,7 +69,9 @@ void PutFile(const std::wstring& path, std::string_view content) {
   if (!qotest::WriteWholeFile(path, content)) ADD_FAILURE() << "cannot write " << qotest::Narrow(path);
 }
 
-std::optional<std::string> FileContent(const std::wstring& path) { return qotest::ReadWholeFile(path); }
+std::optional<std::string> FileContent(const std::wstring& path) {
+  return qotest::ReadWholeFile(path);
+}
 
 std::wstring InstallLauncherStandIn(const std::wstring& folder) {
   const std::wstring target = folder + L"\\qolauncher.exe";
@@ -133,8 +140,8 @@ UpdaterRun RunUpdaterCapturingOutput(std::string& output, DWORD limitMs) {
   }
   const std::wstring outputPath = qotest::MakeScratchFolder(L"updater_output") + L"\\output.txt";
   SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
-  qotest::UniqueHandle file(CreateFileW(outputPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                        &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  qotest::UniqueHandle file(CreateFileW(outputPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.Valid()) {
     ADD_FAILURE() << "cannot create the output file";
     return run;
@@ -146,8 +153,8 @@ UpdaterRun RunUpdaterCapturingOutput(std::string& output, DWORD limitMs) {
   startup.hStdError = file.Get();
   std::wstring commandLine = L"\"" + UpdaterCopyPath() + L"\"";
   PROCESS_INFORMATION created{};
-  if (!CreateProcessW(UpdaterCopyPath().c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                      kTemp.c_str(), &startup, &created)) {
+  if (!CreateProcessW(UpdaterCopyPath().c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, kTemp.c_str(),
+                      &startup, &created)) {
     ADD_FAILURE() << "cannot start Patchrun.exe, error " << GetLastError();
     return run;
   }
@@ -184,7 +191,9 @@ int FilesBelow(const std::wstring& folder) {
   return count;
 }
 
-std::string UpdaterLog() { return qotest::ReadTodayLog("Updater").value_or(""); }
+std::string UpdaterLog() {
+  return qotest::ReadTodayLog("Updater").value_or("");
+}
 
 bool WaitForLogText(const std::string& text, DWORD limitMs) {
   const ULONGLONG until = GetTickCount64() + limitMs;
@@ -217,8 +226,8 @@ bool StartUnixCommand(const std::wstring& program, const std::wstring& arguments
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION created{};
-  if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &created))
+  if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &created))
     return false;
   if (created.hProcess != nullptr) CloseHandle(created.hProcess);
   if (created.hThread != nullptr) CloseHandle(created.hThread);
@@ -277,7 +286,8 @@ bool AppearInOrder(const std::string& log, const std::vector<std::string>& texts
 
 int CountOccurrences(const std::string& text, const std::string& part) {
   int count = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+    ++count;
   return count;
 }
 

@@ -105,7 +105,8 @@ class UpdaterMachineTest : public ::testing::Test {
   void TearDown() override {
     qotest::EndProductProcesses();
     qotest::ResetMachineState();
-    for (const std::wstring& path : m_outsidePaths) qotest::RemoveTree(path);
+    for (const std::wstring& path : m_outsidePaths)
+      qotest::RemoveTree(path);
   }
   // A file or tree outside the product folders that this test makes; removed afterwards.
   void RemoveAfterTest(const std::wstring& path) {
