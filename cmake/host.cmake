@@ -24,6 +24,7 @@ endfunction()
 # A Python unittest script run by the host's python3 with the built modules and
 # the player's own Python modules on the path.
 function(qo_add_python_test name script)
+  qo_test_script(py.${name} ${script})
   add_test(NAME py.${name} COMMAND ${Python3_EXECUTABLE} -m unittest -v ${script}
            WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
   set_tests_properties(py.${name} PROPERTIES ENVIRONMENT

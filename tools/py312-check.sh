@@ -13,18 +13,10 @@ if [ ! -x "$python" ]; then
     exit 77
 fi
 
-# upkit is built too once it has a CMakeLists.txt; the root list skips folders without one.
 "$cmake" -S "$source_dir" -B "$build" -DQO_OUT="$build" -DCMAKE_BUILD_TYPE=Release \
-    -DPython3_EXECUTABLE="$python" -DQO_PY312_CHECK=OFF \
-    -DQO_DIRS="common;modules/scorelock;modules/scoreopen;modules/trackkey;modules/upkit"
+    -DPython3_EXECUTABLE="$python" -DQO_PY312_CHECK=OFF -DQO_MODULES_ONLY=ON
 # Only the modules: the folders' native tests are the host tree's business.
-targets=()
-for module in scorelock scoreopen trackkey upkit; do
-    if [ -f "$source_dir/modules/$module/CMakeLists.txt" ]; then
-        targets+=("$module")
-    fi
-done
-"$cmake" --build "$build" -j "$(nproc)" --target "${targets[@]}"
+"$cmake" --build "$build" -j "$(nproc)" --target scorelock scoreopen trackkey upkit
 echo "py312-check: built $(cd "$build/python" && ls -- *.so | tr '\n' ' ')"
 
 # This Python has no extra packages, so a stand-in encrypt module lets the score modules load.

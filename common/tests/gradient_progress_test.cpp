@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
 #include "common/gradient_geometry.h"
+#include "testing/support/capture.h"
 
 namespace {
 
@@ -17,48 +17,6 @@ constexpr COLORREF kPink = RGB(255, 0, 122);
 constexpr COLORREF kBack = RGB(240, 240, 240);
 constexpr COLORREF kText = RGB(255, 255, 255);
 constexpr int kRow = 1;  // above the percentage text
-
-// Pixels of a width x height canvas.
-class Canvas {
- public:
-  Canvas(int width, int height) : m_width(width), m_height(height) {
-    HDC screen = ::GetDC(nullptr);
-    m_dc.CreateCompatibleDC(screen);
-    m_bitmap.CreateCompatibleBitmap(screen, width, height);
-    ::ReleaseDC(nullptr, screen);
-    m_selection = ::SelectObject(m_dc, m_bitmap);
-  }
-  ~Canvas() { ::SelectObject(m_dc, m_selection); }
-  Canvas(const Canvas&) = delete;
-  Canvas& operator=(const Canvas&) = delete;
-
-  HDC Dc() { return m_dc; }
-  COLORREF At(int x, int y) const { return m_dc.GetPixel(x, y); }
-  void Fill(COLORREF color) { m_dc.FillSolidRect(0, 0, m_width, m_height, color); }
-  int Count(int left, int top, int right, int bottom, COLORREF color) const {
-    int count = 0;
-    for (int y = top; y < bottom; ++y) {
-      for (int x = left; x < right; ++x)
-        count += At(x, y) == color ? 1 : 0;
-    }
-    return count;
-  }
-  std::vector<COLORREF> Pixels() const {
-    std::vector<COLORREF> pixels;
-    for (int y = 0; y < m_height; ++y) {
-      for (int x = 0; x < m_width; ++x)
-        pixels.push_back(At(x, y));
-    }
-    return pixels;
-  }
-
- private:
-  int m_width;
-  int m_height;
-  CDC m_dc;
-  CBitmap m_bitmap;
-  HGDIOBJ m_selection = nullptr;
-};
 
 // A progress window of the given client size with the control bound to it.
 class GradientBar : public ::testing::Test {
@@ -80,28 +38,39 @@ class GradientBar : public ::testing::Test {
   void TearDown() override {
     if (bar.m_hWnd) ::DestroyWindow(bar.m_hWnd);
   }
-  // What the window paints of itself (PrintWindow sends WM_PRINTCLIENT).
-  void Print(Canvas& canvas) {
-    canvas.Fill(RGB(1, 2, 3));
+  RECT All() const { return RECT{0, 0, m_width, m_height}; }
+
+  // What the window paints of itself (PrintWindow sends WM_PRINTCLIENT), over a colour it never
+  // paints.
+  void Print(qotest::Canvas& canvas) {
+    canvas.Fill(All(), RGB(1, 2, 3));
     ASSERT_TRUE(::PrintWindow(bar.m_hWnd, canvas.Dc(), PW_CLIENTONLY));
   }
+  qotest::Capture Printed() {
+    qotest::Canvas canvas(m_width, m_height);
+    Print(canvas);
+    return canvas.Take();
+  }
 
-  // The bar as printed, against the bar printed without percentage with `text`
-  // drawn over it as the control draws it.
-  void ExpectPercentText(const wchar_t* text) {
-    Canvas printed(m_width, m_height);
-    bar.ShowPercent(TRUE);
-    Print(printed);
-    Canvas expected(m_width, m_height);
+  // The bar printed without percentage, with `text` drawn over it as the control draws it.
+  qotest::Capture PrintedWithText(const wchar_t* text) {
+    qotest::Canvas canvas(m_width, m_height);
     bar.ShowPercent(FALSE);
-    Print(expected);
-    const std::vector<COLORREF> plain = expected.Pixels();
-    ::SetBkMode(expected.Dc(), TRANSPARENT);
-    ::SetTextColor(expected.Dc(), kText);
-    RECT rect{0, 0, m_width, m_height};
-    ::DrawTextW(expected.Dc(), text, -1, &rect, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-    EXPECT_NE(printed.Pixels(), plain) << "no text drawn";
-    EXPECT_EQ(printed.Pixels(), expected.Pixels()) << "text is not \"" << text << "\"";
+    Print(canvas);
+    ::SetBkMode(canvas.Dc(), TRANSPARENT);
+    ::SetTextColor(canvas.Dc(), kText);
+    RECT rect = All();
+    ::DrawTextW(canvas.Dc(), text, -1, &rect, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    return canvas.Take();
+  }
+
+  // The bar as printed, against the bar printed without percentage with `text` drawn over it.
+  void ExpectPercentText(const wchar_t* text) {
+    bar.ShowPercent(TRUE);
+    const qotest::Capture printed = Printed();
+    bar.ShowPercent(FALSE);
+    EXPECT_NE(printed.Pixels(), Printed().Pixels()) << "no text drawn";
+    EXPECT_EQ(printed.Pixels(), PrintedWithText(text).Pixels()) << "text is not \"" << text << "\"";
   }
 
   CGradientProgressCtrl bar;
@@ -113,12 +82,11 @@ TEST_F(GradientBar, OneTenthOfTheTableBarWithPercentage) {
   Make(550, 24);
   bar.SetRange(0, 10);
   bar.SetPos(1);
-  Canvas canvas(550, 24);
-  Print(canvas);
-  EXPECT_EQ(canvas.At(0, kRow), kCyan);
-  EXPECT_EQ(canvas.At(55, kRow), RGB(28, 195, 207));  // the 26th band, 54..55
-  EXPECT_EQ(canvas.Count(56, 0, 550, 24, kBack), (550 - 56) * 24);
-  EXPECT_EQ(canvas.Count(0, 0, 56, 24, kBack), 0);
+  const qotest::Capture shot = Printed();
+  EXPECT_EQ(shot.Pixel(0, kRow), kCyan);
+  EXPECT_EQ(shot.Pixel(55, kRow), RGB(28, 195, 207));  // the 26th band, 54..55
+  EXPECT_EQ(shot.CountPixels(RECT{56, 0, 550, 24}, kBack), (550 - 56) * 24);
+  EXPECT_EQ(shot.CountPixels(RECT{0, 0, 56, 24}, kBack), 0);
   ExpectPercentText(L" 10 %");
 }
 
@@ -126,17 +94,9 @@ TEST_F(GradientBar, PercentTextCheckSeesThePadding) {
   Make(550, 24);
   bar.SetRange(0, 10);
   bar.SetPos(1);
-  Canvas printed(550, 24);
   bar.ShowPercent(TRUE);
-  Print(printed);
-  Canvas unpadded(550, 24);
-  bar.ShowPercent(FALSE);
-  Print(unpadded);
-  ::SetBkMode(unpadded.Dc(), TRANSPARENT);
-  ::SetTextColor(unpadded.Dc(), kText);
-  RECT rect{0, 0, 550, 24};
-  ::DrawTextW(unpadded.Dc(), L"10 %", -1, &rect, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-  EXPECT_NE(printed.Pixels(), unpadded.Pixels());
+  const qotest::Capture printed = Printed();
+  EXPECT_NE(printed.Pixels(), PrintedWithText(L"10 %").Pixels());
 }
 
 TEST_F(GradientBar, PositionAtOrAboveTheEndsShowsOnlyTheButtonFace) {
@@ -145,9 +105,8 @@ TEST_F(GradientBar, PositionAtOrAboveTheEndsShowsOnlyTheButtonFace) {
   bar.SetRange(0, 10);
   for (int pos : {0, 11}) {
     bar.SetPos(pos);
-    Canvas canvas(550, 24);
-    Print(canvas);
-    EXPECT_EQ(canvas.Count(0, 0, 550, 24, ::GetSysColor(COLOR_BTNFACE)), 550 * 24) << pos;
+    const qotest::Capture shot = Printed();
+    EXPECT_EQ(shot.CountPixels(RECT{0, 0, 550, 24}, ::GetSysColor(COLOR_BTNFACE)), 550 * 24) << pos;
   }
 }
 
@@ -155,11 +114,10 @@ TEST_F(GradientBar, FullBarHasEveryBandNoBackgroundAndHundredPercent) {
   Make(550, 24);
   bar.SetRange(0, 10);
   bar.SetPos(10);
-  Canvas canvas(550, 24);
-  Print(canvas);
-  EXPECT_EQ(canvas.At(0, kRow), kCyan);
-  EXPECT_EQ(canvas.At(549, kRow), RGB(254, 0, 122));  // the 252nd band
-  EXPECT_EQ(canvas.Count(0, 0, 550, 24, kBack), 0);
+  const qotest::Capture shot = Printed();
+  EXPECT_EQ(shot.Pixel(0, kRow), kCyan);
+  EXPECT_EQ(shot.Pixel(549, kRow), RGB(254, 0, 122));  // the 252nd band
+  EXPECT_EQ(shot.CountPixels(RECT{0, 0, 550, 24}, kBack), 0);
   ExpectPercentText(L"100 %");
 }
 
@@ -172,10 +130,9 @@ TEST_F(GradientBar, UpperBoundAboveSixteenBitsPaintsInFullWindowKeepsLowBits) {
   EXPECT_EQ(lower, 0);
   EXPECT_EQ(upper, 70000 & 0xFFFF);
   bar.SetPos(7000);  // a tenth of the stored range
-  Canvas canvas(550, 24);
-  Print(canvas);
-  EXPECT_EQ(canvas.At(55, kRow), RGB(28, 195, 207));
-  EXPECT_EQ(canvas.At(56, kRow), kBack);
+  const qotest::Capture shot = Printed();
+  EXPECT_EQ(shot.Pixel(55, kRow), RGB(28, 195, 207));
+  EXPECT_EQ(shot.Pixel(56, kRow), kBack);
   ExpectPercentText(L" 10 %");
 }
 
@@ -186,48 +143,47 @@ TEST_F(GradientBar, EqualColoursPaintASolidBar) {
   bar.SetEndColor(teal);
   bar.SetRange(0, 10);
   bar.SetPos(1);
-  Canvas canvas(550, 24);
-  Print(canvas);
-  EXPECT_EQ(canvas.Count(0, 0, 56, 24, teal), 56 * 24);
-  EXPECT_EQ(canvas.Count(56, 0, 550, 24, kBack), (550 - 56) * 24);
+  const qotest::Capture shot = Printed();
+  EXPECT_EQ(shot.CountPixels(RECT{0, 0, 56, 24}, teal), 56 * 24);
+  EXPECT_EQ(shot.CountPixels(RECT{56, 0, 550, 24}, kBack), (550 - 56) * 24);
 }
 
 TEST_F(GradientBar, VerticalBarGrowsDownFromTheTop) {
   Make(24, 100, PBS_VERTICAL);
   bar.SetRange(0, 10);
   bar.SetPos(5);  // extent 50
-  Canvas canvas(24, 100);
-  Print(canvas);
+  const qotest::Capture shot = Printed();
   // Bands are 0.4 pixels high: the first two are empty, the third covers row 0.
   const gradient::BandPlan plan = gradient::PlanBands(kCyan, kPink, 100);
   ASSERT_EQ(gradient::BandRect(plan, 2, 24, 100, true), (gradient::Rect{0, 0, 25, 1}));
-  EXPECT_EQ(canvas.At(1, 0), gradient::BandColor(plan, kCyan, 2));
-  EXPECT_NE(canvas.At(1, 50), kBack);
-  EXPECT_EQ(canvas.At(1, 51), kBack);  // band 128 ends at 51
-  EXPECT_EQ(canvas.Count(0, 51, 24, 100, kBack), 24 * 49);
+  EXPECT_EQ(shot.Pixel(1, 0), gradient::BandColor(plan, kCyan, 2));
+  EXPECT_NE(shot.Pixel(1, 50), kBack);
+  EXPECT_EQ(shot.Pixel(1, 51), kBack);  // band 128 ends at 51
+  EXPECT_EQ(shot.CountPixels(RECT{0, 51, 24, 100}, kBack), 24 * 49);
 }
 
 TEST_F(GradientBar, EraseBackgroundDrawsNothing) {
   Make(550, 24);
-  Canvas canvas(550, 24);
-  canvas.Fill(RGB(255, 0, 255));
+  qotest::Canvas canvas(550, 24);
+  canvas.Fill(All(), RGB(255, 0, 255));
   EXPECT_EQ(::SendMessageW(bar.m_hWnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(canvas.Dc()), 0), TRUE);
-  EXPECT_EQ(canvas.Count(0, 0, 550, 24, RGB(255, 0, 255)), 550 * 24);
+  EXPECT_EQ(canvas.Take().CountPixels(All(), RGB(255, 0, 255)), 550 * 24);
 }
 
 TEST_F(GradientBar, MemoryDcDrawsOnlyTheClipBoxInPlace) {
   Make(550, 24);
   bar.SetRange(0, 10);
   bar.SetPos(10);
-  Canvas canvas(550, 24);
-  canvas.Fill(RGB(255, 0, 255));
+  qotest::Canvas canvas(550, 24);
+  canvas.Fill(All(), RGB(255, 0, 255));
   ::IntersectClipRect(canvas.Dc(), 100, 0, 200, 24);
   bar.PaintBar(canvas.Dc());
+  const qotest::Capture shot = canvas.Take();
   const gradient::BandPlan plan = gradient::PlanBands(kCyan, kPink, 550);
   ASSERT_EQ(gradient::BandRect(plan, 46, 550, 24, false).left, 100);
-  EXPECT_EQ(canvas.At(100, kRow), gradient::BandColor(plan, kCyan, 46));
-  EXPECT_EQ(canvas.At(99, kRow), RGB(255, 0, 255));
-  EXPECT_EQ(canvas.At(200, kRow), RGB(255, 0, 255));
+  EXPECT_EQ(shot.Pixel(100, kRow), gradient::BandColor(plan, kCyan, 46));
+  EXPECT_EQ(shot.Pixel(99, kRow), RGB(255, 0, 255));
+  EXPECT_EQ(shot.Pixel(200, kRow), RGB(255, 0, 255));
 }
 
 TEST_F(GradientBar, PaintMessageDrawsTheBarOnTheWindow) {
@@ -237,14 +193,15 @@ TEST_F(GradientBar, PaintMessageDrawsTheBarOnTheWindow) {
   ::ShowWindow(bar.m_hWnd, SW_SHOWNOACTIVATE);
   bar.Invalidate();
   bar.UpdateWindow();
-  Canvas canvas(550, 24);
-  canvas.Fill(RGB(1, 2, 3));
+  qotest::Canvas canvas(550, 24);
+  canvas.Fill(All(), RGB(1, 2, 3));
   {
     CClientDC window(&bar);
     ::BitBlt(canvas.Dc(), 0, 0, 550, 24, window, 0, 0, SRCCOPY);
   }
-  EXPECT_EQ(canvas.At(0, kRow), kCyan);
-  EXPECT_EQ(canvas.At(56, kRow), kBack);
+  const qotest::Capture shot = canvas.Take();
+  EXPECT_EQ(shot.Pixel(0, kRow), kCyan);
+  EXPECT_EQ(shot.Pixel(56, kRow), kBack);
 }
 
 }  // namespace

@@ -91,12 +91,8 @@ TEST_F(InstalledVersion, ValueWithoutZeroIsReadWithinItsBytes) {
   const std::wstring forty(40, L'7');
   for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
     const wchar_t* path = root == HKEY_CURRENT_USER ? qotest::kUserKey : qotest::kUninstallKey;
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(root, path, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr), ERROR_SUCCESS);
-    const LSTATUS set = RegSetValueExW(key, kValue, 0, REG_BINARY, reinterpret_cast<const BYTE*>(forty.data()),
-                                       static_cast<DWORD>(forty.size() * sizeof(wchar_t)));
-    RegCloseKey(key);
-    ASSERT_EQ(set, ERROR_SUCCESS);
+    const std::string_view bytes(reinterpret_cast<const char*>(forty.data()), forty.size() * sizeof(wchar_t));
+    ASSERT_TRUE(qotest::SetRegistryValue(root, path, kValue, REG_BINARY, bytes));
   }
   EXPECT_EQ(std::string(GetInstalledVersion()), std::string(40, '7'));
   std::wstring queried;

@@ -157,11 +157,9 @@ TEST_F(StoredRecord, AnythingButTheStoredPairIsNotTrusted) {
        qo::RecordTrust::DigestMismatch},
       {"value not a string",
        [] {
-         qo::UniqueRegKey key;
-         RegOpenKeyExW(HKEY_LOCAL_MACHINE, qotest::kMachineKey, 0, KEY_SET_VALUE, key.Receive());
          const DWORD number = 1;
-         RegSetValueExW(key.Get(), L"StagingRecord", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number),
-                        sizeof number);
+         qotest::SetRegistryValue(HKEY_LOCAL_MACHINE, qotest::kMachineKey, L"StagingRecord", REG_DWORD,
+                                  std::string_view(reinterpret_cast<const char*>(&number), sizeof number));
        },
        qo::RecordTrust::DigestMismatch},
   };

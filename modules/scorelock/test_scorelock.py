@@ -4,8 +4,6 @@ import gc
 import json
 import os
 import re
-import subprocess
-import sys
 import unittest
 import weakref
 from unittest import mock
@@ -13,6 +11,7 @@ from unittest import mock
 import encrypt
 from build_keys import KEYS_HEADER, configured_key
 from cipher_spy import CipherSpy
+from fresh_python import import_order_code, python_path_without, run_python, own_python_path
 import scorelock
 
 RECORDS = [
@@ -24,17 +23,6 @@ RECORDS = [
     ("empty text", ""),
 ]
 STANDARD_BASE64 = re.compile(r"[A-Za-z0-9+/]*={0,2}")
-
-
-def run_python(code, pythonpath):
-    env = dict(os.environ, PYTHONPATH=os.pathsep.join(pythonpath))
-    return subprocess.run([sys.executable, "-c", code], env=env, capture_output=True, text=True)
-
-
-def python_path_without(module_name):
-    """The test's own module path minus the folder that provides module_name."""
-    folder = os.path.dirname(os.path.abspath(__import__(module_name).__file__))
-    return [p for p in os.environ.get("PYTHONPATH", "").split(os.pathsep) if p and os.path.abspath(p) != folder]
 
 
 class SealAndOpenTest(unittest.TestCase):
@@ -141,18 +129,7 @@ class ErrorsPropagateTest(unittest.TestCase):
 
 class ModuleLoadTest(unittest.TestCase):
     def test_imports_base64_json_encrypt_in_this_order(self):
-        code = (
-            "import sys\n"
-            "order = []\n"
-            "class Spy:\n"
-            "    def find_spec(self, name, path=None, target=None):\n"
-            "        if name in ('base64', 'json', 'encrypt'): order.append(name)\n"
-            "for name in ('base64', 'json', 'encrypt'): sys.modules.pop(name, None)\n"
-            "sys.meta_path.insert(0, Spy())\n"
-            "import scorelock\n"
-            "print(order)\n"
-        )
-        result = run_python(code, os.environ["PYTHONPATH"].split(os.pathsep))
+        result = run_python(import_order_code("scorelock"), own_python_path())
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(result.stdout.strip(), "['base64', 'json', 'encrypt']")
 
@@ -179,7 +156,7 @@ class ModuleLoadTest(unittest.TestCase):
             "import scorelock as again\n"
             "print(again is not scorelock, again.Scoring(sealed).dec())\n"
         )
-        result = run_python(code, os.environ["PYTHONPATH"].split(os.pathsep))
+        result = run_python(code, own_python_path())
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(result.stdout.strip(), "True {'a': 1}")
 

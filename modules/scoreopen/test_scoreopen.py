@@ -2,15 +2,13 @@ import base64
 import binascii
 import gc
 import json
-import os
-import subprocess
-import sys
 import unittest
 import weakref
 from unittest import mock
 
 import encrypt
 from cipher_spy import CipherSpy
+from fresh_python import import_order_code, python_path_without, run_python
 import scorelock
 import scoreopen
 import trackkey
@@ -103,24 +101,7 @@ class ConstructionTest(unittest.TestCase):
 
 class ModuleLoadTest(unittest.TestCase):
     def test_import_order_and_failure_without_encrypt(self):
-        encrypt_dir = os.path.dirname(os.path.abspath(encrypt.__file__))
-        path = [p for p in os.environ["PYTHONPATH"].split(os.pathsep) if os.path.abspath(p) != encrypt_dir]
-        code = (
-            "import sys\n"
-            "order = []\n"
-            "class Spy:\n"
-            "    def find_spec(self, name, path=None, target=None):\n"
-            "        if name in ('base64', 'json', 'encrypt'): order.append(name)\n"
-            "for name in ('base64', 'json'): sys.modules.pop(name, None)\n"
-            "sys.meta_path.insert(0, Spy())\n"
-            "try:\n"
-            "    import scoreopen\n"
-            "except ModuleNotFoundError as error:\n"
-            "    print('failed', error.name)\n"
-            "print(order)\n"
-        )
-        env = dict(os.environ, PYTHONPATH=os.pathsep.join(path))
-        result = subprocess.run([sys.executable, "-c", code], env=env, capture_output=True, text=True)
+        result = run_python(import_order_code("scoreopen"), python_path_without("encrypt"))
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(result.stdout.splitlines(), ["failed encrypt", "['base64', 'json', 'encrypt']"])
 

@@ -4,50 +4,6 @@ namespace qotest {
 
 namespace {
 
-// A 32-bit top-down DIB section selected into a memory DC; all freed at the end.
-class DibCanvas {
- public:
-  DibCanvas(int width, int height) : width_(width), height_(height) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    dc_ = CreateCompatibleDC(nullptr);
-    bitmap_ = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits_, nullptr, 0);
-    if (dc_ && bitmap_) previous_ = SelectObject(dc_, bitmap_);
-  }
-  DibCanvas(const DibCanvas&) = delete;
-  DibCanvas& operator=(const DibCanvas&) = delete;
-  ~DibCanvas() {
-    if (previous_) SelectObject(dc_, previous_);
-    if (bitmap_) DeleteObject(bitmap_);
-    if (dc_) DeleteDC(dc_);
-  }
-
-  bool Valid() const { return dc_ && bitmap_ && bits_; }
-  HDC Dc() const { return dc_; }
-
-  Capture Take() const {
-    GdiFlush();
-    const auto* source = static_cast<const uint32_t*>(bits_);
-    std::vector<uint32_t> pixels(source, source + static_cast<size_t>(width_) * height_);
-    for (uint32_t& pixel : pixels)
-      pixel &= 0x00FFFFFF;
-    return Capture(width_, height_, std::move(pixels));
-  }
-
- private:
-  int width_;
-  int height_;
-  HDC dc_ = nullptr;
-  HBITMAP bitmap_ = nullptr;
-  HGDIOBJ previous_ = nullptr;
-  void* bits_ = nullptr;
-};
-
 // Screen DC of the whole desktop, released at the end.
 class ScreenDc {
  public:
@@ -63,6 +19,18 @@ class ScreenDc {
   HDC dc_;
 };
 
+// A rectangle of a device context.
+Capture CaptureDc(HDC dc, const RECT& area) {
+  const int width = area.right - area.left;
+  const int height = area.bottom - area.top;
+  if (width <= 0 || height <= 0) return {};
+  Canvas canvas(width, height);
+  if (!canvas.Valid() || !BitBlt(canvas.Dc(), 0, 0, width, height, dc, area.left, area.top, SRCCOPY)) {
+    return {};
+  }
+  return canvas.Take();
+}
+
 Capture CaptureScreenRect(const RECT& screenRect) {
   ScreenDc screen;
   if (!screen.Get()) return {};
@@ -72,7 +40,7 @@ Capture CaptureScreenRect(const RECT& screenRect) {
 Capture CaptureByPrinting(HWND window, bool clientOnly) {
   RECT rect;
   if (!(clientOnly ? GetClientRect(window, &rect) : GetWindowRect(window, &rect))) return {};
-  DibCanvas canvas(rect.right - rect.left, rect.bottom - rect.top);
+  Canvas canvas(rect.right - rect.left, rect.bottom - rect.top);
   if (!canvas.Valid() || !PrintWindow(window, canvas.Dc(), clientOnly ? PW_CLIENTONLY : 0)) {
     return {};
   }
@@ -91,6 +59,41 @@ RECT ClientRectOnScreen(HWND window) {
 
 }  // namespace
 
+Canvas::Canvas(int width, int height) : m_width(width), m_height(height) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;  // top-down rows
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  m_dc = CreateCompatibleDC(nullptr);
+  m_bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &m_bits, nullptr, 0);
+  if (m_dc && m_bitmap) m_previous = SelectObject(m_dc, m_bitmap);
+}
+
+Canvas::~Canvas() {
+  if (m_previous) SelectObject(m_dc, m_previous);
+  if (m_bitmap) DeleteObject(m_bitmap);
+  if (m_dc) DeleteDC(m_dc);
+}
+
+void Canvas::Fill(const RECT& area, COLORREF colour) {
+  HBRUSH brush = CreateSolidBrush(colour);
+  FillRect(m_dc, &area, brush);
+  DeleteObject(brush);
+}
+
+Capture Canvas::Take() const {
+  if (!Valid()) return {};
+  GdiFlush();
+  const auto* source = static_cast<const uint32_t*>(m_bits);
+  std::vector<uint32_t> pixels(source, source + static_cast<size_t>(m_width) * m_height);
+  for (uint32_t& pixel : pixels)
+    pixel &= 0x00FFFFFF;
+  return Capture(m_width, m_height, std::move(pixels));
+}
+
 Capture::Capture(int width, int height, std::vector<uint32_t> pixels)
     : width_(width), height_(height), pixels_(std::move(pixels)) {}
 
@@ -108,17 +111,6 @@ int Capture::CountPixels(const RECT& area, COLORREF colour) const {
     }
   }
   return count;
-}
-
-Capture CaptureDc(HDC dc, const RECT& area) {
-  const int width = area.right - area.left;
-  const int height = area.bottom - area.top;
-  if (width <= 0 || height <= 0) return {};
-  DibCanvas canvas(width, height);
-  if (!canvas.Valid() || !BitBlt(canvas.Dc(), 0, 0, width, height, dc, area.left, area.top, SRCCOPY)) {
-    return {};
-  }
-  return canvas.Take();
 }
 
 Capture CaptureWindow(HWND window, CaptureSource source) {

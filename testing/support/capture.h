@@ -32,8 +32,7 @@ class Capture {
   // Pixels of the rectangle (capture coordinates) that have the colour.
   int CountPixels(const RECT& area, COLORREF colour) const;
 
-  // For humans looking at a failure: 24-bit BMP or PNG.
-  bool SaveBmp(const std::wstring& path) const;
+  // For humans looking at a failure: a 24-bit PNG.
   bool SavePng(const std::wstring& path) const;
 
  private:
@@ -42,12 +41,33 @@ class Capture {
   std::vector<uint32_t> pixels_;
 };
 
+// A memory device context over 32-bit pixels for code under test to paint into; all freed at the
+// end.
+class Canvas {
+ public:
+  Canvas(int width, int height);
+  Canvas(const Canvas&) = delete;
+  Canvas& operator=(const Canvas&) = delete;
+  ~Canvas();
+
+  bool Valid() const { return m_dc && m_bitmap && m_bits; }
+  HDC Dc() const { return m_dc; }
+  void Fill(const RECT& area, COLORREF colour);
+  // What the canvas holds now.
+  Capture Take() const;
+
+ private:
+  int m_width;
+  int m_height;
+  HDC m_dc = nullptr;
+  HBITMAP m_bitmap = nullptr;
+  HGDIOBJ m_previous = nullptr;
+  void* m_bits = nullptr;
+};
+
 // The whole window (frame included) or only its client area. Empty on failure.
 Capture CaptureWindow(HWND window, CaptureSource source = CaptureSource::Screen);
 Capture CaptureClientArea(HWND window, CaptureSource source = CaptureSource::Screen);
-
-// A rectangle of any device context (e.g. a memory DC a control painted into).
-Capture CaptureDc(HDC dc, const RECT& area);
 
 // Repaints the window and lets its thread finish painting; call before a
 // screen capture of another process's window.

@@ -16,13 +16,13 @@ bool StartsWithNoCase(const std::wstring& text, const std::wstring& start) {
   return text.size() >= start.size() && _wcsnicmp(text.c_str(), start.c_str(), start.size()) == 0;
 }
 
-}  // namespace
-
 bool IsStagingEntry(const std::wstring& name) {
   if (name.empty() || name == L"." || name == L"..") return false;
   return std::iswdigit(name[0]) || StartsWithNoCase(name, L"mz_") || StartsWithNoCase(name, L"qol_") ||
          _wcsicmp(name.c_str(), L"mivo_player.url") == 0 || _wcsicmp(name.c_str(), L"Patchrun.exe") == 0;
 }
+
+}  // namespace
 
 bool ResetStagingArea() {
   const std::wstring folder = kTempFolder;

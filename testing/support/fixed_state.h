@@ -22,13 +22,10 @@ inline constexpr wchar_t kUninstallKey[] =
 // Below HKEY_LOCAL_MACHINE: the staging record's digest ("StagingRecord").
 inline constexpr wchar_t kMachineKey[] = L"SOFTWARE\\OrvoSoft\\Quelto Player";
 
-// True for an entry of C:\Windows\Temp that belongs to the programs: marker and
-// PID files ("mz_*", "qol_*", "mivo_player.url", "Patchrun.exe") and anything
-// whose name starts with a digit (version folders, their "_backup" names,
-// version archives, look-alikes such as "1.1.3").
-bool IsStagingEntry(const std::wstring& name);
-
-// Removes the staging entries of C:\Windows\Temp; true when none is left.
+// Removes the entries of C:\Windows\Temp that belong to the programs: marker and PID files
+// ("mz_*", "qol_*", "mivo_player.url", "Patchrun.exe", any letter case) and anything whose name
+// starts with a digit (version folders, their "_backup" names, version archives, look-alikes
+// such as "1.1.3"); true when none is left.
 bool ResetStagingArea();
 
 // Removes the data folder and both program folders; true when all are gone.

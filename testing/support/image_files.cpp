@@ -1,4 +1,4 @@
-// BMP and PNG files of a capture, for humans looking at a failed test.
+// PNG files of a capture, for humans looking at a failed test.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -70,34 +70,6 @@ std::string StoredZlib(const std::string& raw) {
 }
 
 }  // namespace
-
-bool Capture::SaveBmp(const std::wstring& path) const {
-  if (Empty()) return false;
-  const uint32_t rowBytes = (static_cast<uint32_t>(width_) * 3 + 3) & ~3u;
-  const uint32_t imageBytes = rowBytes * static_cast<uint32_t>(height_);
-  std::string out = "BM";
-  PutLittle(out, 54 + imageBytes, 4);
-  PutLittle(out, 0, 4);
-  PutLittle(out, 54, 4);
-  PutLittle(out, 40, 4);
-  PutLittle(out, static_cast<uint32_t>(width_), 4);
-  PutLittle(out, static_cast<uint32_t>(height_), 4);  // bottom-up rows
-  PutLittle(out, 1, 2);
-  PutLittle(out, 24, 2);
-  PutLittle(out, 0, 4);
-  PutLittle(out, imageBytes, 4);
-  PutLittle(out, 2835, 4);
-  PutLittle(out, 2835, 4);
-  PutLittle(out, 0, 4);
-  PutLittle(out, 0, 4);
-  for (int y = height_ - 1; y >= 0; --y) {
-    const size_t rowStart = out.size();
-    for (int x = 0; x < width_; ++x)
-      PutLittle(out, pixels_[static_cast<size_t>(y) * width_ + x], 3);
-    out.append(rowBytes - (out.size() - rowStart), '\0');
-  }
-  return WriteWholeFile(path, out);
-}
 
 bool Capture::SavePng(const std::wstring& path) const {
   if (Empty()) return false;

@@ -72,6 +72,9 @@ std::wstring ProgramFolder() {
   return full.substr(0, full.find_last_of(L"\\/"));
 }
 
+namespace {
+
+// qo_sleeper.exe, next to the test programs.
 std::wstring SleeperPath() {
   return ProgramFolder() + L"\\qo_sleeper.exe";
 }
@@ -90,6 +93,22 @@ std::wstring SleeperArguments(const SleeperOptions& options) {
   return arguments;
 }
 
+std::wstring ProcessImagePath(DWORD processId) {
+  UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+  if (!process.Valid()) return {};
+  wchar_t path[MAX_PATH * 2];
+  DWORD length = MAX_PATH * 2;
+  if (!QueryFullProcessImageNameW(process.Get(), 0, path, &length)) return {};
+  return std::wstring(path, length);
+}
+
+std::wstring Lowered(std::wstring text) {
+  CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
+  return text;
+}
+
+}  // namespace
+
 TestProcess StartSleeperAt(const std::wstring& exePath, const SleeperOptions& options) {
   if (!CopyFileTo(SleeperPath(), exePath)) {
     TestProcess notStarted;
@@ -102,24 +121,6 @@ bool ProcessRunning(DWORD processId) {
   UniqueHandle process(OpenProcess(SYNCHRONIZE, FALSE, processId));
   return process.Valid() && WaitForSingleObject(process.Get(), 0) == WAIT_TIMEOUT;
 }
-
-std::wstring ProcessImagePath(DWORD processId) {
-  UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
-  if (!process.Valid()) return {};
-  wchar_t path[MAX_PATH * 2];
-  DWORD length = MAX_PATH * 2;
-  if (!QueryFullProcessImageNameW(process.Get(), 0, path, &length)) return {};
-  return std::wstring(path, length);
-}
-
-namespace {
-
-std::wstring Lowered(std::wstring text) {
-  CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
-  return text;
-}
-
-}  // namespace
 
 std::vector<DWORD> ProcessIdsWithImagePath(const std::wstring& pathPart, bool ignoreCase) {
   const std::wstring wanted = ignoreCase ? Lowered(pathPart) : pathPart;

@@ -51,9 +51,6 @@ class TestProcess {
 // Folder of the running test program (the build's bin folder), no trailing backslash.
 std::wstring ProgramFolder();
 
-// Path of qo_sleeper.exe (next to the test programs).
-std::wstring SleeperPath();
-
 struct SleeperOptions {
   DWORD sleepMs = INFINITE;  // INFINITE: runs until killed or its window is closed
   DWORD exitCode = 0;        // code at the natural end (timer, window closed)
@@ -61,8 +58,6 @@ struct SleeperOptions {
   std::wstring windowTitle;
   COLORREF colour = RGB(0, 255, 0);  // the window's painted colour
 };
-
-std::wstring SleeperArguments(const SleeperOptions& options);
 
 // Copies the sleeper to exePath (e.g. "C:\\Program Files (x86)\\X\\MivoPlayer.exe")
 // and starts it there.
@@ -73,9 +68,6 @@ bool ProcessRunning(DWORD processId);
 
 // Ids of running processes whose full image path contains the text.
 std::vector<DWORD> ProcessIdsWithImagePath(const std::wstring& pathPart, bool ignoreCase = false);
-
-// The full Windows image path of a running process ("" when unknown).
-std::wstring ProcessImagePath(DWORD processId);
 
 // Puts the calling process into a job that ends every process in it when the
 // caller ends; processes started later (and theirs) join it. False when the

@@ -6,15 +6,30 @@
 
 namespace qotest {
 
-bool SetRegistryString(HKEY root, const std::wstring& keyPath, const std::wstring& name, const std::wstring& value) {
+namespace {
+
+bool RegistryKeyExists(HKEY root, const std::wstring& keyPath) {
+  UniqueKey key;
+  return RegOpenKeyExW(root, keyPath.c_str(), 0, KEY_READ, key.Receive()) == ERROR_SUCCESS;
+}
+
+}  // namespace
+
+bool SetRegistryValue(HKEY root, const std::wstring& keyPath, const std::wstring& name, DWORD type,
+                      std::string_view bytes) {
   UniqueKey key;
   if (RegCreateKeyExW(root, keyPath.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.Receive(), nullptr) !=
       ERROR_SUCCESS) {
     return false;
   }
-  const DWORD bytes = static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t));
-  return RegSetValueExW(key.Get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), bytes) ==
-         ERROR_SUCCESS;
+  return RegSetValueExW(key.Get(), name.c_str(), 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
+                        static_cast<DWORD>(bytes.size())) == ERROR_SUCCESS;
+}
+
+bool SetRegistryString(HKEY root, const std::wstring& keyPath, const std::wstring& name, const std::wstring& value) {
+  // With its terminating zero, as the programs' readers expect.
+  const std::string_view bytes(reinterpret_cast<const char*>(value.c_str()), (value.size() + 1) * sizeof(wchar_t));
+  return SetRegistryValue(root, keyPath, name, REG_SZ, bytes);
 }
 
 std::optional<std::wstring> ReadRegistryString(HKEY root, const std::wstring& keyPath, const std::wstring& name) {
@@ -49,11 +64,6 @@ bool DeleteRegistryKey(HKEY root, const std::wstring& keyPath) {
   if (deleted != ERROR_SUCCESS && deleted != ERROR_FILE_NOT_FOUND) return false;
   RegDeleteKeyW(root, keyPath.c_str());
   return !RegistryKeyExists(root, keyPath);
-}
-
-bool RegistryKeyExists(HKEY root, const std::wstring& keyPath) {
-  UniqueKey key;
-  return RegOpenKeyExW(root, keyPath.c_str(), 0, KEY_READ, key.Receive()) == ERROR_SUCCESS;
 }
 
 }  // namespace qotest

@@ -6,11 +6,17 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace qotest {
 
 // Creates the key when missing and sets a REG_SZ value.
 bool SetRegistryString(HKEY root, const std::wstring& keyPath, const std::wstring& name, const std::wstring& value);
+
+// Creates the key when missing and sets a value of any type to exactly these bytes (a string
+// without its terminating zero, a REG_DWORD, ...).
+bool SetRegistryValue(HKEY root, const std::wstring& keyPath, const std::wstring& name, DWORD type,
+                      std::string_view bytes);
 
 // The REG_SZ value, or nullopt when the key or value is missing or not a string.
 std::optional<std::wstring> ReadRegistryString(HKEY root, const std::wstring& keyPath, const std::wstring& name);
@@ -20,7 +26,5 @@ bool DeleteRegistryValue(HKEY root, const std::wstring& keyPath, const std::wstr
 
 // Deletes the key with everything below it; true when it is gone afterwards.
 bool DeleteRegistryKey(HKEY root, const std::wstring& keyPath);
-
-bool RegistryKeyExists(HKEY root, const std::wstring& keyPath);
 
 }  // namespace qotest

@@ -5,14 +5,9 @@
 
 namespace qotest {
 
-// FindWindowW: either text may be null (matches any).
-HWND FindTopLevelWindow(const wchar_t* className, const wchar_t* title);
-
-// Polls until the window exists or the limit passes; null when it never came.
+// Polls until the window exists or the limit passes; null when it never came. Either text may
+// be null (matches any), as for FindWindowW.
 HWND WaitForTopLevelWindow(const wchar_t* className, const wchar_t* title, DWORD limitMs);
-
-// Polls until no such window exists; true when it went within the limit.
-bool WaitForWindowGone(const wchar_t* className, const wchar_t* title, DWORD limitMs);
 
 // How far the window's centre lies from the centre of the primary monitor's work
 // area, in pixels along each axis; (0, 0) or 1 off for odd sizes when centred.

@@ -1,26 +1,22 @@
 #include <gtest/gtest.h>
 
-#include "test_support.h"
+#include "support_fixtures.h"
 
 namespace qotest {
 namespace {
 
 constexpr wchar_t kClass[] = L"QoCaptureTestWindow";
 
-class CaptureTest : public ::testing::Test {
+class CaptureTest : public ScratchFolderTest {
  protected:
-  void TearDown() override { RemoveTree(folder_); }
-
   TestProcess StartWindow(const wchar_t* title, COLORREF colour) {
     SleeperOptions options;
     options.exitCode = 4;
     options.windowClass = kClass;
     options.windowTitle = title;
     options.colour = colour;
-    return StartSleeperAt(folder_ + L"\\painter.exe", options);
+    return StartSleeperAt(m_folder + L"\\painter.exe", options);
   }
-
-  const std::wstring folder_ = MakeScratchFolder(L"capture");
 };
 
 TEST_F(CaptureTest, ScreenCaptureShowsThePaintedColour) {
@@ -45,8 +41,8 @@ TEST_F(CaptureTest, ClosedWindowEndsItsProcess) {
   ASSERT_NE(window, nullptr);
 
   PostMessageW(window, WM_CLOSE, 0, 0);
-  EXPECT_TRUE(WaitForWindowGone(kClass, L"Capture close", 5000));
   ASSERT_TRUE(painter.WaitForExit(5000));
+  EXPECT_FALSE(IsWindow(window));
   EXPECT_EQ(painter.ExitCode(), 4u);
 }
 
@@ -97,50 +93,37 @@ TEST_F(CaptureTest, PrintWindowShowsWhatTheWindowPrints) {
   }
 }
 
-TEST_F(CaptureTest, MemoryDcCaptureReadsPixelsWhereTheyWerePainted) {
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  HBITMAP bitmap = CreateCompatibleBitmap(screen, 30, 20);
-  HGDIOBJ previous = SelectObject(memory, bitmap);
-  const RECT left{0, 0, 10, 20};
-  const RECT right{10, 0, 30, 20};
-  HBRUSH blue = CreateSolidBrush(RGB(3, 217, 217));
-  HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
-  FillRect(memory, &left, blue);
-  FillRect(memory, &right, black);
+TEST_F(CaptureTest, CanvasReadsPixelsWhereTheyWerePainted) {
+  Canvas canvas(30, 20);
+  ASSERT_TRUE(canvas.Valid());
+  canvas.Fill(RECT{0, 0, 10, 20}, RGB(3, 217, 217));
+  canvas.Fill(RECT{10, 0, 30, 20}, RGB(0, 0, 0));
 
-  const Capture capture = CaptureDc(memory, RECT{0, 0, 30, 20});
-  SelectObject(memory, previous);
-  DeleteObject(black);
-  DeleteObject(blue);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
-
+  const Capture capture = canvas.Take();
+  ASSERT_EQ(capture.Width(), 30);
+  ASSERT_EQ(capture.Height(), 20);
   EXPECT_EQ(capture.Pixel(9, 19), RGB(3, 217, 217));
   EXPECT_EQ(capture.Pixel(10, 0), RGB(0, 0, 0));
   EXPECT_EQ(capture.Pixel(30, 0), CLR_INVALID);
   EXPECT_EQ(capture.CountPixels(RECT{0, 0, 30, 20}, RGB(3, 217, 217)), 200);
 }
 
-TEST_F(CaptureTest, SavedImagesHaveTheirFormatsAndSizes) {
+TEST_F(CaptureTest, SavedImageIsAPngOfItsSize) {
   const Capture capture(3, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0, 0xFFFFFF, 0x030D9D});
-  const std::wstring png = folder_ + L"\\c.png";
-  const std::wstring bmp = folder_ + L"\\c.bmp";
+  const std::wstring png = m_folder + L"\\c.png";
   ASSERT_TRUE(capture.SavePng(png));
-  ASSERT_TRUE(capture.SaveBmp(bmp));
 
   const std::string pngBytes = ReadWholeFile(png).value_or("");
   ASSERT_GT(pngBytes.size(), 24u);
   EXPECT_EQ(pngBytes.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
   EXPECT_EQ(pngBytes.substr(16, 8), std::string("\0\0\0\x03\0\0\0\x02", 8)) << "width, height";
 
-  // Bottom-up BGR rows padded to 4 bytes: 2 rows of 12 bytes after a 54-byte header.
-  const std::string bmpBytes = ReadWholeFile(bmp).value_or("");
-  ASSERT_EQ(bmpBytes.size(), 54u + 24u);
-  EXPECT_EQ(bmpBytes.substr(0, 2), "BM");
-  EXPECT_EQ(bmpBytes.substr(54, 3), std::string("\0\0\0", 3)) << "first stored row is the bottom";
-  EXPECT_EQ(bmpBytes.substr(66, 3), std::string("\0\0\xff", 3)) << "top-left red as BGR";
+  // Stored (uncompressed) rows follow the zlib and block headers of the first data chunk, top row
+  // first, each after its filter byte: 8 signature + 25 header chunk + 8 + 2 + 5 bytes.
+  constexpr size_t kRows = 48;
+  ASSERT_GT(pngBytes.size(), kRows + 20);
+  EXPECT_EQ(pngBytes.substr(kRows, 4), std::string("\0\xff\0\0", 4)) << "top-left red";
+  EXPECT_EQ(pngBytes.substr(kRows + 10 + 7, 3), std::string("\x03\x0d\x9d", 3)) << "bottom-right";
 }
 
 }  // namespace

@@ -1,57 +1,43 @@
 #include <gtest/gtest.h>
 
-#include "test_support.h"
+#include "support_fixtures.h"
 
 namespace qotest {
 namespace {
 
-TEST(StagingEntryTest, NamesOfTheProgramsAreRecognised) {
+TEST_F(MachineStateTest, ResetClearsTheStagingAreaOnly) {
+  const std::wstring temp = std::wstring(kTempFolder) + L"\\";
   const struct {
-    const wchar_t* name;
+    const wchar_t* entry;
+    const wchar_t* inside;  // a file below the entry; "" for a file of its own
     bool staging;
   } cases[] = {
-      {L"mz_pid.txt", true},
-      {L"MZ_VERSIONS.TXT", true},
-      {L"mz_1.1.3.3_deletes.txt", true},
-      {L"qol_pid.txt", true},
-      {L"Patchrun.exe", true},
-      {L"patchrun.EXE", true},
-      {L"mivo_player.url", true},
-      {L"1.1.3.3", true},
-      {L"1.1.3.3_backup", true},
-      {L"1.1.3.3.tar", true},
-      {L"1.1.3", true},
-      {L"wine_setup.log", false},
-      {L"Patchrun.exe.old", false},
-      {L"x1.1.3.3", false},
-      {L".", false},
-      {L"", false},
+      {L"mz_pid.txt", L"", true},
+      {L"MZ_VERSIONS.TXT", L"", true},
+      {L"mz_1.1.3.3_deletes.txt", L"", true},
+      {L"qol_pid.txt", L"", true},
+      {L"patchrun.EXE", L"", true},
+      {L"mivo_player.url", L"", true},
+      {L"1.1.3.3", L"\\Program Files\\a.txt", true},
+      {L"1.1.3.2_backup", L"\\b.txt", true},
+      {L"1.1.3.3.tar", L"", true},
+      {L"1.1.3", L"\\c.txt", true},
+      {L"keep-me.txt", L"", false},
+      {L"wine_setup.log", L"", false},
+      {L"Patchrun.exe.old", L"", false},
+      {L"x1.1.3.3", L"\\d.txt", false},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(IsStagingEntry(c.name), c.staging) << Narrow(c.name);
-}
-
-class MachineStateTest : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_TRUE(ResetMachineState()); }
-  void TearDown() override { ResetMachineState(); }
-};
-
-TEST_F(MachineStateTest, ResetClearsTheStagingAreaOnly) {
-  const std::wstring temp = kTempFolder;
-  for (const wchar_t* name : {L"\\mz_pid.txt", L"\\qol_pid.txt", L"\\Patchrun.exe", L"\\mz_1.1.3.3_deletes.txt",
-                              L"\\1.1.3.3\\Program Files\\a.txt", L"\\1.1.3.2_backup\\b.txt", L"\\keep-me.txt"}) {
-    ASSERT_TRUE(WriteWholeFile(temp + name, "x")) << Narrow(name);
+  for (const auto& c : cases) {
+    ASSERT_TRUE(WriteWholeFile(temp + c.entry + c.inside, "x")) << Narrow(c.entry);
   }
-  SetFileAttributesW((temp + L"\\mz_pid.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+  SetFileAttributesW((temp + L"mz_pid.txt").c_str(), FILE_ATTRIBUTE_READONLY);
 
   EXPECT_TRUE(ResetStagingArea());
-  for (const wchar_t* name : {L"\\mz_pid.txt", L"\\qol_pid.txt", L"\\Patchrun.exe", L"\\mz_1.1.3.3_deletes.txt",
-                              L"\\1.1.3.3", L"\\1.1.3.2_backup"}) {
-    EXPECT_FALSE(PathExists(temp + name)) << Narrow(name);
+  for (const auto& c : cases) {
+    EXPECT_EQ(PathExists(temp + c.entry), !c.staging) << Narrow(c.entry);
+    RemoveTree(temp + c.entry);
   }
-  EXPECT_TRUE(PathExists(temp + L"\\keep-me.txt"));
-  RemoveTree(temp + L"\\keep-me.txt");
+  EXPECT_TRUE(IsFolder(kTempFolder));
 }
 
 TEST_F(MachineStateTest, ResetRemovesProductFoldersAndKeys) {
@@ -67,9 +53,9 @@ TEST_F(MachineStateTest, ResetRemovesProductFoldersAndKeys) {
   for (const wchar_t* folder : {kDataFolder, kProgramFolderX86, kProgramFolder}) {
     EXPECT_FALSE(PathExists(std::wstring(folder))) << Narrow(folder);
   }
-  EXPECT_FALSE(RegistryKeyExists(HKEY_CURRENT_USER, kUserKey));
-  EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
-  EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kMachineKey));
+  EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, kUserKey, L"DisplayVersion"), std::nullopt);
+  EXPECT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, kUninstallKey, L"DisplayVersion"), std::nullopt);
+  EXPECT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, kMachineKey, L"StagingRecord"), std::nullopt);
 }
 
 TEST_F(MachineStateTest, ResetEndsPlayersLeftRunningInAnyLetterCase) {

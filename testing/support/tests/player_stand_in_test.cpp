@@ -2,18 +2,14 @@
 
 #include <algorithm>
 
-#include "test_support.h"
+#include "support_fixtures.h"
 
 namespace qotest {
 namespace {
 
 // A process whose path contains "MivoPlayer.exe" is what the programs kill and
 // look for machine-wide: these tests are MACHINE.
-class PlayerStandInTest : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_TRUE(ResetMachineState()); }
-  void TearDown() override { ResetMachineState(); }
-};
+using PlayerStandInTest = MachineStateTest;
 
 TEST_F(PlayerStandInTest, CopyAtAPlayerPathShowsThatImagePathAndItsExitCode) {
   const std::wstring path = std::wstring(kProgramFolderX86) + L"\\MivoPlayer.exe";
@@ -23,9 +19,10 @@ TEST_F(PlayerStandInTest, CopyAtAPlayerPathShowsThatImagePathAndItsExitCode) {
   TestProcess player = StartSleeperAt(path, options);
   ASSERT_TRUE(player.Started()) << "error " << player.StartError();
 
-  EXPECT_EQ(ProcessImagePath(player.Id()), path);
-  const std::vector<DWORD> ids = ProcessIdsWithImagePath(L"Quelto Player\\MivoPlayer.exe");
-  EXPECT_NE(std::find(ids.begin(), ids.end(), player.Id()), ids.end());
+  for (const std::wstring& part : {path, std::wstring(L"Quelto Player\\MivoPlayer.exe")}) {
+    const std::vector<DWORD> ids = ProcessIdsWithImagePath(part);
+    EXPECT_NE(std::find(ids.begin(), ids.end(), player.Id()), ids.end()) << Narrow(part);
+  }
   EXPECT_TRUE(ProcessIdsWithImagePath(L"quelto player\\mivoplayer.exe").empty())
       << "the plain search keeps letter case";
   EXPECT_FALSE(ProcessIdsWithImagePath(L"quelto player\\mivoplayer.exe", true).empty());

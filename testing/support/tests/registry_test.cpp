@@ -40,18 +40,29 @@ TEST_F(RegistryTest, DeletedValueAndKeyReadAsMissing) {
 
   ASSERT_TRUE(SetRegistryString(HKEY_CURRENT_USER, std::wstring(kUserKey) + L"\\Sub", L"v", L"1"));
   EXPECT_TRUE(DeleteRegistryKey(HKEY_CURRENT_USER, kUserKey));
-  EXPECT_FALSE(RegistryKeyExists(HKEY_CURRENT_USER, kUserKey));
   EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, kUserKey, L"Other"), std::nullopt);
+  EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, std::wstring(kUserKey) + L"\\Sub", L"v"), std::nullopt);
 }
 
 TEST_F(RegistryTest, NonStringValueIsNotReadAsText) {
   const DWORD number = 5;
   ASSERT_TRUE(SetRegistryString(HKEY_CURRENT_USER, kUserKey, L"Text", L"t"));
-  HKEY key = nullptr;
-  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kUserKey, 0, KEY_SET_VALUE, &key), ERROR_SUCCESS);
-  RegSetValueExW(key, L"Number", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
-  RegCloseKey(key);
+  ASSERT_TRUE(SetRegistryValue(HKEY_CURRENT_USER, kUserKey, L"Number", REG_DWORD,
+                               std::string_view(reinterpret_cast<const char*>(&number), sizeof number)));
   EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, kUserKey, L"Number"), std::nullopt);
+}
+
+TEST_F(RegistryTest, ValueBytesAreStoredExactly) {
+  // No terminating zero: the registry must not add one to a binary value.
+  const std::wstring text = L"1.2";
+  const std::string_view bytes(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t));
+  ASSERT_TRUE(SetRegistryValue(HKEY_CURRENT_USER, kUserKey, L"Raw", REG_BINARY, bytes));
+  DWORD type = 0;
+  wchar_t stored[8] = {};
+  DWORD size = sizeof stored;
+  ASSERT_EQ(RegGetValueW(HKEY_CURRENT_USER, kUserKey, L"Raw", RRF_RT_ANY, &type, stored, &size), ERROR_SUCCESS);
+  EXPECT_EQ(type, static_cast<DWORD>(REG_BINARY));
+  EXPECT_EQ(std::wstring(stored, size / sizeof(wchar_t)), text);
 }
 
 }  // namespace
