@@ -34,7 +34,7 @@ class Canvas {
 
   HDC Dc() { return m_dc; }
   COLORREF At(int x, int y) const { return m_dc.GetPixel(x, y); }
-  void Fill(COLORREF color) { m_dc.FillSolidRect(0, 0, m_width, m_height, color); }
+  void Fill(COLORREF color) { m_dc.FillSolidRect(RECT{0, 0, m_width, m_height}, color); }
   int Count(int left, int top, int right, int bottom, COLORREF color) const {
     int count = 0;
     for (int y = top; y < bottom; ++y) {
