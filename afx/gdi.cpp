@@ -54,10 +54,6 @@ CDCSelection::~CDCSelection() {
   if (m_hOld) ::SelectObject(m_hDC, m_hOld);
 }
 
-CDCSelection::CDCSelection(CDCSelection&& other) noexcept : m_hDC(other.m_hDC), m_hOld(other.m_hOld) {
-  other.m_hOld = nullptr;
-}
-
 CDC::~CDC() {
   if (m_bOwnsDC && m_hDC) ::DeleteDC(m_hDC);
 }

@@ -77,11 +77,8 @@ class CDCSelection {
  public:
   CDCSelection(HDC hdc, HGDIOBJ object);
   ~CDCSelection();
-  CDCSelection(CDCSelection&& other) noexcept;
-  CDCSelection& operator=(CDCSelection&&) = delete;
   CDCSelection(const CDCSelection&) = delete;
   CDCSelection& operator=(const CDCSelection&) = delete;
-  bool IsSelected() const { return m_hOld != nullptr; }
 
  private:
   HDC m_hDC;

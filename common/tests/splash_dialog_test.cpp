@@ -147,14 +147,16 @@ TEST_F(SplashDialog, WindowTakesThePictureSizeCentredWithRoundedCorners) {
                           {{kPictureWidth - 10, kPictureHeight - 10}, true}};
   std::vector<bool> inside;
   int regionKind = ERROR;
-  RunSplash([&](HWND window, TestSplash&) {
-    ::GetWindowRect(window, &placed);
-    offset = qotest::OffsetFromWorkAreaCentre(window);
-    HRGN region = ::CreateRectRgn(0, 0, 0, 0);
-    regionKind = ::GetWindowRgn(window, region);
-    for (const Probe& probe : probes)
-      inside.push_back(::PtInRegion(region, probe.point.x, probe.point.y) != FALSE);
-    ::DeleteObject(region);
+  RunSplash([&](HWND window, TestSplash& dialog) {
+    dialog.OnDialogThread([&] {
+      ::GetWindowRect(window, &placed);
+      offset = qotest::OffsetFromWorkAreaCentre(window);
+      HRGN region = ::CreateRectRgn(0, 0, 0, 0);
+      regionKind = ::GetWindowRgn(window, region);
+      for (const Probe& probe : probes)
+        inside.push_back(::PtInRegion(region, probe.point.x, probe.point.y) != FALSE);
+      ::DeleteObject(region);
+    });
   });
   EXPECT_EQ(placed.right - placed.left, kPictureWidth);
   EXPECT_EQ(placed.bottom - placed.top, kPictureHeight);
@@ -255,13 +257,16 @@ TEST_F(SplashDialog, BarIsPlacedWithItsRangeAndWindowText) {
   PBRANGE range{};
   LRESULT position = -1;
   wchar_t text[32] = {};
-  RunSplash([&](HWND window, TestSplash&) {
-    HWND bar = ::GetDlgItem(window, IDC_SPLASH_PROGRESS);
-    ::GetWindowRect(bar, &place);
-    ::MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&place), 2);
-    ::SendMessageW(bar, PBM_GETRANGE, FALSE, reinterpret_cast<LPARAM>(&range));
-    position = ::SendMessageW(bar, PBM_GETPOS, 0, 0);
-    ::GetWindowTextW(bar, text, 32);
+  RunSplash([&](HWND window, TestSplash& dialog) {
+    // On the dialog's thread the window cannot move between the two rectangle calls.
+    dialog.OnDialogThread([&] {
+      HWND bar = ::GetDlgItem(window, IDC_SPLASH_PROGRESS);
+      ::GetWindowRect(bar, &place);
+      ::MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&place), 2);
+      ::SendMessageW(bar, PBM_GETRANGE, FALSE, reinterpret_cast<LPARAM>(&range));
+      position = ::SendMessageW(bar, PBM_GETPOS, 0, 0);
+      ::GetWindowTextW(bar, text, 32);
+    });
   });
   EXPECT_EQ(place.left, qo::kSplashBarRect.left);
   EXPECT_EQ(place.top, qo::kSplashBarRect.top);
