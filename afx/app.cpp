@@ -57,11 +57,10 @@ CWnd* AfxGetMainWnd() {
   return g_pApp ? g_pApp->m_pMainWnd : nullptr;
 }
 
-int AfxWinMain(HINSTANCE instance, int cmdShow) {
+int AfxWinMain(HINSTANCE instance) {
   CWinApp* app = AfxGetApp();
   if (!app) return -1;
   app->m_hInstance = instance;
-  app->m_nCmdShow = cmdShow;
   if (!app->InitInstance()) return app->ExitInstance();
   return app->Run();
 }
@@ -69,10 +68,10 @@ int AfxWinMain(HINSTANCE instance, int cmdShow) {
 // The entry point lives beside CWinApp so that a program's application object
 // pulls it out of the static library. WinMain serves programs linked without
 // -municode.
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int cmdShow) {
-  return AfxWinMain(instance, cmdShow);
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
+  return AfxWinMain(instance);
 }
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int cmdShow) {
-  return AfxWinMain(instance, cmdShow);
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  return AfxWinMain(instance);
 }

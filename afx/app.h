@@ -15,7 +15,6 @@ class CWinApp {
 
   HINSTANCE m_hInstance = nullptr;
   CWnd* m_pMainWnd = nullptr;
-  int m_nCmdShow = SW_SHOWNORMAL;
 
   // FALSE: the program ends with ExitInstance's code; TRUE: Run's message loop follows.
   virtual BOOL InitInstance();
@@ -32,4 +31,4 @@ CWinApp* AfxGetApp();
 HINSTANCE AfxGetInstanceHandle();
 CWnd* AfxGetMainWnd();
 // Body of the entry point: InitInstance, Run when it succeeded, ExitInstance.
-int AfxWinMain(HINSTANCE instance, int cmdShow);
+int AfxWinMain(HINSTANCE instance);

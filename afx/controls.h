@@ -1,4 +1,4 @@
-// Controls bound by id: static text, picture, progress bar.
+// Controls bound by id: static text and picture, progress bar.
 #pragma once
 
 #include <windows.h>
@@ -9,9 +9,6 @@ class CStatic : public CWnd {
  public:
   // Creates a static child window with `id` in `parent`.
   BOOL Create(const wchar_t* text, DWORD style, const RECT& rect, CWnd* parent, UINT id);
-  // Picture control: shows `bitmap` (not owned); returns the previous one.
-  HBITMAP SetBitmap(HBITMAP bitmap);
-  HBITMAP GetBitmap() const;
 };
 
 class CProgressCtrl : public CWnd {
@@ -21,5 +18,4 @@ class CProgressCtrl : public CWnd {
   // PBM_GETRANGE: the window's own range.
   void GetRange(int& lower, int& upper) const;
   int SetPos(int pos);
-  int GetPos() const;
 };

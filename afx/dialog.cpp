@@ -68,12 +68,11 @@ void CDialog::EndDialog(INT_PTR result) {
   if (m_hWnd) ::PostMessageW(m_hWnd, WM_NULL, 0, 0);
 }
 
-void CDialog::SetBackgroundImage(HBITMAP bitmap, BackgroundLayout layout, BOOL autoDestroy) {
+void CDialog::SetBackgroundImage(HBITMAP bitmap, BackgroundLayout, BOOL autoDestroy) {
   if (m_bOwnsBackground && m_hBackground && m_hBackground != bitmap) {
     ::DeleteObject(m_hBackground);
   }
   m_hBackground = bitmap;
-  m_backgroundLayout = layout;
   m_bOwnsBackground = bitmap && autoDestroy;
   if (m_hWnd) ::InvalidateRect(m_hWnd, nullptr, TRUE);
 }
@@ -81,7 +80,7 @@ void CDialog::SetBackgroundImage(HBITMAP bitmap, BackgroundLayout layout, BOOL a
 void CDialog::DrawBackground(HDC hdc) {
   RECT client{};
   ::GetClientRect(m_hWnd, &client);
-  DrawBackgroundImage(hdc, client, m_hBackground, m_backgroundLayout);
+  DrawBackgroundImage(hdc, client, m_hBackground);
 }
 
 INT_PTR CALLBACK CDialog::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -136,9 +135,6 @@ INT_PTR CDialog::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
       OnClose();
       return handled(0);
-    case WM_DESTROY:
-      OnDestroy();
-      return handled(0);
     case WM_LBUTTONDOWN:
       OnLButtonDown(static_cast<UINT>(wParam), POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
       return handled(0);
@@ -167,11 +163,9 @@ INT_PTR CDialog::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
           return handled(0);
         }
       }
-      return OnCommand(wParam, lParam) ? handled(0) : FALSE;
-    default: {
-      LRESULT result = 0;
-      return OnMessage(message, wParam, lParam, result) ? handled(result) : FALSE;
-    }
+      return FALSE;
+    default:
+      return FALSE;
   }
 }
 
@@ -192,11 +186,6 @@ BOOL CDialog::OnInitDialog() {
 
 void CDialog::DoDataExchange() {}
 
-BOOL CDialog::UpdateData(BOOL) {
-  DoDataExchange();
-  return TRUE;
-}
-
 void CDialog::OnPaint() {
   Default();
 }
@@ -211,9 +200,6 @@ void CDialog::OnTimer(UINT_PTR) {
   Default();
 }
 void CDialog::OnClose() {
-  Default();
-}
-void CDialog::OnDestroy() {
   Default();
 }
 void CDialog::OnLButtonDown(UINT, POINT) {
@@ -234,10 +220,6 @@ HCURSOR CDialog::OnQueryDragIcon() {
   return nullptr;
 }
 
-BOOL CDialog::OnCommand(WPARAM, LPARAM) {
-  return FALSE;
-}
-
 void CDialog::OnOK() {
   EndDialog(IDOK);
 }
@@ -248,8 +230,4 @@ void CDialog::OnCancel() {
 
 BOOL CDialog::PreTranslateMessage(MSG* msg) {
   return m_hWnd && ::IsDialogMessageW(m_hWnd, msg);
-}
-
-BOOL CDialog::OnMessage(UINT, WPARAM, LPARAM, LRESULT&) {
-  return FALSE;
 }

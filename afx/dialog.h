@@ -27,27 +27,20 @@ class CDialog : public CWnd {
   virtual BOOL OnInitDialog();
   // Binds the dialog's controls to their objects (SubclassDlgItem / Attach).
   virtual void DoDataExchange();
-  // Runs DoDataExchange again; binding a bound control again changes nothing.
-  BOOL UpdateData(BOOL saveAndValidate = TRUE);
   void OnPaint() override;
   BOOL OnEraseBkgnd(HDC hdc) override;
   virtual void OnTimer(UINT_PTR id);
   virtual void OnClose();
-  virtual void OnDestroy();
   virtual void OnLButtonDown(UINT flags, POINT point);
   // Returns the brush for the control; the base returns the system's default.
   virtual HBRUSH OnCtlColor(HDC hdc, HWND control, UINT ctlType);
   virtual void OnSysCommand(UINT id, LPARAM lParam);
   virtual HCURSOR OnQueryDragIcon();
-  // WM_COMMAND other than IDOK/IDCANCEL; TRUE when handled.
-  virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
   virtual void OnOK();
   virtual void OnCancel();
   // Default: the dialog keyboard interface (IsDialogMessage). A dialog that
   // overrides it without calling the base turns Tab/Enter/Escape handling off.
   BOOL PreTranslateMessage(MSG* msg) override;
-  // Messages not covered above; return TRUE and set `result` when handled.
-  virtual BOOL OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
  protected:
   LRESULT Default() override;
@@ -66,7 +59,6 @@ class CDialog : public CWnd {
   INT_PTR m_nModalResult = -1;
   bool m_bDefaultWanted = false;
   HBITMAP m_hBackground = nullptr;
-  BackgroundLayout m_backgroundLayout = BackgroundLayout::Tile;
   bool m_bOwnsBackground = false;
 };
 

@@ -13,22 +13,6 @@ BOOL CFont::CreateFontW(int height, int width, int escapement, int orientation, 
   return m_hObject != nullptr;
 }
 
-BOOL CFont::CreateFontIndirectW(const LOGFONTW& logFont) {
-  Attach(::CreateFontIndirectW(&logFont));
-  return m_hObject != nullptr;
-}
-
-BOOL CFont::CreatePointFont(int pointSize10, const wchar_t* faceName, HDC hdc) {
-  HDC screen = hdc ? nullptr : ::GetDC(nullptr);
-  HDC reference = hdc ? hdc : screen;
-  LOGFONTW logFont{};
-  logFont.lfCharSet = DEFAULT_CHARSET;
-  lstrcpynW(logFont.lfFaceName, faceName, LF_FACESIZE);
-  logFont.lfHeight = -MulDiv(pointSize10, ::GetDeviceCaps(reference, LOGPIXELSY), 720);
-  if (screen) ::ReleaseDC(nullptr, screen);
-  return CreateFontIndirectW(logFont);
-}
-
 BOOL CBitmap::LoadBitmap(UINT resourceId) {
   Attach(::LoadBitmapW(AfxGetInstanceHandle(), MAKEINTRESOURCEW(resourceId)));
   return m_hObject != nullptr;
@@ -63,20 +47,11 @@ BOOL CRgn::CreateRoundRectRgn(int left, int top, int right, int bottom, int elli
   return m_hObject != nullptr;
 }
 
-BOOL CRgn::CreateRectRgn(int left, int top, int right, int bottom) {
-  Attach(::CreateRectRgn(left, top, right, bottom));
-  return m_hObject != nullptr;
-}
-
 CDCSelection::CDCSelection(HDC hdc, HGDIOBJ object)
     : m_hDC(hdc), m_hOld(hdc && object ? ::SelectObject(hdc, object) : nullptr) {}
 
 CDCSelection::~CDCSelection() {
   if (m_hOld) ::SelectObject(m_hDC, m_hOld);
-}
-
-CDCSelection::CDCSelection(CDCSelection&& other) noexcept : m_hDC(other.m_hDC), m_hOld(other.m_hOld) {
-  other.m_hOld = nullptr;
 }
 
 CDC::~CDC() {
@@ -90,20 +65,11 @@ BOOL CDC::CreateCompatibleDC(HDC reference) {
   return m_bOwnsDC;
 }
 
-BOOL CDC::IsPrinting() const {
-  return m_hDC && ::GetDeviceCaps(m_hDC, TECHNOLOGY) == DT_RASPRINTER;
-}
-
 void CDC::FillSolidRect(const RECT& rect, COLORREF color) {
   // ExtTextOut with an opaque rectangle fills without creating a brush.
   COLORREF old = ::SetBkColor(m_hDC, color);
   ::ExtTextOutW(m_hDC, 0, 0, ETO_OPAQUE, &rect, nullptr, 0, nullptr);
   ::SetBkColor(m_hDC, old);
-}
-
-void CDC::FillSolidRect(int left, int top, int width, int height, COLORREF color) {
-  RECT rect{left, top, left + width, top + height};
-  FillSolidRect(rect, color);
 }
 
 int CDC::FillRect(const RECT& rect, HBRUSH brush) {
@@ -114,31 +80,15 @@ BOOL CDC::BitBlt(int x, int y, int width, int height, HDC source, int sourceX, i
   return ::BitBlt(m_hDC, x, y, width, height, source, sourceX, sourceY, rop);
 }
 
-HGDIOBJ CDC::SelectObject(HGDIOBJ object) {
-  return ::SelectObject(m_hDC, object);
-}
 int CDC::SetBkMode(int mode) {
   return ::SetBkMode(m_hDC, mode);
 }
 COLORREF CDC::SetTextColor(COLORREF color) {
   return ::SetTextColor(m_hDC, color);
 }
-COLORREF CDC::SetBkColor(COLORREF color) {
-  return ::SetBkColor(m_hDC, color);
-}
 
 int CDC::DrawTextW(const wchar_t* text, int length, RECT* rect, UINT format) {
   return ::DrawTextW(m_hDC, text, length, rect, format);
-}
-
-int CDC::GetClipBox(RECT* rect) const {
-  return ::GetClipBox(m_hDC, rect);
-}
-
-POINT CDC::SetWindowOrg(int x, int y) {
-  POINT old{};
-  ::SetWindowOrgEx(m_hDC, x, y, &old);
-  return old;
 }
 
 BOOL CDC::DrawIcon(int x, int y, HICON icon) {
@@ -181,20 +131,13 @@ CClientDC::~CClientDC() {
   if (m_hDC) ::ReleaseDC(m_hWnd, m_hDC);
 }
 
-void DrawBackgroundImage(HDC hdc, const RECT& area, HBITMAP bitmap, BackgroundLayout layout) {
+void DrawBackgroundImage(HDC hdc, const RECT& area, HBITMAP bitmap) {
   BITMAP info{};
   if (!bitmap || ::GetObjectW(bitmap, sizeof info, &info) != sizeof info) return;
   if (info.bmWidth <= 0 || info.bmHeight <= 0) return;
   CDC source;
   if (!source.CreateCompatibleDC(hdc)) return;
   CDCSelection selection(source, bitmap);
-  const int width = area.right - area.left;
-  const int height = area.bottom - area.top;
-  if (layout == BackgroundLayout::Stretch) {
-    ::SetStretchBltMode(hdc, COLORONCOLOR);
-    ::StretchBlt(hdc, area.left, area.top, width, height, source, 0, 0, info.bmWidth, info.bmHeight, SRCCOPY);
-    return;
-  }
   for (int y = area.top; y < area.bottom; y += info.bmHeight) {
     for (int x = area.left; x < area.right; x += info.bmWidth) {
       ::BitBlt(hdc, x, y, std::min<int>(info.bmWidth, area.right - x), std::min<int>(info.bmHeight, area.bottom - y),

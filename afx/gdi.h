@@ -49,9 +49,6 @@ class CFont : public CGdiObjectT<HFONT> {
   BOOL CreateFontW(int height, int width, int escapement, int orientation, int weight, BYTE italic, BYTE underline,
                    BYTE strikeOut, BYTE charSet, BYTE outPrecision, BYTE clipPrecision, BYTE quality,
                    BYTE pitchAndFamily, const wchar_t* faceName);
-  BOOL CreateFontIndirectW(const LOGFONTW& logFont);
-  // `pointSize10` in tenths of a point; `hdc` maps points to pixels (screen when null).
-  BOOL CreatePointFont(int pointSize10, const wchar_t* faceName, HDC hdc = nullptr);
 };
 
 class CBitmap : public CGdiObjectT<HBITMAP> {
@@ -73,7 +70,6 @@ class CBrush : public CGdiObjectT<HBRUSH> {
 class CRgn : public CGdiObjectT<HRGN> {
  public:
   BOOL CreateRoundRectRgn(int left, int top, int right, int bottom, int ellipseWidth, int ellipseHeight);
-  BOOL CreateRectRgn(int left, int top, int right, int bottom);
 };
 
 // Selects a GDI object into a DC and puts the previous one back; keeps the DC it used.
@@ -81,11 +77,8 @@ class CDCSelection {
  public:
   CDCSelection(HDC hdc, HGDIOBJ object);
   ~CDCSelection();
-  CDCSelection(CDCSelection&& other) noexcept;
-  CDCSelection& operator=(CDCSelection&&) = delete;
   CDCSelection(const CDCSelection&) = delete;
   CDCSelection& operator=(const CDCSelection&) = delete;
-  bool IsSelected() const { return m_hOld != nullptr; }
 
  private:
   HDC m_hDC;
@@ -108,19 +101,13 @@ class CDC {
 
   // Memory DC owned by this object (deleted in the destructor).
   BOOL CreateCompatibleDC(HDC reference);
-  BOOL IsPrinting() const;
 
   void FillSolidRect(const RECT& rect, COLORREF color);
-  void FillSolidRect(int left, int top, int width, int height, COLORREF color);
   int FillRect(const RECT& rect, HBRUSH brush);
   BOOL BitBlt(int x, int y, int width, int height, HDC source, int sourceX, int sourceY, DWORD rop = SRCCOPY);
-  HGDIOBJ SelectObject(HGDIOBJ object);
   int SetBkMode(int mode);
   COLORREF SetTextColor(COLORREF color);
-  COLORREF SetBkColor(COLORREF color);
   int DrawTextW(const wchar_t* text, int length, RECT* rect, UINT format);
-  int GetClipBox(RECT* rect) const;
-  POINT SetWindowOrg(int x, int y);
   BOOL DrawIcon(int x, int y, HICON icon);
   // Draws a top-down 32-bit BGRX image of width x height at (x, y).
   int SetPixels32(int x, int y, int width, int height, const void* pixels);
@@ -153,7 +140,8 @@ class CClientDC : public CDC {
   HWND m_hWnd;
 };
 
-enum class BackgroundLayout { Tile, Stretch };
+// How a dialog's background image covers the dialog; the programs tile theirs.
+enum class BackgroundLayout { Tile };
 
-// Fills `area` of `hdc` with `bitmap`, tiled from the area's top-left corner or stretched over it.
-void DrawBackgroundImage(HDC hdc, const RECT& area, HBITMAP bitmap, BackgroundLayout layout);
+// Fills `area` of `hdc` with `bitmap`, tiled from the area's top-left corner.
+void DrawBackgroundImage(HDC hdc, const RECT& area, HBITMAP bitmap);

@@ -10,14 +10,14 @@ namespace {
 struct WinsockSession {
   WinsockSession() {
     WSADATA data{};
-    ok = ::WSAStartup(MAKEWORD(1, 1), &data) == 0;
+    m_bStarted = ::WSAStartup(MAKEWORD(1, 1), &data) == 0;
   }
   ~WinsockSession() {
-    if (ok) ::WSACleanup();
+    if (m_bStarted) ::WSACleanup();
   }
   WinsockSession(const WinsockSession&) = delete;
   WinsockSession& operator=(const WinsockSession&) = delete;
-  bool ok = false;
+  bool m_bStarted = false;
 };
 
 bool ResolveIPv4(const wchar_t* host, UINT port, sockaddr_in& address) {
@@ -36,7 +36,7 @@ bool ResolveIPv4(const wchar_t* host, UINT port, sockaddr_in& address) {
 
 BOOL AfxSocketInit() {
   static WinsockSession session;
-  return session.ok;
+  return session.m_bStarted;
 }
 
 CSocket::~CSocket() {
@@ -44,7 +44,6 @@ CSocket::~CSocket() {
 }
 
 BOOL CSocket::Fail(int error) {
-  m_nLastError = error;
   ::WSASetLastError(error);
   return FALSE;
 }

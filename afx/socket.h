@@ -28,19 +28,16 @@ class CSocket {
   // closed, SOCKET_ERROR on error, on Close from a handler and on WM_QUIT (posted again).
   int Receive(void* buffer, int length);
   void Close();
-  // Winsock error of the last failed call of this object.
-  int GetLastError() const { return m_nLastError; }
 
  private:
   // Waits for one of `events` (FD_*), dispatching messages meanwhile; returns the
-  // event bits seen or 0 (m_nLastError set) when the wait was abandoned.
+  // event bits seen or 0 (WSAGetLastError set) when the wait was abandoned.
   long WaitForEvents(long events, int* eventError);
   BOOL Renew();
   BOOL Fail(int error);
   int FailCall(int error);  // Fail for calls that return a count
 
   WSAEVENT m_hEvent = WSA_INVALID_EVENT;
-  int m_nLastError = 0;
   UINT m_nPort = 0;
   bool m_bConnectFailed = false;
 };

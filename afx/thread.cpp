@@ -10,12 +10,10 @@ CWinThread::~CWinThread() {
 
 BOOL CWinThread::CreateThread(DWORD flags, UINT stackSize) {
   if (m_hThread) return FALSE;
-  unsigned id = 0;
   // The thread starts suspended either way, so m_hThread is set before it runs.
-  uintptr_t handle = _beginthreadex(nullptr, stackSize, &CWinThread::ThreadStart, this, CREATE_SUSPENDED, &id);
+  uintptr_t handle = _beginthreadex(nullptr, stackSize, &CWinThread::ThreadStart, this, CREATE_SUSPENDED, nullptr);
   if (handle == 0) return FALSE;
   m_hThread = reinterpret_cast<HANDLE>(handle);
-  m_nThreadID = id;
   if (!(flags & CREATE_SUSPENDED)) ::ResumeThread(m_hThread);
   return TRUE;
 }

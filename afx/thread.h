@@ -14,7 +14,6 @@ class CWinThread {
   CWinThread& operator=(const CWinThread&) = delete;
 
   HANDLE m_hThread = nullptr;
-  DWORD m_nThreadID = 0;
   // When set as the thread starts running, the object deletes itself when the
   // procedure returns. Clear it between a suspended creation and ResumeThread to
   // keep the object for Join.

@@ -160,26 +160,11 @@ BOOL CWnd::CreateChild(const wchar_t* className, const wchar_t* text, DWORD styl
   return TRUE;
 }
 
-BOOL CWnd::DestroyWindow() {
-  if (!m_hWnd) return FALSE;
-  HWND hwnd = m_hWnd;
-  BOOL ok = ::DestroyWindow(hwnd);
-  if (ok && !m_pfnSuper) {
-    // Not subclassed: WM_NCDESTROY did not pass through us.
-    m_hWnd = nullptr;
-    m_bOwnsWindow = false;
-  }
-  return ok;
-}
-
 BOOL CWnd::IsWindow() const {
   return m_hWnd && ::IsWindow(m_hWnd);
 }
 HWND CWnd::GetDlgItem(int id) const {
   return ::GetDlgItem(m_hWnd, id);
-}
-int CWnd::GetDlgCtrlID() const {
-  return ::GetDlgCtrlID(m_hWnd);
 }
 HWND CWnd::GetParent() const {
   return ::GetParent(m_hWnd);
@@ -204,20 +189,8 @@ BOOL CWnd::GetWindowRect(RECT* rect) const {
   return ::GetWindowRect(m_hWnd, rect);
 }
 
-BOOL CWnd::ScreenToClient(RECT* rect) const {
-  // MapWindowPoints returns 0 both on failure and for a zero offset.
-  ::SetLastError(0);
-  return ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(rect), 2) != 0 || ::GetLastError() == 0;
-}
-
-BOOL CWnd::ScreenToClient(POINT* point) const {
-  return ::ScreenToClient(m_hWnd, point);
-}
 void CWnd::Invalidate(BOOL erase) {
   ::InvalidateRect(m_hWnd, nullptr, erase);
-}
-void CWnd::InvalidateRect(const RECT* rect, BOOL erase) {
-  ::InvalidateRect(m_hWnd, rect, erase);
 }
 void CWnd::ValidateRect(const RECT* rect) {
   ::ValidateRect(m_hWnd, rect);
@@ -230,9 +203,6 @@ BOOL CWnd::ShowWindow(int command) {
 }
 BOOL CWnd::EnableWindow(BOOL enable) {
   return ::EnableWindow(m_hWnd, enable);
-}
-BOOL CWnd::IsWindowVisible() const {
-  return ::IsWindowVisible(m_hWnd);
 }
 BOOL CWnd::IsIconic() const {
   return ::IsIconic(m_hWnd);
@@ -274,10 +244,6 @@ void CWnd::SetFont(HFONT font, BOOL redraw) {
   ::SendMessageW(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), MAKELPARAM(redraw, 0));
 }
 
-HFONT CWnd::GetFont() const {
-  return reinterpret_cast<HFONT>(::SendMessageW(m_hWnd, WM_GETFONT, 0, 0));
-}
-
 HICON CWnd::SetIcon(HICON icon, BOOL big) {
   return reinterpret_cast<HICON>(
       ::SendMessageW(m_hWnd, WM_SETICON, big ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(icon)));
@@ -285,10 +251,6 @@ HICON CWnd::SetIcon(HICON icon, BOOL big) {
 
 HMENU CWnd::GetSystemMenu(BOOL revert) const {
   return ::GetSystemMenu(m_hWnd, revert);
-}
-
-BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-  return ::PostMessageW(m_hWnd, message, wParam, lParam);
 }
 
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {

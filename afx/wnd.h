@@ -28,25 +28,19 @@ class CWnd {
   // Creates a child window owned by this object (destroyed with it).
   BOOL CreateChild(const wchar_t* className, const wchar_t* text, DWORD style, const RECT& rect, CWnd* parent, UINT id,
                    DWORD exStyle = 0);
-  BOOL DestroyWindow();
 
   BOOL IsWindow() const;
   HWND GetDlgItem(int id) const;
-  int GetDlgCtrlID() const;
   HWND GetParent() const;
   BOOL SetWindowTextW(const wchar_t* text);
   std::wstring GetWindowTextW() const;
   BOOL GetClientRect(RECT* rect) const;
   BOOL GetWindowRect(RECT* rect) const;
-  BOOL ScreenToClient(RECT* rect) const;
-  BOOL ScreenToClient(POINT* point) const;
   void Invalidate(BOOL erase = TRUE);
-  void InvalidateRect(const RECT* rect, BOOL erase = TRUE);
   void ValidateRect(const RECT* rect);
   void UpdateWindow();
   BOOL ShowWindow(int command);
   BOOL EnableWindow(BOOL enable = TRUE);
-  BOOL IsWindowVisible() const;
   BOOL IsIconic() const;
   void MoveWindow(int x, int y, int width, int height, BOOL repaint = TRUE);
   // Returns the timer id (0 on failure); WM_TIMER reaches the window's handler.
@@ -58,10 +52,8 @@ class CWnd {
   // The system owns `region` after a successful call.
   int SetWindowRgn(HRGN region, BOOL redraw);
   void SetFont(HFONT font, BOOL redraw = TRUE);
-  HFONT GetFont() const;
   HICON SetIcon(HICON icon, BOOL big);
   HMENU GetSystemMenu(BOOL revert) const;
-  BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
   LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 
   // Message routing of a subclassed window. The default dispatches WM_PAINT,

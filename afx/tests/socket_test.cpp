@@ -2,6 +2,7 @@
 // message queue served while the calls wait.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -93,8 +94,8 @@ class LinkDialog : public CDialog {
     m_paintsBefore = m_paints;
     m_inReceive = true;
     received = socket.Receive(buffer, 1023);
+    receiveError = ::WSAGetLastError();
     m_inReceive = false;
-    receiveError = socket.GetLastError();
     ticksDuringReceive = ticks - m_ticksBefore;
     paintsDuringReceive = m_paints - m_paintsBefore;
     if (received > 0) answer.assign(buffer, static_cast<size_t>(received));
@@ -180,8 +181,10 @@ TEST(AfxSocket, FailedConnectCanBeRetriedWithTheSameObject) {
   Listener listener;  // bound, not yet listening: connections are refused
   CSocket socket;
   ASSERT_TRUE(socket.Create());
-  EXPECT_FALSE(socket.Connect(L"127.0.0.1", listener.Port()));
-  EXPECT_EQ(socket.GetLastError(), WSAECONNREFUSED);
+  const BOOL refused = socket.Connect(L"127.0.0.1", listener.Port());
+  const int refusedError = ::WSAGetLastError();
+  EXPECT_FALSE(refused);
+  EXPECT_EQ(refusedError, WSAECONNREFUSED);
 
   ASSERT_TRUE(listener.Listen());
   std::thread peer([&] {
@@ -190,7 +193,7 @@ TEST(AfxSocket, FailedConnectCanBeRetriedWithTheSameObject) {
     ::Sleep(100);
     ::closesocket(link);
   });
-  EXPECT_TRUE(socket.Connect(L"127.0.0.1", listener.Port())) << socket.GetLastError();
+  EXPECT_TRUE(socket.Connect(L"127.0.0.1", listener.Port())) << ::WSAGetLastError();
   char buffer[16] = {};
   EXPECT_EQ(socket.Receive(buffer, sizeof buffer), 8);
   peer.join();
@@ -210,8 +213,10 @@ TEST(AfxSocket, QuitMessageEndsTheWaitAndIsPostedAgain) {
   ASSERT_TRUE(socket.Connect(L"127.0.0.1", listener.Port()));
   UINT_PTR timer = ::SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR, DWORD) { ::PostQuitMessage(4); });
   char buffer[16];
-  EXPECT_EQ(socket.Receive(buffer, sizeof buffer), SOCKET_ERROR);
-  EXPECT_EQ(socket.GetLastError(), WSAEINTR);
+  const int received = socket.Receive(buffer, sizeof buffer);
+  const int receiveError = ::WSAGetLastError();
+  EXPECT_EQ(received, SOCKET_ERROR);
+  EXPECT_EQ(receiveError, WSAEINTR);
   ::KillTimer(nullptr, timer);
   MSG msg{};
   ASSERT_TRUE(::PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
@@ -224,10 +229,20 @@ TEST(AfxSocket, QuitMessageEndsTheWaitAndIsPostedAgain) {
 TEST(AfxSocket, CallsWithoutASocketFail) {
   CSocket socket;
   char buffer[4];
-  EXPECT_FALSE(socket.Connect(L"127.0.0.1", 1));
-  EXPECT_EQ(socket.Send("x", 1), SOCKET_ERROR);
-  EXPECT_EQ(socket.Receive(buffer, sizeof buffer), SOCKET_ERROR);
-  EXPECT_EQ(socket.GetLastError(), WSAENOTSOCK);
+  struct Call {
+    const char* name;
+    std::function<bool()> fails;
+  };
+  const Call calls[] = {{"Connect", [&] { return !socket.Connect(L"127.0.0.1", 1); }},
+                        {"Send", [&] { return socket.Send("x", 1) == SOCKET_ERROR; }},
+                        {"Receive", [&] { return socket.Receive(buffer, sizeof buffer) == SOCKET_ERROR; }}};
+  for (const Call& call : calls) {
+    ::WSASetLastError(0);
+    const bool failed = call.fails();
+    const int error = ::WSAGetLastError();
+    EXPECT_TRUE(failed) << call.name;
+    EXPECT_EQ(error, WSAENOTSOCK) << call.name;
+  }
 }
 
 }  // namespace

@@ -12,8 +12,8 @@
 #include "common/player_interface.h"
 #include "common/process_control.h"
 #include "common/staging_paths.h"
+#include "common/splash_bar.h"
 #include "common/win_handle.h"
-#include "common/window_centre.h"
 #include "launcher_ids.h"
 #include "player_presence.h"
 
@@ -43,13 +43,12 @@ BOOL CqolauncherDlg::OnInitDialog() {
   CDialogEx::OnInitDialog();
   CreateDataFolders();
   LogBanner();
-  SetUpSystemMenu();
-  SetIcon(m_hIcon, TRUE);
-  SetIcon(m_hIcon, FALSE);
+  AddAboutMenuItem();
+  SetWindowIcons();
   StopLeftoverPlayer();
   ModifyStyle(WS_CAPTION, 0, SWP_FRAMECHANGED);
   SetWindowTextW(L"Quelto AI");
-  ShapeWindow();
+  ShapeWindowToPicture();
   CBitmap background;
   if (background.LoadBitmap(IDB_UPDATING)) SetBackgroundImage(background.Detach(), BackgroundLayout::Tile, TRUE);
 
@@ -82,29 +81,6 @@ void CqolauncherDlg::DoDataExchange() {
   m_updatingPicture.Attach(GetDlgItem(IDC_UPDATING_PICTURE));
 }
 
-void CqolauncherDlg::SetUpSystemMenu() {
-  wchar_t about[128] = {};
-  if (::LoadStringW(AfxGetInstanceHandle(), IDS_ABOUTBOX, about, 128) <= 0 || about[0] == L'\0') return;
-  if (HMENU menu = GetSystemMenu(FALSE)) {
-    ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    ::AppendMenuW(menu, MF_STRING, IDM_ABOUTBOX, about);
-  }
-}
-
-void CqolauncherDlg::ShapeWindow() {
-  CBitmap picture;
-  if (!picture.LoadBitmap(IDB_LOADING)) return;
-  const SIZE size = picture.GetSize();
-  // The template's dialog units give the picture's size only with the Windows dialog font's
-  // metrics; other font metrics (Wine's) would cut the picture and its rounded corners.
-  qo::SizeAndCentreOnWorkArea(m_hWnd, size.cx, size.cy);
-  CRgn region;
-  if (region.CreateRoundRectRgn(0, 0, size.cx, size.cy, qol::kWindowCorner, qol::kWindowCorner) &&
-      SetWindowRgn(region, TRUE)) {
-    region.Detach();  // the system owns it now
-  }
-}
-
 // A player that survived the kill of step 6: tell the user and close (OnClose kills it again).
 bool CqolauncherDlg::EndIfPlayerStillRunning() {
   const qol::PlayerProcessResult found = qol::FindPlayerProcess();
@@ -127,16 +103,7 @@ bool CqolauncherDlg::EndIfPlayerStillRunning() {
 }
 
 void CqolauncherDlg::SetUpProgress() {
-  const RECT& r = qol::kBarRect;
-  m_progress.MoveWindow(r.left, r.top, r.right - r.left, r.bottom - r.top);
-  m_progress.SetRange(0, qol::kLoadingRange);
-  m_progress.SetPos(0);
-  m_progress.SetStartColor(qol::kBarStartColor);
-  m_progress.SetEndColor(qol::kBarEndColor);
-  m_progress.SetBkColor(qol::kBarBackColor);
-  m_progress.SetTextColor(qol::kBarBackColor);
-  m_progress.ShowPercent(FALSE);
-  m_progress.SetWindowTextW(L"qo_progress");
+  qo::SetUpSplashBar(m_progress, qol::kLoadingRange, FALSE);
   m_progress.StartAnimation();
 }
 

@@ -1,8 +1,7 @@
-// Keyboard filter, system menu, closing and the ends of a run.
+// Construction, worker threads, closing and the ends of a run.
 #include <cstdlib>
 
 #include "../res/resource.h"
-#include "about_dlg.h"
 #include "common/log.h"
 #include "common/player_interface.h"
 #include "common/process_control.h"
@@ -10,9 +9,14 @@
 #include "player_presence.h"
 #include "qolauncher_dlg.h"
 
-CqolauncherDlg::CqolauncherDlg(CWnd* parent) : CDialogEx(IDD_QOLAUNCHER_DIALOG, parent) {
-  m_hIcon = ::LoadIconW(AfxGetInstanceHandle(), MAKEINTRESOURCEW(IDR_MAINFRAME));
-}
+namespace {
+
+constexpr qo::SplashResources kSplashResources{IDR_MAINFRAME, IDB_LOADING,  IDS_ABOUTBOX,
+                                               IDM_ABOUTBOX,  IDD_ABOUTBOX, IDC_VERSION_LABEL};
+
+}  // namespace
+
+CqolauncherDlg::CqolauncherDlg(CWnd* parent) : CSplashDialog(IDD_QOLAUNCHER_DIALOG, kSplashResources, parent) {}
 
 CqolauncherDlg::~CqolauncherDlg() {
   m_bStopWorkers = 1;
@@ -40,25 +44,6 @@ bool CqolauncherDlg::WorkerPause(DWORD ms) const {
     ::Sleep(50);
   }
   return !m_bStopWorkers.load();
-}
-
-// Enter, Escape and Tab never act on the splash: no dialog keyboard handling at all.
-BOOL CqolauncherDlg::PreTranslateMessage(MSG* msg) {
-  ::Sleep(10);
-  return msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN;
-}
-
-void CqolauncherDlg::OnSysCommand(UINT id, LPARAM lParam) {
-  if ((id & 0xFFF0) == IDM_ABOUTBOX) {
-    CAboutDlg about;
-    about.DoModal();
-    return;
-  }
-  CDialogEx::OnSysCommand(id, lParam);
-}
-
-HCURSOR CqolauncherDlg::OnQueryDragIcon() {
-  return static_cast<HCURSOR>(m_hIcon);
 }
 
 void CqolauncherDlg::KillDialogTimers() {

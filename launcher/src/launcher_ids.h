@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include "common/splash_bar.h"
+
 namespace qol {
 
 constexpr UINT_PTR kConnectTimerId = 1225;
@@ -15,15 +17,11 @@ constexpr int kConnectAttempts = 360;
 constexpr DWORD kConnectRetryMs = 500;
 constexpr unsigned kRequestTimeoutSeconds = 60;  // given up on the pass after this count
 
-constexpr COLORREF kLabelTextColor = RGB(240, 240, 240);
-constexpr COLORREF kBarStartColor = RGB(3, 217, 217);
-constexpr COLORREF kBarEndColor = RGB(255, 0, 122);
-constexpr COLORREF kBarBackColor = RGB(240, 240, 240);
+constexpr COLORREF kLabelTextColor = qo::kSplashTextColor;
 
-constexpr RECT kBarRect{55, 277, 55 + 550, 277 + 24};
+constexpr RECT kBarRect = qo::kSplashBarRect;
 constexpr RECT kStageLabelRect{55, 305, 360, 327};
 constexpr RECT kVersionLabelRect{365, 305, 365 + 240, 305 + 22};
 constexpr int kLoadingRange = 3100;
-constexpr int kWindowCorner = 18;
 
 }  // namespace qol

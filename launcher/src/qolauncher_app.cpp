@@ -7,11 +7,7 @@
 CqolauncherApp theApp;
 
 BOOL CqolauncherApp::InitInstance() {
-  m_instanceMutex = qo::UniqueHandle(::CreateMutexW(nullptr, TRUE, L"QOLauncher"));
-  if (::GetLastError() == ERROR_ALREADY_EXISTS) {
-    m_instanceMutex.Reset();
-    return FALSE;  // another launcher runs: no window, no log line
-  }
+  if (!m_instance.Claim(L"QOLauncher")) return FALSE;  // another launcher runs: no window, no log line
   INITCOMMONCONTROLSEX controls{8, 0xFF};
   ::InitCommonControlsEx(&controls);
   CWinApp::InitInstance();

@@ -2,13 +2,12 @@
 #pragma once
 
 #include "afx/afx.h"
-#include "common/win_handle.h"
+#include "common/single_instance.h"
 
 class CqolauncherApp : public CWinApp {
  public:
   BOOL InitInstance() override;
 
  private:
-  // Held open for the life of the process; its existence is the single-instance rule.
-  qo::UniqueHandle m_instanceMutex;
+  qo::SingleInstance m_instance;
 };

@@ -7,9 +7,10 @@
 
 #include "afx/afx.h"
 #include "animated_progress.h"
+#include "common/splash_dialog.h"
 #include "transparent_static.h"
 
-class CqolauncherDlg : public CDialogEx {
+class CqolauncherDlg : public CSplashDialog {
  public:
   explicit CqolauncherDlg(CWnd* parent = nullptr);
   // Stops the worker threads (they read the dialog) before the dialog goes away.
@@ -21,19 +22,13 @@ class CqolauncherDlg : public CDialogEx {
  protected:
   BOOL OnInitDialog() override;
   void DoDataExchange() override;
-  BOOL PreTranslateMessage(MSG* msg) override;
-  void OnSysCommand(UINT id, LPARAM lParam) override;
   void OnPaint() override;
-  HCURSOR OnQueryDragIcon() override;
   void OnTimer(UINT_PTR id) override;
   void OnLButtonDown(UINT flags, POINT point) override;
   void OnClose() override;
-  HBRUSH OnCtlColor(HDC hdc, HWND control, UINT ctlType) override;
 
  private:
   // Start-up (dialog_init.cpp)
-  void SetUpSystemMenu();
-  void ShapeWindow();
   bool EndIfPlayerStillRunning();
   void SetUpProgress();
   void StartPlayer();
@@ -66,7 +61,6 @@ class CqolauncherDlg : public CDialogEx {
   // Sleeps up to ms, waking early once the workers are told to stop; false then.
   bool WorkerPause(DWORD ms) const;
 
-  HICON m_hIcon = nullptr;
   CAnimatedProgressCtrl m_progress;
   UINT_PTR m_nPlayerWaitTimer = 0;
   UINT_PTR m_nConnectTimer = 0;

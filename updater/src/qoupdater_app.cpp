@@ -4,29 +4,20 @@
 
 #include <commctrl.h>
 
-#include "common/win_handle.h"
+#include "common/single_instance.h"
 #include "updater/src/qoupdater_dlg.h"
 
 namespace {
 
-// Held for the life of the process: a second updater must not move the same files.
-qo::UniqueHandle g_singleInstance;
-
-bool ClaimSingleInstance() {
-  g_singleInstance = qo::UniqueHandle(CreateMutexW(nullptr, TRUE, L"QOUpdater"));
-  if (GetLastError() == ERROR_ALREADY_EXISTS) {
-    g_singleInstance.Reset();
-    return false;
-  }
-  return true;
-}
+// A second updater must not move the same files.
+qo::SingleInstance g_instance;
 
 }  // namespace
 
 CqoupdaterApp theApp;
 
 BOOL CqoupdaterApp::InitInstance() {
-  if (!ClaimSingleInstance()) return FALSE;
+  if (!g_instance.Claim(L"QOUpdater")) return FALSE;
   INITCOMMONCONTROLSEX controls{};
   controls.dwSize = sizeof(controls);
   controls.dwICC = ICC_WIN95_CLASSES;

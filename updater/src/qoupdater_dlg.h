@@ -10,13 +10,14 @@
 #include "afx/afx.h"
 #include "common/gradient_progress.h"
 #include "common/held_file.h"
+#include "common/splash_dialog.h"
 #include "common/staging_record.h"
 #include "updater/rules/held_retry.h"
 #include "updater/src/leftover_copies.h"
 
 struct StagedNode;
 
-class CqoupdaterDlg : public CDialog {
+class CqoupdaterDlg : public CSplashDialog {
  public:
   // How a staged tree is merged into its installed folder (folder_merge.cpp).
   struct MergeSettings;
@@ -39,17 +40,11 @@ class CqoupdaterDlg : public CDialog {
   // Binds the progress bar (1003) and the version label (1006); run by the base OnInitDialog.
   void DoDataExchange() override;
   BOOL OnInitDialog() override;
-  void OnPaint() override;
   void OnTimer(UINT_PTR id) override;
   void OnClose() override;
-  void OnSysCommand(UINT id, LPARAM lParam) override;
-  HCURSOR OnQueryDragIcon() override;
-  HBRUSH OnCtlColor(HDC hdc, HWND control, UINT controlType) override;
-  BOOL PreTranslateMessage(MSG* msg) override;
 
  private:
-  void AddAboutMenuItem();
-  void ShapeWindowToPicture();
+  void ShapeWindowAndShowPicture();
   void RefuseWhilePlayerWindowShows();
   void SetUpProgressBar();
   void CheckOwnPath();
@@ -76,16 +71,10 @@ class CqoupdaterDlg : public CDialog {
   bool PutStagedFileInPlace(const qo::HeldFile& staged, const std::wstring& source, const std::wstring& destination,
                             DWORD destinationAttributes, const std::string& narrowDestination, bool viaTemp);
 
-  HICON m_hIcon = nullptr;
   CGradientProgressCtrl m_progress;
   CStatic m_versionLabel;
   int m_nTotalFiles = 0;
   int m_nRemainingFiles = 0;
-  BOOL m_bShowPercent = FALSE;
-  COLORREF m_clrStart = 0;
-  COLORREF m_clrEnd = 0;
-  COLORREF m_clrText = 0;
-  COLORREF m_clrBackground = 0;
   UINT_PTR m_nProgressTimer = 0;
   UINT_PTR m_nApplyTimer = 0;
   bool m_bApplied = false;
