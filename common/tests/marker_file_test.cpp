@@ -12,42 +12,42 @@ namespace {
 class MarkerFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    path_ = (std::filesystem::temp_directory_path() /
-             ("qo_marker_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())))
-                .string();
-    std::filesystem::remove(path_);
+    m_path = (std::filesystem::temp_directory_path() /
+              ("qo_marker_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())))
+                 .string();
+    std::filesystem::remove(m_path);
   }
-  void TearDown() override { std::filesystem::remove(path_); }
+  void TearDown() override { std::filesystem::remove(m_path); }
   void Write(const std::string& bytes) {
-    std::FILE* f = std::fopen(path_.c_str(), "wb");
+    std::FILE* f = std::fopen(m_path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
   }
-  std::string path_;
+  std::string m_path;
 };
 
 TEST_F(MarkerFile, FirstLineWithoutItsLineEnd) {
   Write("1234\n5678\n");
   std::string line;
-  ASSERT_TRUE(qo::ReadMarkerLine(path_.c_str(), line));
+  ASSERT_TRUE(qo::ReadMarkerLine(m_path.c_str(), line));
   EXPECT_EQ(line, "1234");
-  EXPECT_EQ(qo::ReadMarkerNumber(path_.c_str()), 1234);
+  EXPECT_EQ(qo::ReadMarkerNumber(m_path.c_str()), 1234);
 }
 
 TEST_F(MarkerFile, MissingOrEmptyFileGivesNoLineAndZero) {
   std::string line = "stale";
-  EXPECT_FALSE(qo::ReadMarkerLine(path_.c_str(), line));
+  EXPECT_FALSE(qo::ReadMarkerLine(m_path.c_str(), line));
   EXPECT_EQ(line, "");
-  EXPECT_EQ(qo::ReadMarkerNumber(path_.c_str()), 0);
+  EXPECT_EQ(qo::ReadMarkerNumber(m_path.c_str()), 0);
   Write("");
-  EXPECT_FALSE(qo::ReadMarkerLine(path_.c_str(), line));
-  EXPECT_EQ(qo::ReadMarkerNumber(path_.c_str()), 0);
+  EXPECT_FALSE(qo::ReadMarkerLine(m_path.c_str(), line));
+  EXPECT_EQ(qo::ReadMarkerNumber(m_path.c_str()), 0);
 }
 
 TEST_F(MarkerFile, LongLineArrivesIn255CharacterPieces) {
   Write(std::string(300, '7') + "\n1.1.3.3\n\n");
-  qo::MarkerLineReader reader(path_.c_str());
+  qo::MarkerLineReader reader(m_path.c_str());
   ASSERT_TRUE(reader.IsOpen());
   std::string piece;
   ASSERT_TRUE(reader.NextRaw(piece));

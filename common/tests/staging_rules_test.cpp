@@ -40,35 +40,35 @@ TEST(PathLimits, BothTheNarrowBufferAndMaxPathBind) {
 class ResumeRecord : public ::testing::Test {
  protected:
   void SetUp() override {
-    path_ = (std::filesystem::temp_directory_path() / "qo_resume_record_test.txt").string();
-    std::filesystem::remove(path_);
+    m_path = (std::filesystem::temp_directory_path() / "qo_resume_record_test.txt").string();
+    std::filesystem::remove(m_path);
   }
-  void TearDown() override { std::filesystem::remove(path_); }
+  void TearDown() override { std::filesystem::remove(m_path); }
   void Write(const std::string& bytes) {
-    std::FILE* f = std::fopen(path_.c_str(), "wb");
+    std::FILE* f = std::fopen(m_path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
   }
   std::string Read() {
     std::string bytes(64, '\0');
-    std::FILE* f = std::fopen(path_.c_str(), "rb");
+    std::FILE* f = std::fopen(m_path.c_str(), "rb");
     if (f == nullptr) return "<none>";
     bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
     std::fclose(f);
     return bytes;
   }
-  std::string path_;
+  std::string m_path;
 };
 
 TEST_F(ResumeRecord, MissingIsNoneAndCountsRoundTrip) {
-  EXPECT_FALSE(qo::ReadResumeCount(path_.c_str()).has_value());
-  ASSERT_TRUE(qo::WriteResumeCount(0, path_.c_str()));
+  EXPECT_FALSE(qo::ReadResumeCount(m_path.c_str()).has_value());
+  ASSERT_TRUE(qo::WriteResumeCount(0, m_path.c_str()));
   EXPECT_EQ(Read(), "0\r\n");
-  EXPECT_EQ(qo::ReadResumeCount(path_.c_str()), 0);
-  ASSERT_TRUE(qo::WriteResumeCount(2, path_.c_str()));
+  EXPECT_EQ(qo::ReadResumeCount(m_path.c_str()), 0);
+  ASSERT_TRUE(qo::WriteResumeCount(2, m_path.c_str()));
   EXPECT_EQ(Read(), "2\r\n");
-  EXPECT_EQ(qo::ReadResumeCount(path_.c_str()), 2);
+  EXPECT_EQ(qo::ReadResumeCount(m_path.c_str()), 2);
 }
 
 TEST_F(ResumeRecord, UnreadableCountsAreZeroAndEmptyIsNone) {
@@ -78,7 +78,7 @@ TEST_F(ResumeRecord, UnreadableCountsAreZeroAndEmptyIsNone) {
   } cases[] = {{"", std::nullopt}, {"x\r\n", 0}, {"-4\r\n", 0}, {"3", 3}, {"7\n", 7}};
   for (const auto& c : cases) {
     Write(c.bytes);
-    EXPECT_EQ(qo::ReadResumeCount(path_.c_str()), c.count) << "[" << c.bytes << "]";
+    EXPECT_EQ(qo::ReadResumeCount(m_path.c_str()), c.count) << "[" << c.bytes << "]";
   }
 }
 

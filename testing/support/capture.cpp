@@ -7,7 +7,7 @@ namespace {
 // A 32-bit top-down DIB section selected into a memory DC; all freed at the end.
 class DibCanvas {
  public:
-  DibCanvas(int width, int height) : width_(width), height_(height) {
+  DibCanvas(int width, int height) : m_width(width), m_height(height) {
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
     info.bmiHeader.biWidth = width;
@@ -15,52 +15,52 @@ class DibCanvas {
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
-    dc_ = CreateCompatibleDC(nullptr);
-    bitmap_ = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits_, nullptr, 0);
-    if (dc_ && bitmap_) previous_ = SelectObject(dc_, bitmap_);
+    m_dc = CreateCompatibleDC(nullptr);
+    m_bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &m_bits, nullptr, 0);
+    if (m_dc && m_bitmap) m_previous = SelectObject(m_dc, m_bitmap);
   }
   DibCanvas(const DibCanvas&) = delete;
   DibCanvas& operator=(const DibCanvas&) = delete;
   ~DibCanvas() {
-    if (previous_) SelectObject(dc_, previous_);
-    if (bitmap_) DeleteObject(bitmap_);
-    if (dc_) DeleteDC(dc_);
+    if (m_previous) SelectObject(m_dc, m_previous);
+    if (m_bitmap) DeleteObject(m_bitmap);
+    if (m_dc) DeleteDC(m_dc);
   }
 
-  bool Valid() const { return dc_ && bitmap_ && bits_; }
-  HDC Dc() const { return dc_; }
+  bool Valid() const { return m_dc && m_bitmap && m_bits; }
+  HDC Dc() const { return m_dc; }
 
   Capture Take() const {
     GdiFlush();
-    const auto* source = static_cast<const uint32_t*>(bits_);
-    std::vector<uint32_t> pixels(source, source + static_cast<size_t>(width_) * height_);
+    const auto* source = static_cast<const uint32_t*>(m_bits);
+    std::vector<uint32_t> pixels(source, source + static_cast<size_t>(m_width) * m_height);
     for (uint32_t& pixel : pixels)
       pixel &= 0x00FFFFFF;
-    return Capture(width_, height_, std::move(pixels));
+    return Capture(m_width, m_height, std::move(pixels));
   }
 
  private:
-  int width_;
-  int height_;
-  HDC dc_ = nullptr;
-  HBITMAP bitmap_ = nullptr;
-  HGDIOBJ previous_ = nullptr;
-  void* bits_ = nullptr;
+  int m_width;
+  int m_height;
+  HDC m_dc = nullptr;
+  HBITMAP m_bitmap = nullptr;
+  HGDIOBJ m_previous = nullptr;
+  void* m_bits = nullptr;
 };
 
 // Screen DC of the whole desktop, released at the end.
 class ScreenDc {
  public:
-  ScreenDc() : dc_(GetDC(nullptr)) {}
+  ScreenDc() : m_dc(GetDC(nullptr)) {}
   ScreenDc(const ScreenDc&) = delete;
   ScreenDc& operator=(const ScreenDc&) = delete;
   ~ScreenDc() {
-    if (dc_) ReleaseDC(nullptr, dc_);
+    if (m_dc) ReleaseDC(nullptr, m_dc);
   }
-  HDC Get() const { return dc_; }
+  HDC Get() const { return m_dc; }
 
  private:
-  HDC dc_;
+  HDC m_dc;
 };
 
 Capture CaptureScreenRect(const RECT& screenRect) {
@@ -92,11 +92,11 @@ RECT ClientRectOnScreen(HWND window) {
 }  // namespace
 
 Capture::Capture(int width, int height, std::vector<uint32_t> pixels)
-    : width_(width), height_(height), pixels_(std::move(pixels)) {}
+    : m_width(width), m_height(height), m_pixels(std::move(pixels)) {}
 
 COLORREF Capture::Pixel(int x, int y) const {
-  if (x < 0 || y < 0 || x >= width_ || y >= height_) return CLR_INVALID;
-  const uint32_t pixel = pixels_[static_cast<size_t>(y) * width_ + x];
+  if (x < 0 || y < 0 || x >= m_width || y >= m_height) return CLR_INVALID;
+  const uint32_t pixel = m_pixels[static_cast<size_t>(y) * m_width + x];
   return RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
 }
 

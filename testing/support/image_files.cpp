@@ -73,15 +73,15 @@ std::string StoredZlib(const std::string& raw) {
 
 bool Capture::SaveBmp(const std::wstring& path) const {
   if (Empty()) return false;
-  const uint32_t rowBytes = (static_cast<uint32_t>(width_) * 3 + 3) & ~3u;
-  const uint32_t imageBytes = rowBytes * static_cast<uint32_t>(height_);
+  const uint32_t rowBytes = (static_cast<uint32_t>(m_width) * 3 + 3) & ~3u;
+  const uint32_t imageBytes = rowBytes * static_cast<uint32_t>(m_height);
   std::string out = "BM";
   PutLittle(out, 54 + imageBytes, 4);
   PutLittle(out, 0, 4);
   PutLittle(out, 54, 4);
   PutLittle(out, 40, 4);
-  PutLittle(out, static_cast<uint32_t>(width_), 4);
-  PutLittle(out, static_cast<uint32_t>(height_), 4);  // bottom-up rows
+  PutLittle(out, static_cast<uint32_t>(m_width), 4);
+  PutLittle(out, static_cast<uint32_t>(m_height), 4);  // bottom-up rows
   PutLittle(out, 1, 2);
   PutLittle(out, 24, 2);
   PutLittle(out, 0, 4);
@@ -90,10 +90,10 @@ bool Capture::SaveBmp(const std::wstring& path) const {
   PutLittle(out, 2835, 4);
   PutLittle(out, 0, 4);
   PutLittle(out, 0, 4);
-  for (int y = height_ - 1; y >= 0; --y) {
+  for (int y = m_height - 1; y >= 0; --y) {
     const size_t rowStart = out.size();
-    for (int x = 0; x < width_; ++x)
-      PutLittle(out, pixels_[static_cast<size_t>(y) * width_ + x], 3);
+    for (int x = 0; x < m_width; ++x)
+      PutLittle(out, m_pixels[static_cast<size_t>(y) * m_width + x], 3);
     out.append(rowBytes - (out.size() - rowStart), '\0');
   }
   return WriteWholeFile(path, out);
@@ -102,15 +102,15 @@ bool Capture::SaveBmp(const std::wstring& path) const {
 bool Capture::SavePng(const std::wstring& path) const {
   if (Empty()) return false;
   std::string header;
-  PutBig(header, static_cast<uint32_t>(width_));
-  PutBig(header, static_cast<uint32_t>(height_));
+  PutBig(header, static_cast<uint32_t>(m_width));
+  PutBig(header, static_cast<uint32_t>(m_height));
   header += std::string("\x08\x02\x00\x00\x00", 5);  // 8-bit RGB
   std::string raw;
-  raw.reserve(static_cast<size_t>(height_) * (1 + width_ * 3));
-  for (int y = 0; y < height_; ++y) {
+  raw.reserve(static_cast<size_t>(m_height) * (1 + m_width * 3));
+  for (int y = 0; y < m_height; ++y) {
     raw.push_back(0);  // no filter
-    for (int x = 0; x < width_; ++x) {
-      const uint32_t pixel = pixels_[static_cast<size_t>(y) * width_ + x];
+    for (int x = 0; x < m_width; ++x) {
+      const uint32_t pixel = m_pixels[static_cast<size_t>(y) * m_width + x];
       raw.push_back(static_cast<char>((pixel >> 16) & 0xFF));
       raw.push_back(static_cast<char>((pixel >> 8) & 0xFF));
       raw.push_back(static_cast<char>(pixel & 0xFF));

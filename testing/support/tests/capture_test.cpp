@@ -9,7 +9,7 @@ constexpr wchar_t kClass[] = L"QoCaptureTestWindow";
 
 class CaptureTest : public ::testing::Test {
  protected:
-  void TearDown() override { RemoveTree(folder_); }
+  void TearDown() override { RemoveTree(m_folder); }
 
   TestProcess StartWindow(const wchar_t* title, COLORREF colour) {
     SleeperOptions options;
@@ -17,10 +17,10 @@ class CaptureTest : public ::testing::Test {
     options.windowClass = kClass;
     options.windowTitle = title;
     options.colour = colour;
-    return StartSleeperAt(folder_ + L"\\painter.exe", options);
+    return StartSleeperAt(m_folder + L"\\painter.exe", options);
   }
 
-  const std::wstring folder_ = MakeScratchFolder(L"capture");
+  const std::wstring m_folder = MakeScratchFolder(L"capture");
 };
 
 TEST_F(CaptureTest, ScreenCaptureShowsThePaintedColour) {
@@ -125,8 +125,8 @@ TEST_F(CaptureTest, MemoryDcCaptureReadsPixelsWhereTheyWerePainted) {
 
 TEST_F(CaptureTest, SavedImagesHaveTheirFormatsAndSizes) {
   const Capture capture(3, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0, 0xFFFFFF, 0x030D9D});
-  const std::wstring png = folder_ + L"\\c.png";
-  const std::wstring bmp = folder_ + L"\\c.bmp";
+  const std::wstring png = m_folder + L"\\c.png";
+  const std::wstring bmp = m_folder + L"\\c.bmp";
   ASSERT_TRUE(capture.SavePng(png));
   ASSERT_TRUE(capture.SaveBmp(bmp));
 

@@ -9,8 +9,8 @@ namespace {
 // running in parallel kill and look for such processes machine-wide.
 class ProcessesTest : public ::testing::Test {
  protected:
-  void TearDown() override { RemoveTree(folder_); }
-  const std::wstring folder_ = MakeScratchFolder(L"processes");
+  void TearDown() override { RemoveTree(m_folder); }
+  const std::wstring m_folder = MakeScratchFolder(L"processes");
 };
 
 TEST_F(ProcessesTest, SleeperEndsWithTheCodeItWasGiven) {
@@ -19,7 +19,7 @@ TEST_F(ProcessesTest, SleeperEndsWithTheCodeItWasGiven) {
     SleeperOptions options;
     options.sleepMs = 0;
     options.exitCode = code;
-    TestProcess sleeper = StartSleeperAt(folder_ + L"\\copy.exe", options);
+    TestProcess sleeper = StartSleeperAt(m_folder + L"\\copy.exe", options);
     ASSERT_TRUE(sleeper.Started()) << "error " << sleeper.StartError();
     ASSERT_TRUE(sleeper.WaitForExit(10000));
     EXPECT_EQ(sleeper.ExitCode(), code);
@@ -29,7 +29,7 @@ TEST_F(ProcessesTest, SleeperEndsWithTheCodeItWasGiven) {
 // A process a test started and left running must not outlive the test program:
 // it would hold CTest's output pipe open.
 TEST_F(ProcessesTest, ProcessesLeftRunningEndWithTheTestProgram) {
-  const std::wstring record = folder_ + L"\\sleeper_id.txt";
+  const std::wstring record = m_folder + L"\\sleeper_id.txt";
   ASSERT_TRUE(SetEnvironmentVariableW(L"QO_JOB_PROBE_OUT", record.c_str()));
   TestProcess probe = TestProcess::Start(ProgramFolder() + L"\\qo_job_probe.exe");
   SetEnvironmentVariableW(L"QO_JOB_PROBE_OUT", nullptr);
@@ -37,14 +37,14 @@ TEST_F(ProcessesTest, ProcessesLeftRunningEndWithTheTestProgram) {
   ASSERT_EQ(probe.ExitCode(), 0u);
   const auto id = ReadWholeFile(record);
   ASSERT_TRUE(id.has_value());
-  UniqueHandle sleeper(OpenProcess(SYNCHRONIZE, FALSE, std::stoul(*id)));
+  qo::UniqueHandle sleeper(OpenProcess(SYNCHRONIZE, FALSE, std::stoul(*id)));
   if (sleeper.Valid()) {
     EXPECT_EQ(WaitForSingleObject(sleeper.Get(), 10000), WAIT_OBJECT_0) << "the sleeper outlived its test program";
   }
 }
 
 TEST_F(ProcessesTest, KilledSleeperHasTheKillCode) {
-  TestProcess sleeper = StartSleeperAt(folder_ + L"\\long.exe");
+  TestProcess sleeper = StartSleeperAt(m_folder + L"\\long.exe");
   ASSERT_TRUE(sleeper.Started());
   EXPECT_FALSE(sleeper.WaitForExit(200)) << "it sleeps until killed";
   EXPECT_EQ(sleeper.ExitCode(), std::nullopt);
@@ -58,7 +58,7 @@ TEST_F(ProcessesTest, KilledSleeperHasTheKillCode) {
 TEST_F(ProcessesTest, ProcessObjectKillsWhatItStillRuns) {
   DWORD id = 0;
   {
-    TestProcess sleeper = StartSleeperAt(folder_ + L"\\scoped.exe");
+    TestProcess sleeper = StartSleeperAt(m_folder + L"\\scoped.exe");
     ASSERT_TRUE(sleeper.Started());
     id = sleeper.Id();
   }
@@ -66,7 +66,7 @@ TEST_F(ProcessesTest, ProcessObjectKillsWhatItStillRuns) {
 }
 
 TEST_F(ProcessesTest, MissingProgramReportsItsError) {
-  TestProcess missing = TestProcess::Start(folder_ + L"\\none.exe");
+  TestProcess missing = TestProcess::Start(m_folder + L"\\none.exe");
   EXPECT_FALSE(missing.Started());
   EXPECT_EQ(missing.StartError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 }
