@@ -16,33 +16,33 @@ DWORD AccessFor(HeldFile::Use use) {
 
 HeldFile HeldFile::Open(const std::wstring& path, Use use) {
   HeldFile file;
-  file.handle_ = UniqueHandle(CreateFileW(path.c_str(), AccessFor(use), FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                          FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.handle_) file.openError_ = GetLastError();
+  file.m_handle = UniqueHandle(CreateFileW(path.c_str(), AccessFor(use), FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                           FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.m_handle) file.m_openError = GetLastError();
   return file;
 }
 
 HeldFile HeldFile::Open(const std::string& path, Use use) {
   HeldFile file;
-  file.handle_ = UniqueHandle(CreateFileA(path.c_str(), AccessFor(use), FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                          FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.handle_) file.openError_ = GetLastError();
+  file.m_handle = UniqueHandle(CreateFileA(path.c_str(), AccessFor(use), FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                           FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.m_handle) file.m_openError = GetLastError();
   return file;
 }
 
 bool HeldFile::IsMissing() const {
-  return openError_ == ERROR_FILE_NOT_FOUND || openError_ == ERROR_PATH_NOT_FOUND;
+  return m_openError == ERROR_FILE_NOT_FOUND || m_openError == ERROR_PATH_NOT_FOUND;
 }
 
 template <class Take>
 bool HeldFile::ReadEach(Take take) const {
   if (!IsOpen()) return false;
   LARGE_INTEGER start{};
-  if (!SetFilePointerEx(handle_.Get(), start, nullptr, FILE_BEGIN)) return false;
+  if (!SetFilePointerEx(m_handle.Get(), start, nullptr, FILE_BEGIN)) return false;
   std::vector<char> block(kReadBlock);
   for (;;) {
     DWORD read = 0;
-    if (!ReadFile(handle_.Get(), block.data(), kReadBlock, &read, nullptr)) return false;
+    if (!ReadFile(m_handle.Get(), block.data(), kReadBlock, &read, nullptr)) return false;
     if (read == 0) return true;
     take(block.data(), read);
   }
@@ -81,7 +81,7 @@ bool HeldFile::Rename(const std::wstring& destination, bool replaceExisting) con
   info->RootDirectory = nullptr;
   info->FileNameLength = static_cast<DWORD>(nameBytes);
   std::memcpy(info->FileName, destination.data(), nameBytes);
-  return SetFileInformationByHandle(handle_.Get(), FileRenameInfo, info, static_cast<DWORD>(buffer.size())) != 0;
+  return SetFileInformationByHandle(m_handle.Get(), FileRenameInfo, info, static_cast<DWORD>(buffer.size())) != 0;
 }
 
 bool HeldFile::CopyTo(const std::wstring& destination) const {
@@ -110,7 +110,7 @@ bool HeldFile::Remove() const {
   }
   FILE_DISPOSITION_INFO info{};
   info.DeleteFile = TRUE;
-  return SetFileInformationByHandle(handle_.Get(), FileDispositionInfo, &info, sizeof info) != 0;
+  return SetFileInformationByHandle(m_handle.Get(), FileDispositionInfo, &info, sizeof info) != 0;
 }
 
 }  // namespace qo

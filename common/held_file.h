@@ -26,9 +26,9 @@ class HeldFile {
   // A narrow path in the active code page, as the programs spell their marker paths.
   static HeldFile Open(const std::string& path, Use use = Use::Read);
 
-  bool IsOpen() const { return handle_.IsValid(); }
+  bool IsOpen() const { return m_handle.Valid(); }
   // The system error code of a failed Open; 0 when open.
-  DWORD OpenError() const { return openError_; }
+  DWORD OpenError() const { return m_openError; }
   // True when Open failed because nothing is at the path.
   bool IsMissing() const;
 
@@ -56,8 +56,8 @@ class HeldFile {
 
   bool Rename(const std::wstring& destination, bool replaceExisting) const;
 
-  UniqueHandle handle_;
-  DWORD openError_ = 0;
+  UniqueHandle m_handle;
+  DWORD m_openError = 0;
 };
 
 }  // namespace qo

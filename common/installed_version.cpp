@@ -6,16 +6,13 @@
 
 #include "common/log.h"
 #include "common/narrow_text.h"
+#include "common/registry_keys.h"
+#include "common/text_convert.h"
 #include "common/win_handle.h"
 
 namespace qo {
 namespace {
 
-constexpr wchar_t kUserKey[] = L"SOFTWARE\\OrvoSoft\\Quelto Player";
-// The 32-bit view's uninstall entry, addressed by its explicit path.
-constexpr wchar_t kUninstallKey[] =
-    L"SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quelto Player";
-constexpr wchar_t kValueName[] = L"DisplayVersion";
 constexpr char kNoVersion[] = "0.0.0.0";
 constexpr wchar_t kUnknownVersion[] = L"Unknown";
 // Value read and narrow text both live in 80 bytes: at most 39 UTF-16 characters.
@@ -27,7 +24,8 @@ char g_versionText[kVersionBufferBytes];
 LSTATUS QueryVersionValue(HKEY key, std::string& text) {
   wchar_t value[kVersionBufferBytes / sizeof(wchar_t)] = {};
   DWORD size = kVersionBufferBytes;
-  const LSTATUS status = RegQueryValueExW(key, kValueName, nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size);
+  const LSTATUS status =
+      RegQueryValueExW(key, kDisplayVersionValueW, nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size);
   if (status != ERROR_SUCCESS) return status;
   // A value that fills the buffer has no zero after it: never read beyond what was returned.
   text = NarrowRegistryText(value, size < kVersionBufferBytes ? size : kVersionBufferBytes);
@@ -40,23 +38,13 @@ bool ReadVersionFrom(HKEY root, const wchar_t* path, std::string& text) {
   return QueryVersionValue(key.Get(), text) == ERROR_SUCCESS;
 }
 
-std::wstring WidenInThreadCodePage(const std::string& text) {
-  if (text.empty()) return {};
-  const int length = MultiByteToWideChar(CP_THREAD_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 0), L'\0');
-  if (length > 0) {
-    MultiByteToWideChar(CP_THREAD_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-  }
-  return wide;
-}
-
 }  // namespace
 
 const char* InstalledVersionText() {
   std::memset(g_versionText, 0, sizeof g_versionText);
   std::string text;
-  if (!ReadVersionFrom(HKEY_CURRENT_USER, kUserKey, text) &&
-      !ReadVersionFrom(HKEY_LOCAL_MACHINE, kUninstallKey, text)) {
+  if (!ReadVersionFrom(HKEY_CURRENT_USER, kProductKeyW, text) &&
+      !ReadVersionFrom(HKEY_LOCAL_MACHINE, kMachineUninstallKeyW, text)) {
     return kNoVersion;
   }
   std::memcpy(g_versionText, text.data(), text.size());
@@ -65,7 +53,7 @@ const char* InstalledVersionText() {
 
 void QueryInstalledVersionFor(Program program, std::wstring& out) {
   UniqueRegKey key;
-  const LSTATUS openStatus = RegOpenKeyExW(HKEY_CURRENT_USER, kUserKey, 0, KEY_QUERY_VALUE, key.Receive());
+  const LSTATUS openStatus = RegOpenKeyExW(HKEY_CURRENT_USER, kProductKeyW, 0, KEY_QUERY_VALUE, key.Receive());
   if (openStatus != ERROR_SUCCESS) {
     AppendLogLineF(program, "Unable to open registry key (Error Code: %d)", static_cast<int>(openStatus));
     out = kUnknownVersion;
@@ -82,7 +70,7 @@ void QueryInstalledVersionFor(Program program, std::wstring& out) {
   if (program == Program::Launcher) {
     AppendLogLineF(program, "Successfully queried DisplayVersion: %s\r\n", text.c_str());
   }
-  out = WidenInThreadCodePage(text);
+  out = FromThreadCodePage(text);
 }
 
 }  // namespace qo

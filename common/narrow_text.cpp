@@ -1,6 +1,6 @@
 #include "common/narrow_text.h"
 
-#include "common/player_interface.h"
+#include "common/program_names.h"
 
 namespace qo {
 

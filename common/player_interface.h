@@ -1,16 +1,9 @@
 // What the system relies on from the player program, in one place.
 #pragma once
 
-namespace qo {
+#include "common/program_names.h"  // the player's file name
 
-// Executable file name; a process whose image path contains it is a player process.
-inline constexpr char kPlayerExeName[] = "MivoPlayer.exe";
-inline constexpr wchar_t kPlayerExeNameW[] = L"MivoPlayer.exe";
-// Part of an executable name that marks the player.
-inline constexpr char kPlayerNameMarker[] = "MivoPlay";
-// Part of an executable name that marks the launcher itself.
-inline constexpr char kLauncherNameMarker[] = "qolauncher";
-inline constexpr char kLauncherExeName[] = "qolauncher.exe";
+namespace qo {
 
 // The player's main window: class and its two possible titles; the ready window's title.
 inline constexpr wchar_t kPlayerWindowClass[] = L"Qt643QWindowIcon";
@@ -31,5 +24,9 @@ inline constexpr char kAnswerRequired[] = "required";
 inline constexpr char kAnswerImpossible[] = "impossible";
 inline constexpr char kAnswerFailed[] = "failed";
 inline constexpr char kAnswerFail[] = "fail";
+inline constexpr wchar_t kAnswerRequiredW[] = L"required";
+inline constexpr wchar_t kAnswerImpossibleW[] = L"impossible";
+inline constexpr wchar_t kAnswerFailedW[] = L"failed";
+inline constexpr wchar_t kAnswerFailW[] = L"fail";
 
 }  // namespace qo

@@ -10,7 +10,7 @@
 #include "common/log.h"
 #include "common/marker_text.h"
 #include "common/narrow_text.h"
-#include "common/player_interface.h"
+#include "common/program_names.h"
 #include "common/process_walk.h"
 #include "common/staging_paths.h"
 #include "common/unique_file.h"

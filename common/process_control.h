@@ -7,6 +7,7 @@
 #pragma once
 
 #include "common/program_kind.h"
+#include "common/program_names.h"
 
 namespace qo {
 
@@ -38,7 +39,7 @@ inline void KillRecordedProcesses(const char* exeName) {
 }
 #elif defined(QO_PROGRAM_UPDATER)
 inline void KillRecordedProcesses(unsigned pauseMs = qo::kUpdaterKillPauseMs) {
-  qo::KillRecordedProcessesFor(qo::Program::Updater, "MivoPlayer.exe", pauseMs);
+  qo::KillRecordedProcessesFor(qo::Program::Updater, qo::kPlayerExeName, pauseMs);
 }
 #endif
 

@@ -42,9 +42,9 @@ Sha256::Sha256() {
 }
 
 void Sha256::Reset() {
-  state_ = kInitialState;
-  buffered_ = 0;
-  totalBytes_ = 0;
+  m_state = kInitialState;
+  m_buffered = 0;
+  m_totalBytes = 0;
 }
 
 void Sha256::Compress(const std::uint8_t* block) {
@@ -56,8 +56,8 @@ void Sha256::Compress(const std::uint8_t* block) {
     const std::uint32_t s1 = RotateRight(w[i - 2], 17) ^ RotateRight(w[i - 2], 19) ^ (w[i - 2] >> 10);
     w[i] = w[i - 16] + s0 + w[i - 7] + s1;
   }
-  std::uint32_t a = state_[0], b = state_[1], c = state_[2], d = state_[3];
-  std::uint32_t e = state_[4], f = state_[5], g = state_[6], h = state_[7];
+  std::uint32_t a = m_state[0], b = m_state[1], c = m_state[2], d = m_state[3];
+  std::uint32_t e = m_state[4], f = m_state[5], g = m_state[6], h = m_state[7];
   for (int i = 0; i < 64; ++i) {
     const std::uint32_t s1 = RotateRight(e, 6) ^ RotateRight(e, 11) ^ RotateRight(e, 25);
     const std::uint32_t choose = (e & f) ^ (~e & g);
@@ -74,48 +74,48 @@ void Sha256::Compress(const std::uint8_t* block) {
     b = a;
     a = t1 + t2;
   }
-  state_[0] += a;
-  state_[1] += b;
-  state_[2] += c;
-  state_[3] += d;
-  state_[4] += e;
-  state_[5] += f;
-  state_[6] += g;
-  state_[7] += h;
+  m_state[0] += a;
+  m_state[1] += b;
+  m_state[2] += c;
+  m_state[3] += d;
+  m_state[4] += e;
+  m_state[5] += f;
+  m_state[6] += g;
+  m_state[7] += h;
 }
 
 void Sha256::Update(const void* data, std::size_t size) {
   const auto* bytes = static_cast<const std::uint8_t*>(data);
-  totalBytes_ += size;
-  if (buffered_ > 0) {
-    const std::size_t take = std::min(size, buffer_.size() - buffered_);
-    std::memcpy(buffer_.data() + buffered_, bytes, take);
-    buffered_ += take;
+  m_totalBytes += size;
+  if (m_buffered > 0) {
+    const std::size_t take = std::min(size, m_buffer.size() - m_buffered);
+    std::memcpy(m_buffer.data() + m_buffered, bytes, take);
+    m_buffered += take;
     bytes += take;
     size -= take;
-    if (buffered_ < buffer_.size()) return;
-    Compress(buffer_.data());
-    buffered_ = 0;
+    if (m_buffered < m_buffer.size()) return;
+    Compress(m_buffer.data());
+    m_buffered = 0;
   }
-  for (; size >= buffer_.size(); bytes += buffer_.size(), size -= buffer_.size())
+  for (; size >= m_buffer.size(); bytes += m_buffer.size(), size -= m_buffer.size())
     Compress(bytes);
-  if (size > 0) std::memcpy(buffer_.data(), bytes, size);
-  buffered_ = size;
+  if (size > 0) std::memcpy(m_buffer.data(), bytes, size);
+  m_buffered = size;
 }
 
 Sha256Digest Sha256::Finish() {
-  const std::uint64_t totalBits = totalBytes_ * 8;
+  const std::uint64_t totalBits = m_totalBytes * 8;
   // Padding: one 1 bit, zeros up to 56 bytes into a block, then the length in bits.
   std::array<std::uint8_t, 72> tail{};
   tail[0] = 0x80;
-  const std::size_t zeros = (buffered_ < 56 ? 56 - buffered_ : 120 - buffered_) - 1;
+  const std::size_t zeros = (m_buffered < 56 ? 56 - m_buffered : 120 - m_buffered) - 1;
   for (int i = 0; i < 8; ++i)
     tail[1 + zeros + i] = static_cast<std::uint8_t>(totalBits >> (56 - 8 * i));
   Update(tail.data(), 1 + zeros + 8);
   Sha256Digest digest;
   for (int i = 0; i < 8; ++i) {
     for (int j = 0; j < 4; ++j)
-      digest[4 * i + j] = static_cast<std::uint8_t>(state_[i] >> (24 - 8 * j));
+      digest[4 * i + j] = static_cast<std::uint8_t>(m_state[i] >> (24 - 8 * j));
   }
   Reset();
   return digest;

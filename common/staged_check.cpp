@@ -6,6 +6,7 @@
 #include "common/marker_text.h"
 #include "common/staging_paths.h"
 #include "common/staging_record_store.h"
+#include "common/text_convert.h"
 
 namespace qo {
 
@@ -28,7 +29,7 @@ const char* StagedCheckText(StagedCheck check) {
 CheckedStagedFile CheckStagedFile(const StagingRecord& record, std::string_view version,
                                   const std::wstring& stagedPath) {
   CheckedStagedFile checked;
-  const std::optional<std::string> relative = PathBelowVersionFolder(version, Utf8FromWide(stagedPath));
+  const std::optional<std::string> relative = PathBelowVersionFolder(version, ToUtf8(stagedPath));
   const std::optional<Sha256Digest> expected = relative ? record.FileDigest(version, *relative) : std::nullopt;
   if (!expected) return checked;
   HeldFile file = HeldFile::Open(stagedPath, HeldFile::Use::ReadAndMove);

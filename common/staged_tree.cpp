@@ -12,8 +12,6 @@ namespace qo {
 namespace {
 
 constexpr std::wstring_view kTempSuffix = L".tmp";
-constexpr std::wstring_view kStagedDataBelow = L"ProgramData\\Quelto Player";
-constexpr std::wstring_view kStagedProgramBelow = L"Program Files\\Quelto Player";
 
 bool FitsWithTemp(const std::string& narrow, const std::wstring& wide, size_t extra) {
   return FitsNarrowPath(narrow.size() + extra, wide.size() + extra);
@@ -38,23 +36,6 @@ bool HoldsUsableFileBelow(const std::wstring& directory, const std::wstring& des
 }
 
 }  // namespace
-
-bool NarrowExactly(std::wstring_view wide, std::string& narrow) {
-  narrow.clear();
-  if (wide.empty()) return true;
-  const int length = static_cast<int>(wide.size());
-  BOOL usedDefault = FALSE;
-  const int bytes =
-      WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), length, nullptr, 0, nullptr, &usedDefault);
-  if (bytes <= 0 || usedDefault) return false;
-  narrow.assign(static_cast<size_t>(bytes), '\0');
-  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), length, narrow.data(), bytes, nullptr, &usedDefault);
-  if (usedDefault || FromActiveCodePage(narrow) != wide) {
-    narrow.clear();
-    return false;
-  }
-  return true;
-}
 
 StagedFileCheck CheckStagedFile(const std::wstring& source, const std::wstring& destination, std::string& narrowSource,
                                 std::string& narrowDestination) {
@@ -90,7 +71,7 @@ bool VersionHoldsStagedFiles(const std::string& version) {
   const struct {
     std::wstring_view below;
     const wchar_t* mergeRoot;
-  } trees[] = {{kStagedDataBelow, kDataMergeRoot}, {kStagedProgramBelow, kProgramMergeRoot}};
+  } trees[] = {{kStagedDataBelowW, kDataMergeRoot}, {kStagedProgramBelowW, kProgramMergeRoot}};
   for (const auto& tree : trees) {
     if (IsPlainStagedPath(folder, tree.below) &&
         HoldsUsableStagedFile(folder + L"\\" + std::wstring(tree.below), tree.mergeRoot))

@@ -11,17 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include "common/staging_paths.h"  // kDataMergeRoot, kProgramMergeRoot
+#include "common/text_convert.h"   // NarrowExactly
+
 namespace qo {
-
-// Where the staged trees are installed, each with its trailing backslash. The program tree
-// always goes to the x86 folder: the staged tree mirrors it.
-inline constexpr wchar_t kDataMergeRoot[] = L"C:\\ProgramData\\Quelto Player\\";
-inline constexpr wchar_t kProgramMergeRoot[] = L"C:\\Program Files (x86)\\Quelto Player\\";
-
-// The active code page form of a wide text when every character has an exact counterpart: no
-// best-fit replacement (a full-width dot or backslash must not become "." or "\"), no default
-// character, and the result converts back to the same text. False otherwise.
-bool NarrowExactly(std::wstring_view wide, std::string& narrow);
 
 inline bool IsReparsePoint(DWORD attributes) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;

@@ -5,21 +5,16 @@
 #include "common/held_file.h"
 #include "common/staging_paths.h"
 #include "common/staging_record_store.h"
+#include "common/text_convert.h"
+#include "common/win_handle.h"
 
 namespace qo {
 namespace {
 
-constexpr const char* kStagedTrees[] = {"Program Files\\Quelto Player", "ProgramData\\Quelto Player"};
+constexpr const char* kStagedTrees[] = {kStagedProgramBelow, kStagedDataBelow};
 
 std::string WithCode(const std::string& text, DWORD code) {
   return text + " (error " + std::to_string(code) + ")";
-}
-
-std::wstring Widen(const std::string& text) {
-  const int size = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
-  if (size > 0) MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-  return wide;
 }
 
 // The digest of a file, or the problem.
@@ -27,7 +22,7 @@ bool DigestOf(const std::wstring& path, Sha256Digest& digest, std::string& probl
   const HeldFile file = HeldFile::Open(path);
   const auto read = file.Digest();
   if (!read) {
-    problem = WithCode("cannot read " + Utf8FromWide(path), file.IsOpen() ? GetLastError() : file.OpenError());
+    problem = WithCode("cannot read " + ToUtf8(path), file.IsOpen() ? GetLastError() : file.OpenError());
     return false;
   }
   digest = *read;
@@ -38,8 +33,8 @@ bool DigestOf(const std::wstring& path, Sha256Digest& digest, std::string& probl
 bool RecordFolder(const std::wstring& folder, const std::wstring& relative, const std::string& version,
                   StagingRecord& record, std::string& problem) {
   WIN32_FIND_DATAW entry;
-  HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &entry);
-  if (search == INVALID_HANDLE_VALUE) return true;  // a missing tree records nothing
+  const UniqueFindHandle search(FindFirstFileW((folder + L"\\*").c_str(), &entry));
+  if (!search.Valid()) return true;  // a missing tree records nothing
   bool ok = true;
   do {
     const std::wstring name = entry.cFileName;
@@ -52,12 +47,11 @@ bool RecordFolder(const std::wstring& folder, const std::wstring& relative, cons
     }
     Sha256Digest digest;
     ok = DigestOf(path, digest, problem);
-    if (ok && !record.AddFile(version, Utf8FromWide(below), digest)) {
-      problem = "cannot record " + Utf8FromWide(path) + " (not a name the updater installs)";
+    if (ok && !record.AddFile(version, ToUtf8(below), digest)) {
+      problem = "cannot record " + ToUtf8(path) + " (not a name the updater installs)";
       ok = false;
     }
-  } while (ok && FindNextFileW(search, &entry));
-  FindClose(search);
+  } while (ok && FindNextFileW(search.Get(), &entry));
   return ok;
 }
 
@@ -66,11 +60,12 @@ bool RecordVersion(const std::string& version, StagingRecord& record, std::strin
     problem = "not a version name, or named twice: \"" + version + "\"";
     return false;
   }
-  const std::wstring folder = Widen(VersionFolderPath(version));
+  const std::wstring folder = FromActiveCodePage(VersionFolderPath(version));
   for (const char* tree : kStagedTrees) {
-    if (!RecordFolder(folder + L"\\" + Widen(tree), Widen(tree), version, record, problem)) return false;
+    if (!RecordFolder(folder + L"\\" + FromActiveCodePage(tree), FromActiveCodePage(tree), version, record, problem))
+      return false;
   }
-  const std::wstring list = Widen(DeletionListPath(version));
+  const std::wstring list = FromActiveCodePage(DeletionListPath(version));
   if (GetFileAttributesW(list.c_str()) == INVALID_FILE_ATTRIBUTES) return true;
   Sha256Digest digest;
   if (!DigestOf(list, digest, problem)) return false;

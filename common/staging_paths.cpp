@@ -13,21 +13,21 @@ std::string VersionFolderPath(std::string_view version) {
 
 std::string DeletionListPath(std::string_view version) {
   std::string path(kTempFolder);
-  path.append("\\mz_").append(version).append("_deletes.txt");
+  path.append("\\").append(kDeletionListPrefix).append(version).append(kDeletionListSuffix);
   return path;
 }
 
-MarkerLineReader::MarkerLineReader(const char* path) : file_(std::fopen(path, "r")) {}
+MarkerLineReader::MarkerLineReader(const char* path) : m_file(std::fopen(path, "r")) {}
 
 MarkerLineReader::~MarkerLineReader() {
-  if (file_ != nullptr) std::fclose(file_);
+  if (m_file != nullptr) std::fclose(m_file);
 }
 
 bool MarkerLineReader::NextRaw(std::string& raw) {
   raw.clear();
-  if (file_ == nullptr) return false;
+  if (m_file == nullptr) return false;
   char buffer[kMarkerLineBufferSize] = {};
-  if (std::fgets(buffer, static_cast<int>(sizeof buffer), file_) == nullptr) return false;
+  if (std::fgets(buffer, static_cast<int>(sizeof buffer), m_file) == nullptr) return false;
   raw = buffer;
   return true;
 }

@@ -9,11 +9,15 @@
 #include <string>
 #include <string_view>
 
+#include "common/program_names.h"
+
 namespace qo {
 
 // --- Temporary folder (staging area) ---
 inline constexpr char kTempFolder[] = "C:\\Windows\\Temp";
 inline constexpr wchar_t kTempFolderW[] = L"C:\\Windows\\Temp";
+// The update client's spelling of the staging root, with the closing backslash.
+inline constexpr char kTempFolderWithBackslash[] = "C:\\Windows\\Temp\\";
 inline constexpr char kVersionsFile[] = "C:\\Windows\\Temp\\mz_versions.txt";
 // The updater's own spelling of the same file (Windows paths ignore case).
 inline constexpr char kVersionsFileUpdaterSpelling[] = "C:\\WIndows\\Temp\\mz_versions.txt";
@@ -26,12 +30,15 @@ inline constexpr char kPlayerSubPidFile[] = "C:\\Windows\\Temp\\mz_sub_pid.txt";
 inline constexpr char kSocketErrorFile[] = "C:\\Windows\\Temp\\mz_sock_error.txt";
 inline constexpr char kDeviceUpdateFile[] = "C:\\Windows\\Temp\\mz_device_update.txt";
 inline constexpr char kServerOverrideFile[] = "C:\\Windows\\Temp\\mivo_player.url";
-// The staging record (common/staging_record.h) and, below HKEY_LOCAL_MACHINE, the SHA-256 of its
-// bytes as 64 lower-case hex digits (REG_SZ).
+// The staging record (common/staging_record.h); its digest lives in the registry
+// (common/registry_keys.h).
 inline constexpr char kStagingRecordFile[] = "C:\\Windows\\Temp\\mz_staging_record.txt";
 inline constexpr wchar_t kStagingRecordFileW[] = L"C:\\Windows\\Temp\\mz_staging_record.txt";
-inline constexpr wchar_t kStagingRecordKeyW[] = L"SOFTWARE\\OrvoSoft\\Quelto Player";
-inline constexpr wchar_t kStagingRecordValueW[] = L"StagingRecord";
+// The updater writes the versions still to apply here, then renames it over the versions file.
+inline constexpr char kVersionsRewriteFile[] = "C:\\Windows\\Temp\\mz_versions.new";
+// Name parts of a version's deletion list: "C:\Windows\Temp\" + prefix + version + suffix.
+inline constexpr char kDeletionListPrefix[] = "mz_";
+inline constexpr char kDeletionListSuffix[] = "_deletes.txt";
 // Beside the versions file while an update handed to the updater is unfinished: the number of
 // times the launcher has resumed it. The launcher writes 0 when it hands a fresh update over and
 // one more at each resume; the updater removes it once every staged file is in place, and the
@@ -40,7 +47,6 @@ inline constexpr char kResumeRecordFile[] = "C:\\Windows\\Temp\\mz_resume_count.
 // Resumes in a row for the same leftovers; after that the launcher starts normally.
 inline constexpr int kResumeLimit = 3;
 inline constexpr char kBackupSuffix[] = "_backup";
-inline constexpr char kUpdaterExeName[] = "Patchrun.exe";
 
 // "C:\Windows\Temp\" + version, e.g. C:\Windows\Temp\1.1.3.3 (the version as given, unchecked).
 std::string VersionFolderPath(std::string_view version);
@@ -50,12 +56,26 @@ std::string DeletionListPath(std::string_view version);
 // --- Staged tree below a version folder ---
 inline constexpr char kStagedProgramTree[] = "\\Program Files\\Quelto Player";
 inline constexpr char kStagedDataTree[] = "\\ProgramData\\Quelto Player";
+// The same two trees relative to the version folder, as the staging record names them.
+inline constexpr char kStagedProgramBelow[] = "Program Files\\Quelto Player";
+inline constexpr wchar_t kStagedProgramBelowW[] = L"Program Files\\Quelto Player";
+inline constexpr char kStagedDataBelow[] = "ProgramData\\Quelto Player";
+inline constexpr wchar_t kStagedDataBelowW[] = L"ProgramData\\Quelto Player";
+// A staged updater, relative to the version folder (with and without the leading backslash).
+inline constexpr char kStagedUpdater[] = "\\Program Files\\Quelto Player\\Patchrun.exe";
+inline constexpr char kStagedUpdaterBelow[] = "Program Files\\Quelto Player\\Patchrun.exe";
+// Folder names a staged or listed path is sorted by.
+inline constexpr char kProgramFilesFolderName[] = "Program Files";
+inline constexpr char kProgramDataFolderName[] = "ProgramData";
 
 // --- Installation folders ---
 inline constexpr char kProgramFolderX86[] = "C:\\Program Files (x86)\\Quelto Player";
 inline constexpr wchar_t kProgramFolderX86W[] = L"C:\\Program Files (x86)\\Quelto Player";
 inline constexpr char kProgramFolder[] = "C:\\Program Files\\Quelto Player";
 inline constexpr wchar_t kProgramFolderW[] = L"C:\\Program Files\\Quelto Player";
+// Where the updater installs the staged program tree, with the closing backslash: always the
+// x86 folder, which the staged tree mirrors.
+inline constexpr wchar_t kProgramMergeRoot[] = L"C:\\Program Files (x86)\\Quelto Player\\";
 inline constexpr char kInstalledUpdaterX86[] = "C:\\Program Files (x86)\\Quelto Player\\Patchrun.exe";
 inline constexpr char kInstalledUpdater[] = "C:\\Program Files\\Quelto Player\\Patchrun.exe";
 inline constexpr char kInstalledLauncher[] = "C:\\Program Files (x86)\\Quelto Player\\qolauncher.exe";
@@ -65,6 +85,8 @@ inline constexpr char kProductFolderName[] = "Quelto Player";
 // --- Data folder ---
 inline constexpr char kDataFolder[] = "C:\\ProgramData\\Quelto Player";
 inline constexpr wchar_t kDataFolderW[] = L"C:\\ProgramData\\Quelto Player";
+// Where the updater installs the staged data tree, with the closing backslash.
+inline constexpr wchar_t kDataMergeRoot[] = L"C:\\ProgramData\\Quelto Player\\";
 inline constexpr char kLogFolder[] = "C:\\ProgramData\\Quelto Player\\Logs";
 inline constexpr char kLogFolderWithBackslash[] = "C:\\ProgramData\\Quelto Player\\Logs\\";
 inline constexpr char kRuntimeFolder[] = "C:\\ProgramData\\Quelto Player\\runtime";
@@ -83,14 +105,14 @@ class MarkerLineReader {
   MarkerLineReader(const MarkerLineReader&) = delete;
   MarkerLineReader& operator=(const MarkerLineReader&) = delete;
 
-  bool IsOpen() const { return file_ != nullptr; }
+  bool IsOpen() const { return m_file != nullptr; }
   // The next piece exactly as read (line end included); false at end of file or when not open.
   bool NextRaw(std::string& raw);
   // The next piece with one trailing '\n' or '\r' dropped.
   bool Next(std::string& line);
 
  private:
-  std::FILE* file_ = nullptr;
+  std::FILE* m_file = nullptr;
 };
 
 // The first line of a marker file with one trailing '\n' or '\r' dropped. False (line cleared)

@@ -9,8 +9,8 @@ namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kTreeRoots[][2] = {
-    {"Program Files", "Quelto Player"},
-    {"ProgramData", "Quelto Player"},
+    {kProgramFilesFolderName, kProductFolderName},
+    {kProgramDataFolderName, kProductFolderName},
 };
 
 bool IsDigit(char c) {
@@ -183,14 +183,14 @@ std::optional<std::string> PathBelowVersionFolder(std::string_view version, std:
 }
 
 StagingRecord::Version* StagingRecord::Find(std::string_view version) {
-  for (Version& v : versions_) {
+  for (Version& v : m_versions) {
     if (v.name == version) return &v;
   }
   return nullptr;
 }
 
 const StagingRecord::Version* StagingRecord::Find(std::string_view version) const {
-  for (const Version& v : versions_) {
+  for (const Version& v : m_versions) {
     if (v.name == version) return &v;
   }
   return nullptr;
@@ -198,7 +198,7 @@ const StagingRecord::Version* StagingRecord::Find(std::string_view version) cons
 
 bool StagingRecord::AddVersion(std::string_view version) {
   if (!IsVersionName(version) || Find(version) != nullptr) return false;
-  versions_.push_back(Version{std::string(version), {}, {}, {}});
+  m_versions.push_back(Version{std::string(version), {}, {}, {}});
   return true;
 }
 
@@ -234,13 +234,13 @@ std::string StagingRecord::Text() const {
     text.append(kLineEnd);
   };
   line({kStagingRecordHeader});
-  for (const Version& v : versions_) {
+  for (const Version& v : m_versions) {
     line({"version", v.name});
     for (const File& f : v.files)
       line({"file", v.name, DigestHex(f.digest), f.path});
     if (v.deletionList) line({"deletes", v.name, DigestHex(*v.deletionList)});
   }
-  if (updater_) line({"updater", DigestHex(*updater_)});
+  if (m_updater) line({"updater", DigestHex(*m_updater)});
   return text;
 }
 
@@ -265,7 +265,7 @@ std::optional<Sha256Digest> StagingRecord::DeletionListDigest(std::string_view v
 
 std::vector<std::string> StagingRecord::Versions() const {
   std::vector<std::string> names;
-  for (const Version& v : versions_)
+  for (const Version& v : m_versions)
     names.push_back(v.name);
   return names;
 }

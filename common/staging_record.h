@@ -64,8 +64,8 @@ class StagingRecord {
   bool AddFile(std::string_view version, std::string_view relativePath, const Sha256Digest& digest);
   // False when the version is not recorded.
   bool SetDeletionList(std::string_view version, const Sha256Digest& digest);
-  void SetUpdater(const Sha256Digest& digest) { updater_ = digest; }
-  void ClearUpdater() { updater_.reset(); }
+  void SetUpdater(const Sha256Digest& digest) { m_updater = digest; }
+  void ClearUpdater() { m_updater.reset(); }
 
   // The record file's content.
   std::string Text() const;
@@ -77,7 +77,7 @@ class StagingRecord {
   // (either separator, letter case ignored). Nothing when not recorded.
   std::optional<Sha256Digest> FileDigest(std::string_view version, std::string_view relativePath) const;
   std::optional<Sha256Digest> DeletionListDigest(std::string_view version) const;
-  std::optional<Sha256Digest> UpdaterDigest() const { return updater_; }
+  std::optional<Sha256Digest> UpdaterDigest() const { return m_updater; }
   // The recorded versions in record order.
   std::vector<std::string> Versions() const;
   std::size_t FileCount(std::string_view version) const;
@@ -97,8 +97,8 @@ class StagingRecord {
   Version* Find(std::string_view version);
   const Version* Find(std::string_view version) const;
 
-  std::vector<Version> versions_;
-  std::optional<Sha256Digest> updater_;
+  std::vector<Version> m_versions;
+  std::optional<Sha256Digest> m_updater;
 };
 
 // The record that `text` spells, or nothing when it is malformed in any way.

@@ -4,6 +4,7 @@
 
 #include "common/held_file.h"
 #include "common/sha256.h"
+#include "common/registry_keys.h"
 #include "common/staging_paths.h"
 #include "common/win_handle.h"
 
@@ -83,17 +84,6 @@ bool RemoveStagingRecord(DWORD& error) {
     return false;
   }
   return true;
-}
-
-std::string Utf8FromWide(std::wstring_view text) {
-  if (text.empty()) return {};
-  const int size =
-      WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-  if (size > 0) {
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), size, nullptr, nullptr);
-  }
-  return utf8;
 }
 
 }  // namespace qo

@@ -27,7 +27,4 @@ bool StoreStagingRecord(const StagingRecord& record, DWORD& error);
 // the record file. False with the system error code in `error` when either is still there.
 bool RemoveStagingRecord(DWORD& error);
 
-// The record's spelling (UTF-8) of a wide path, for lookups of paths found by a folder walk.
-std::string Utf8FromWide(std::wstring_view text);
-
 }  // namespace qo

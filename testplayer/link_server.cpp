@@ -8,11 +8,11 @@
 
 #include <string>
 
+#include "common/player_interface.h"
+
 namespace testplayer {
 
 namespace {
-
-constexpr unsigned short kPort = 8124;
 
 class Socket {
  public:
@@ -33,8 +33,8 @@ class Socket {
     if (m_s != INVALID_SOCKET) closesocket(m_s);
     m_s = INVALID_SOCKET;
   }
-  SOCKET get() const { return m_s; }
-  bool valid() const { return m_s != INVALID_SOCKET; }
+  SOCKET Get() const { return m_s; }
+  bool Valid() const { return m_s != INVALID_SOCKET; }
 
  private:
   SOCKET m_s;
@@ -42,14 +42,14 @@ class Socket {
 
 Socket Listen() {
   Socket s(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
-  if (!s.valid()) return s;
+  if (!s.Valid()) return s;
   BOOL reuse = TRUE;
-  setsockopt(s.get(), SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&reuse), sizeof reuse);
+  setsockopt(s.Get(), SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&reuse), sizeof reuse);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
-  addr.sin_port = htons(kPort);
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (bind(s.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(s.get(), 4) != 0) {
+  addr.sin_port = htons(static_cast<u_short>(qo::kPlayerPort));
+  inet_pton(AF_INET, qo::kPlayerHost, &addr.sin_addr);
+  if (bind(s.Get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(s.Get(), 4) != 0) {
     LogEvent("listen failed " + std::to_string(WSAGetLastError()));
     s.Reset();
   }
@@ -66,7 +66,7 @@ Socket ConnectTo(const std::string& hostPort) {
   const std::string host = hostPort.substr(0, colon), port = hostPort.substr(colon + 1);
   if (getaddrinfo(host.c_str(), port.c_str(), &hints, &found) != 0 || !found) return Socket();
   Socket s(socket(found->ai_family, found->ai_socktype, found->ai_protocol));
-  if (s.valid() && connect(s.get(), found->ai_addr, static_cast<int>(found->ai_addrlen)) != 0) s.Reset();
+  if (s.Valid() && connect(s.Get(), found->ai_addr, static_cast<int>(found->ai_addrlen)) != 0) s.Reset();
   freeaddrinfo(found);
   return s;
 }
@@ -77,13 +77,13 @@ bool SendText(SOCKET s, const std::string& text) {
 
 // Forward the word to the relay address and hand back what comes back.
 bool RelayWord(Socket& relay, const std::string& target, SOCKET client, const std::string& word) {
-  if (!relay.valid()) relay = ConnectTo(target);
-  if (!relay.valid() || !SendText(relay.get(), word)) {
+  if (!relay.Valid()) relay = ConnectTo(target);
+  if (!relay.Valid() || !SendText(relay.Get(), word)) {
     LogEvent("relay failed for " + word);
     return false;
   }
   char buf[1024];
-  const int n = recv(relay.get(), buf, sizeof buf, 0);
+  const int n = recv(relay.Get(), buf, sizeof buf, 0);
   if (n <= 0) {
     LogEvent("relay closed on " + word);
     return false;
@@ -142,13 +142,13 @@ void RunLinkServer(const Scenario& sc) {
   WSADATA wsa;
   WSAStartup(MAKEWORD(2, 2), &wsa);
   Socket server = Listen();
-  if (!server.valid()) return;
+  if (!server.Valid()) return;
   LogEvent("listening");
   for (;;) {
-    Socket client(accept(server.get(), nullptr, nullptr));
-    if (!client.valid()) return;
+    Socket client(accept(server.Get(), nullptr, nullptr));
+    if (!client.Valid()) return;
     LogEvent("accepted");
-    ServeClient(sc, client.get());
+    ServeClient(sc, client.Get());
   }
 }
 

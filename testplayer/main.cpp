@@ -16,6 +16,9 @@
 #include <string>
 #include <thread>
 
+#include "common/staging_paths.h"
+#include "common/win_handle.h"
+
 namespace {
 
 std::wstring ExeFolder() {
@@ -40,17 +43,15 @@ DWORD StartSubProcess() {
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
   if (!CreateProcessW(exe, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return 0;
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
+  const qo::UniqueHandle thread(pi.hThread);
+  const qo::UniqueHandle process(pi.hProcess);
   return pi.dwProcessId;
 }
 
 int RunSubProcess(const wchar_t* parentPid) {
-  HANDLE parent = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(std::wcstoul(parentPid, nullptr, 10)));
-  if (parent) {
-    WaitForSingleObject(parent, 600000);
-    CloseHandle(parent);
-  }
+  const qo::UniqueHandle parent(
+      OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(std::wcstoul(parentPid, nullptr, 10))));
+  if (parent) WaitForSingleObject(parent.Get(), 600000);
   return 0;
 }
 
@@ -80,8 +81,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   testplayer::LogEvent("started");
   if (scenario.protect) RefuseTermination();
   if (scenario.pidFiles) {
-    WritePid("C:\\Windows\\Temp\\mz_pid.txt", GetCurrentProcessId());
-    if (scenario.subProcess) WritePid("C:\\Windows\\Temp\\mz_sub_pid.txt", StartSubProcess());
+    WritePid(qo::kPlayerPidFile, GetCurrentProcessId());
+    if (scenario.subProcess) WritePid(qo::kPlayerSubPidFile, StartSubProcess());
   }
   std::thread([scenario] { testplayer::RunLinkServer(scenario); }).detach();
   if (!testplayer::CreatePlayerWindows(scenario)) testplayer::LogEvent("windows failed");

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include "common/player_interface.h"
+
 namespace testplayer {
 
 namespace {
@@ -44,14 +46,14 @@ HWND MakeWindow(const wchar_t* cls, const wchar_t* title) {
 }  // namespace
 
 bool CreatePlayerWindows(const Scenario& sc) {
-  if (!Register(L"Qt643QWindowIcon") || !Register(L"MivoPlayerReady")) return false;
+  if (!Register(qo::kPlayerWindowClass) || !Register(L"MivoPlayerReady")) return false;
   HWND main = nullptr;
   if (sc.mainWindow) {
-    main = MakeWindow(L"Qt643QWindowIcon", sc.mainTitle.c_str());
+    main = MakeWindow(qo::kPlayerWindowClass, sc.mainTitle.c_str());
     if (main && sc.mainVisible) ShowWindow(main, SW_SHOWNOACTIVATE);
   }
   if (sc.playerWindowDelayMs < 0) return true;
-  g_ready = MakeWindow(L"MivoPlayerReady", L"Mivo Player");
+  g_ready = MakeWindow(L"MivoPlayerReady", qo::kPlayerReadyWindowTitle);
   HWND timerOwner = main ? main : g_ready;
   SetTimer(timerOwner, kShowTimer, static_cast<UINT>(sc.playerWindowDelayMs), nullptr);
   return true;

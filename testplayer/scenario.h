@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "common/player_interface.h"
+
 namespace testplayer {
 
 struct WordScenario {
@@ -21,7 +23,7 @@ struct Scenario {
   std::map<std::string, WordScenario> words;  // by request word
   std::string relay;                          // "host:port": forward each word there
   bool mainWindow = true;
-  std::wstring mainTitle = L"Quelto Player";
+  std::wstring mainTitle = qo::kPlayerWindowTitle;
   bool mainVisible = true;
   int playerWindowDelayMs = 0;  // "Mivo Player" window; negative: never
   bool pidFiles = true;

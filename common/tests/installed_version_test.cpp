@@ -5,12 +5,13 @@
 #include <string>
 
 #include "common/installed_version.h"
+#include "common/registry_keys.h"
 #include "machine_test.h"
 #include "testing/support/registry.h"
 
 namespace {
 
-constexpr wchar_t kValue[] = L"DisplayVersion";
+constexpr const auto& kValue = qo::kDisplayVersionValueW;
 
 class InstalledVersion : public commontest::MachineTest {
  protected:

@@ -15,7 +15,7 @@ class LogWriter : public commontest::MachineTest {};
 TEST_F(LogWriter, FirstLineCreatesFoldersAndStoresCrCrLf) {
   ASSERT_FALSE(qotest::PathExists(std::string(qo::kDataFolder)));
   WriteLog("========== Start QueltoLauncher ===============\r\n");
-  EXPECT_TRUE(qotest::IsFolder(L"C:\\ProgramData\\Quelto Player\\Logs"));
+  EXPECT_TRUE(qotest::IsFolder(qotest::Widen(qo::kLogFolder)));
   EXPECT_EQ(LogBytes("Launcher"), "[2024-09-17 08:05:03] ========== Start QueltoLauncher ===============\r\r\n");
 }
 
@@ -42,10 +42,10 @@ TEST_F(LogWriter, LinesAtMidnightGoToTheDayOfTheirPrefix) {
 
 TEST_F(LogWriter, RemovedFoldersAreMadeAgainByTheNextLine) {
   WriteLog("one\r\n");
-  ASSERT_TRUE(qotest::RemoveTree(L"C:\\ProgramData\\Quelto Player"));
+  ASSERT_TRUE(qotest::RemoveTree(qotest::kDataFolder));
   WriteLog("two\r\n");
   EXPECT_EQ(LogBytes("Launcher"), "[2024-09-17 08:05:03] two\r\r\n");
-  ASSERT_TRUE(qotest::RemoveTree(L"C:\\ProgramData\\Quelto Player\\Logs"));
+  ASSERT_TRUE(qotest::RemoveTree(qotest::Widen(qo::kLogFolder)));
   WriteThreadLog("three\r\n");
   EXPECT_EQ(LogBytes("Launcher"), "[2024-09-17 08:05:03] three\r\r\n");
 }

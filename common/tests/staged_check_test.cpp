@@ -33,12 +33,12 @@ class StagedCheckTest : public commontest::MachineTest {
     ASSERT_TRUE(qo::StoreStagingRecord(staged, error)) << error;
     const qo::LoadedStagingRecord loaded = qo::LoadStagingRecord();
     ASSERT_TRUE(loaded.IsTrusted());
-    record_ = loaded.record;
+    m_record = loaded.record;
     ASSERT_TRUE(qotest::WriteWholeFile(kTree + L"a.dll", "a"));
     ASSERT_TRUE(qotest::WriteWholeFile(kTree + L"bin\\b.dll", "b"));
     ASSERT_TRUE(qotest::WriteWholeFile(qo::DeletionListPath("1.1.3.3"), kList));
   }
-  qo::StagingRecord record_;
+  qo::StagingRecord m_record;
 };
 
 TEST_F(StagedCheckTest, StagedFilesAreUsedOnlyAsRecorded) {
@@ -73,14 +73,14 @@ TEST_F(StagedCheckTest, StagedFilesAreUsedOnlyAsRecorded) {
     writer.Reset();
     ASSERT_TRUE(qotest::WriteWholeFile(kTree + L"a.dll", "a"));
     c.change();
-    const qo::CheckedStagedFile checked = qo::CheckStagedFile(record_, "1.1.3.3", c.path);
+    const qo::CheckedStagedFile checked = qo::CheckStagedFile(m_record, "1.1.3.3", c.path);
     EXPECT_EQ(checked.check, c.expected) << qo::StagedCheckText(checked.check);
     EXPECT_EQ(checked.file.IsOpen(), c.expected == qo::StagedCheck::Recorded);
   }
 }
 
 TEST_F(StagedCheckTest, ARecordedFileIsMovedAsChecked) {
-  qo::CheckedStagedFile checked = qo::CheckStagedFile(record_, "1.1.3.3", kTree + L"a.dll");
+  qo::CheckedStagedFile checked = qo::CheckStagedFile(m_record, "1.1.3.3", kTree + L"a.dll");
   ASSERT_EQ(checked.check, qo::StagedCheck::Recorded);
   // Held from the check on: nobody can put other bytes under that name any more.
   EXPECT_FALSE(qotest::WriteWholeFile(kTree + L"a.dll", "swapped"));
@@ -100,7 +100,7 @@ TEST_F(StagedCheckTest, ARecordedFileReplacesOrIsCopiedAsChecked) {
   ASSERT_TRUE(qotest::WriteWholeFile(installed, "installed"));
   ASSERT_TRUE(qotest::WriteWholeFile(temporary, "left by an earlier run"));
   {
-    qo::CheckedStagedFile checked = qo::CheckStagedFile(record_, "1.1.3.3", kTree + L"a.dll");
+    qo::CheckedStagedFile checked = qo::CheckStagedFile(m_record, "1.1.3.3", kTree + L"a.dll");
     ASSERT_EQ(checked.check, qo::StagedCheck::Recorded);
     ASSERT_TRUE(checked.file.CopyTo(temporary)) << GetLastError();
     EXPECT_EQ(qotest::ReadWholeFile(temporary), "a");
@@ -109,13 +109,13 @@ TEST_F(StagedCheckTest, ARecordedFileReplacesOrIsCopiedAsChecked) {
   // Gone once let go.
   EXPECT_FALSE(qotest::PathExists(kTree + L"a.dll"));
 
-  qo::CheckedStagedFile checked = qo::CheckStagedFile(record_, "1.1.3.3", kTree + L"bin\\b.dll");
+  qo::CheckedStagedFile checked = qo::CheckStagedFile(m_record, "1.1.3.3", kTree + L"bin\\b.dll");
   ASSERT_EQ(checked.check, qo::StagedCheck::Recorded);
   {
     // Nobody replaces a file another process has open.
     qo::UniqueHandle reader(CreateFileW(installed.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                         FILE_ATTRIBUTE_NORMAL, nullptr));
-    ASSERT_TRUE(reader.IsValid());
+    ASSERT_TRUE(reader.Valid());
     EXPECT_FALSE(checked.file.ReplaceTo(installed));
     EXPECT_EQ(qotest::ReadWholeFile(installed), "installed");
   }
@@ -125,25 +125,25 @@ TEST_F(StagedCheckTest, ARecordedFileReplacesOrIsCopiedAsChecked) {
 }
 
 TEST_F(StagedCheckTest, DeletionListsAreReadOnlyAsRecorded) {
-  const qo::CheckedDeletionList recorded = qo::CheckDeletionList(record_, "1.1.3.3");
+  const qo::CheckedDeletionList recorded = qo::CheckDeletionList(m_record, "1.1.3.3");
   EXPECT_EQ(recorded.check, qo::StagedCheck::Recorded);
   EXPECT_EQ(recorded.lines, (std::vector<std::string>{"C:\\Program Files (x86)\\Quelto Player\\old.dll",
                                                       "ProgramData/Quelto Player/x.bin"}));
 
   ASSERT_TRUE(qotest::WriteWholeFile(qo::DeletionListPath("1.1.3.3"), kList + "C:\\ProgramData\\Quelto Player\\y\r\n"));
-  const qo::CheckedDeletionList altered = qo::CheckDeletionList(record_, "1.1.3.3");
+  const qo::CheckedDeletionList altered = qo::CheckDeletionList(m_record, "1.1.3.3");
   EXPECT_EQ(altered.check, qo::StagedCheck::Altered);
   EXPECT_TRUE(altered.lines.empty());
 
   // A list where the record has none, for a recorded version and for one nobody recorded.
   for (const char* version : {"1.1.4.0", "9.9.9.9"}) {
     ASSERT_TRUE(qotest::WriteWholeFile(qo::DeletionListPath(version), kList));
-    const qo::CheckedDeletionList planted = qo::CheckDeletionList(record_, version);
+    const qo::CheckedDeletionList planted = qo::CheckDeletionList(m_record, version);
     EXPECT_EQ(planted.check, qo::StagedCheck::NotRecorded) << version;
     EXPECT_TRUE(planted.lines.empty());
   }
   DeleteFileA(qo::DeletionListPath("1.1.3.3").c_str());
-  EXPECT_EQ(qo::CheckDeletionList(record_, "1.1.3.3").check, qo::StagedCheck::Missing);
+  EXPECT_EQ(qo::CheckDeletionList(m_record, "1.1.3.3").check, qo::StagedCheck::Missing);
 }
 
 // The lines read from the checked bytes are the ones the line reader gets from the file.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/held_file.h"
+#include "common/registry_keys.h"
 #include "common/staged_tree_record.h"
 #include "common/staging_record_store.h"
 #include "common/win_handle.h"
@@ -19,7 +20,7 @@ namespace {
 
 using qo::HeldFile;
 
-const std::wstring kTemp = L"C:\\Windows\\Temp\\";
+const std::wstring kTemp = std::wstring(qo::kTempFolderW) + L"\\";
 // Scratch files are named as staging entries, so that resetting the machine state clears them.
 const std::wstring kScratch = kTemp + L"mz_test_";
 
@@ -73,7 +74,7 @@ TEST_F(HeldFileTest, WhatCannotBeHeld) {
   const HeldFile missing = HeldFile::Open(kScratch + L"missing.bin");
   EXPECT_TRUE(missing.IsMissing());
   EXPECT_TRUE(HeldFile::Open(kScratch + L"folder\\missing.bin").IsMissing());
-  const HeldFile folder = HeldFile::Open(std::string("C:\\Windows\\Temp"));
+  const HeldFile folder = HeldFile::Open(std::string(qo::kTempFolder));
   EXPECT_FALSE(folder.IsOpen());
   EXPECT_FALSE(folder.IsMissing());
 }
@@ -106,7 +107,7 @@ class StoredRecord : public commontest::MachineTest {
     return record;
   }
   static std::optional<std::wstring> RegistryValue() {
-    return qotest::ReadRegistryString(HKEY_LOCAL_MACHINE, qotest::kMachineKey, L"StagingRecord");
+    return qotest::ReadRegistryString(HKEY_LOCAL_MACHINE, qotest::kMachineKey, qo::kStagingRecordValueW);
   }
 };
 
@@ -140,18 +141,19 @@ TEST_F(StoredRecord, AnythingButTheStoredPairIsNotTrusted) {
       {"file gone", [&] { DeleteFileW(file.c_str()); }, qo::RecordTrust::NoRecordFile},
       {"file open for writing elsewhere", [&] { writer = OpenForWritingElsewhere(file); },
        qo::RecordTrust::NoRecordFile},
-      {"value gone", [] { qotest::DeleteRegistryValue(HKEY_LOCAL_MACHINE, qotest::kMachineKey, L"StagingRecord"); },
+      {"value gone",
+       [] { qotest::DeleteRegistryValue(HKEY_LOCAL_MACHINE, qotest::kMachineKey, qo::kStagingRecordValueW); },
        qo::RecordTrust::NoRegistryValue},
       {"value of another record",
        [] {
          const std::string other = qo::DigestHex(qo::Sha256Of("another record"));
-         qotest::SetRegistryString(HKEY_LOCAL_MACHINE, qotest::kMachineKey, L"StagingRecord",
+         qotest::SetRegistryString(HKEY_LOCAL_MACHINE, qotest::kMachineKey, qo::kStagingRecordValueW,
                                    std::wstring(other.begin(), other.end()));
        },
        qo::RecordTrust::DigestMismatch},
       {"value too long",
        [] {
-         qotest::SetRegistryString(HKEY_LOCAL_MACHINE, qotest::kMachineKey, L"StagingRecord",
+         qotest::SetRegistryString(HKEY_LOCAL_MACHINE, qotest::kMachineKey, qo::kStagingRecordValueW,
                                    *RegistryValue() + std::wstring(30, L'0'));
        },
        qo::RecordTrust::DigestMismatch},

@@ -8,13 +8,13 @@
 
 namespace qo::module_init {
 
-// Runs set_up(module). A Python error reaches the importer as raised; any other failure becomes
+// Runs setUp(module). A Python error reaches the importer as raised; any other failure becomes
 // an ImportError, so the import fails instead of leaving a half-built module.
 template <class SetUp>
-int run_exec(PyObject* raw_module, SetUp&& set_up) {
+int RunExec(PyObject* rawModule, SetUp&& setUp) {
   try {
-    auto module = pybind11::reinterpret_borrow<pybind11::module_>(raw_module);
-    set_up(module);
+    auto module = pybind11::reinterpret_borrow<pybind11::module_>(rawModule);
+    setUp(module);
     return 0;
   } catch (pybind11::error_already_set& error) {
     error.restore();
@@ -25,17 +25,17 @@ int run_exec(PyObject* raw_module, SetUp&& set_up) {
 }
 
 template <void (*SetUp)(pybind11::module_&)>
-int exec_module(PyObject* raw_module) {
-  return run_exec(raw_module, SetUp);
+int ExecModule(PyObject* rawModule) {
+  return RunExec(rawModule, SetUp);
 }
 
 // The PyInit_<name> body of a module whose exec step is SetUp. The slots and the definition live
 // for the whole process, as the interpreter keeps pointers to them.
 template <void (*SetUp)(pybind11::module_&)>
-PyObject* init_module(const char* name, const char* doc) {
+PyObject* InitModule(const char* name, const char* doc) {
   PYBIND11_CHECK_PYTHON_VERSION
   static PyModuleDef_Slot slots[] = {
-    {Py_mod_exec, reinterpret_cast<void*>(exec_module<SetUp>)},
+    {Py_mod_exec, reinterpret_cast<void*>(ExecModule<SetUp>)},
 #if PY_VERSION_HEX >= 0x030C0000
     // pybind11 2.10 keeps its state, the type registry too, per process, not per interpreter.
     {Py_mod_multiple_interpreters, Py_MOD_MULTIPLE_INTERPRETERS_NOT_SUPPORTED},

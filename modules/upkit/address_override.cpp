@@ -4,10 +4,10 @@
 #error "whether the address override file is read must come from the build settings"
 #endif
 
-namespace upkit {
+namespace qo::upkit {
 
 bool AddressOverrideAllowed() {
   return UPKIT_URL_OVERRIDE != 0;
 }
 
-}  // namespace upkit
+}  // namespace qo::upkit

@@ -3,8 +3,8 @@
 // that one unit anew.
 #pragma once
 
-namespace upkit {
+namespace qo::upkit {
 
 bool AddressOverrideAllowed();
 
-}  // namespace upkit
+}  // namespace qo::upkit

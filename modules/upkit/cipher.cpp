@@ -2,7 +2,7 @@
 #include "functions.h"
 #include "qo_keys.h"
 
-namespace upkit {
+namespace qo::upkit {
 namespace {
 
 // Built per call from the listed values; the key is never kept.
@@ -16,18 +16,18 @@ py::object MakeCipher(const Ns& ns) {
 
 }  // namespace
 
-py::object EncryptData(const Ns& ns, const py::object& in_data) {
+py::object EncryptData(const Ns& ns, const py::object& inData) {
   py::object cipher = MakeCipher(ns);
-  py::object text = ns.Host("json", "dumps")(in_data);
+  py::object text = ns.Host("json", "dumps")(inData);
   py::object sealed = cipher.attr("encrypt")(text);
   return ns.Host("base64", "b64encode")(sealed).attr("decode")("utf-8");
 }
 
-py::object DecryptData(const Ns& ns, const py::object& in_data) {
+py::object DecryptData(const Ns& ns, const py::object& inData) {
   py::object cipher = MakeCipher(ns);
-  py::object raw = ns.Host("base64", "b64decode")(in_data);
+  py::object raw = ns.Host("base64", "b64decode")(inData);
   py::object opened = cipher.attr("decrypt")(raw);
   return ns.Host("json", "loads")(opened.attr("decode")("utf-8"));
 }
 
-}  // namespace upkit
+}  // namespace qo::upkit

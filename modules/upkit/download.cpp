@@ -4,16 +4,16 @@
 #include "functions.h"
 #include "package_limits.h"
 
-namespace upkit {
+namespace qo::upkit {
 namespace {
 
 // The stored package read back whole, once: these bytes are both verified and recorded, so that
 // a file changed on the disk afterwards cannot slip into the record. An unreadable file counts
 // as empty content, whose digest cannot match; false then.
-bool ReadBack(const Ns& ns, const py::object& full_path, py::object& content) {
+bool ReadBack(const Ns& ns, const py::object& fullPath, py::object& content) {
   content = py::bytes();
   try {
-    py::object file = ns.Open(full_path, "rb");
+    py::object file = ns.Open(fullPath, "rb");
     try {
       content = file.attr("read")();
     } catch (py::error_already_set&) {
@@ -33,13 +33,12 @@ bool ReadBack(const Ns& ns, const py::object& full_path, py::object& content) {
 // each wait for data), in seconds.
 py::tuple PackageTimeout() {
   const PackageLimits limits = PackageDownloadLimits();
-  return py::make_tuple(limits.connect_seconds, limits.read_seconds);
+  return py::make_tuple(limits.connectSeconds, limits.readSeconds);
 }
 
 }  // namespace
 
-py::object DownloadImage(const Ns& ns, const py::object& url, const py::object& save_path,
-                         const py::object& file_name) {
+py::object DownloadImage(const Ns& ns, const py::object& url, const py::object& savePath, const py::object& fileName) {
   ns.Log("download try ....... ");
   py::object response;
   try {
@@ -57,8 +56,8 @@ py::object DownloadImage(const Ns& ns, const py::object& url, const py::object& 
     return py::bool_(false);
   }
   try {
-    if (!ns.Exists(save_path)) ns.Host("os", "makedirs")(ns.Fs(save_path));
-    py::object target = ns.Get("os").attr("path").attr("join")(save_path, file_name);
+    if (!ns.Exists(savePath)) ns.Host("os", "makedirs")(ns.Fs(savePath));
+    py::object target = ns.Get("os").attr("path").attr("join")(savePath, fileName);
     py::object file = ns.Open(target, "wb");
     try {
       // The body is held once, by the response; it is written as it is.
@@ -76,27 +75,27 @@ py::object DownloadImage(const Ns& ns, const py::object& url, const py::object& 
   return py::bool_(true);
 }
 
-bool DownloadAndVerify(const Ns& ns, const py::object& version, const py::object& url, const py::object& expected_hash,
+bool DownloadAndVerify(const Ns& ns, const py::object& version, const py::object& url, const py::object& expectedHash,
                        py::object& verified) {
-  py::str save_path(kTempDir);
+  py::str savePath(kTempFolderWithBackslash);
   ns.Log(Concat("download try  url :", ns.Call("_mask_url", url)));
-  ns.Log(Concat("download try save path :", save_path));
-  py::object file_name = Concat(version, py::str(".tar"));
-  ns.Log(Concat("download try file name :", file_name));
-  if (!py::bool_(ns.Call("download_image", url, save_path, file_name))) return false;
-  py::object full_path = Concat(save_path, file_name);
-  Print("save_path : ", save_path);
-  Print("full_path : ", full_path);
-  ns.Log(Concat("download success : ", full_path));
+  ns.Log(Concat("download try save path :", savePath));
+  py::object fileName = Concat(version, py::str(".tar"));
+  ns.Log(Concat("download try file name :", fileName));
+  if (!py::bool_(ns.Call("download_image", url, savePath, fileName))) return false;
+  py::object fullPath = Concat(savePath, fileName);
+  Print("save_path : ", savePath);
+  Print("full_path : ", fullPath);
+  ns.Log(Concat("download success : ", fullPath));
   py::object content;
-  const bool was_read = ReadBack(ns, full_path, content);
+  const bool wasRead = ReadBack(ns, fullPath, content);
   py::object digest = ns.Host("hashlib", "sha256")(content).attr("hexdigest")();
-  if (was_read) Print("hash : ", digest);
-  if (!digest.equal(expected_hash)) {
+  if (wasRead) Print("hash : ", digest);
+  if (!digest.equal(expectedHash)) {
     Print("hash mismatch org:", digest, "\r\n");
-    Print("recevie hash : ", expected_hash, "\r\n");
+    Print("recevie hash : ", expectedHash, "\r\n");
     ns.Log(Concat(
-        Concat(Concat(Concat("hash mismatch (rx_val:", expected_hash), py::str(") ")), Concat("(my_val:", digest)),
+        Concat(Concat(Concat("hash mismatch (rx_val:", expectedHash), py::str(") ")), Concat("(my_val:", digest)),
         py::str(") ")));
     return false;
   }
@@ -106,4 +105,4 @@ bool DownloadAndVerify(const Ns& ns, const py::object& version, const py::object
   return true;
 }
 
-}  // namespace upkit
+}  // namespace qo::upkit

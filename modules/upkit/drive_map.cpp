@@ -5,7 +5,7 @@
 
 #include "rules.h"
 
-namespace upkit {
+namespace qo::upkit {
 namespace {
 
 namespace fs = std::filesystem;
@@ -23,14 +23,14 @@ std::string ExistingSpelling(const fs::path& dir, const std::string& name) {
 
 }  // namespace
 
-std::optional<std::string> MapDriveC(const std::string& path, const std::string& drive_root) {
+std::optional<std::string> MapDriveC(const std::string& path, const std::string& driveRoot) {
   const auto parts = DriveCComponents(path);
   if (!parts) return std::nullopt;
-  fs::path host(drive_root);
+  fs::path host(driveRoot);
   for (const std::string& part : *parts) {
     host /= ExistingSpelling(host, part);
   }
   return host.string();
 }
 
-}  // namespace upkit
+}  // namespace qo::upkit

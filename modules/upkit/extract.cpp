@@ -4,7 +4,7 @@
 
 #include "functions.h"
 
-namespace upkit {
+namespace qo::upkit {
 namespace {
 
 constexpr const char kMarker[] = "ORVO";
@@ -12,18 +12,18 @@ constexpr size_t kMarkerSize = 4;
 
 }  // namespace
 
-py::object SafeExtractTar(const Ns& ns, const py::object& full_path, const py::object& dest) {
+py::object SafeExtractTar(const Ns& ns, const py::object& fullPath, const py::object& dest) {
   try {
     py::object tarfile = ns.Get("tarfile");
-    py::object host_dest = ns.Fs(dest);
-    py::object archive = tarfile.attr("open")(ns.Fs(full_path));
+    py::object hostDest = ns.Fs(dest);
+    py::object archive = tarfile.attr("open")(ns.Fs(fullPath));
     try {
       py::object members = archive.attr("getmembers")();
       // Every member is screened before anything is written, so one unsafe
       // member keeps the whole archive out.
       for (py::handle member : members)
-        tarfile.attr("data_filter")(member, host_dest);
-      archive.attr("extractall")(py::arg("path") = host_dest, py::arg("members") = members, py::arg("filter") = "data");
+        tarfile.attr("data_filter")(member, hostDest);
+      archive.attr("extractall")(py::arg("path") = hostDest, py::arg("members") = members, py::arg("filter") = "data");
     } catch (py::error_already_set&) {
       archive.attr("close")();
       throw;
@@ -47,8 +47,8 @@ void ProcessDirectory(const Ns& ns, const py::object& directory) {
   }
 }
 
-void RemoveOrvoFromFile(const Ns& ns, const py::object& file_path) {
-  py::object file = ns.Open(file_path, "rb");
+void RemoveOrvoFromFile(const Ns& ns, const py::object& filePath) {
+  py::object file = ns.Open(filePath, "rb");
   py::bytes content;
   try {
     content = file.attr("read")();
@@ -59,7 +59,7 @@ void RemoveOrvoFromFile(const Ns& ns, const py::object& file_path) {
   file.attr("close")();
   const std::string_view bytes(PyBytes_AS_STRING(content.ptr()), static_cast<size_t>(PyBytes_GET_SIZE(content.ptr())));
   if (bytes.substr(0, kMarkerSize) != std::string_view(kMarker, kMarkerSize)) return;
-  py::object out = ns.Open(file_path, "wb");
+  py::object out = ns.Open(filePath, "wb");
   try {
     // A view, not a copy: the file is held in memory once.
     out.attr("write")(py::memoryview(content)[py::slice(kMarkerSize, bytes.size(), 1)]);
@@ -70,4 +70,4 @@ void RemoveOrvoFromFile(const Ns& ns, const py::object& file_path) {
   out.attr("close")();
 }
 
-}  // namespace upkit
+}  // namespace qo::upkit

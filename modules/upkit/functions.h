@@ -2,21 +2,14 @@
 // namespace first; module.cpp binds them under their Python names.
 #pragma once
 
+#include "common/registry_keys.h"
+#include "common/staging_paths.h"
 #include "host.h"
 
-namespace upkit {
+namespace qo::upkit {
 
-// Fixed paths, spelled as on Windows; Ns::Fs maps them on other hosts.
-inline constexpr const char* kTempDir = "C:\\Windows\\Temp\\";
-inline constexpr const char* kVersionsFile = "C:\\Windows\\Temp\\mz_versions.txt";
-inline constexpr const char* kCountFile = "C:\\Windows\\Temp\\mz_version_count.txt";
-inline constexpr const char* kDeviceFlagFile = "C:\\Windows\\Temp\\mz_device_update.txt";
-inline constexpr const char* kOverrideFile = "C:\\Windows\\Temp\\mivo_player.url";
-inline constexpr const char* kUpdaterCopy = "C:\\Windows\\Temp\\Patchrun.exe";
-// The staging record and, below HKEY_LOCAL_MACHINE, the SHA-256 of its bytes.
-inline constexpr const char* kRecordFile = "C:\\Windows\\Temp\\mz_staging_record.txt";
-inline constexpr const char* kRecordKey = "SOFTWARE\\OrvoSoft\\Quelto Player";
-inline constexpr const char* kRecordValue = "StagingRecord";
+// The fixed paths and registry names are common/'s, spelled as on Windows; Ns::Fs maps them
+// on other hosts.
 inline constexpr const char* kProductCode = "5c0e2a9d-7b31-4f86-9e24-d1a6b3f807c5";
 
 // Server API (token, device id, installed version, base URL).
@@ -36,16 +29,16 @@ void WriteDeviceUpdateRequired(const Ns& ns);
 py::object ParseUpdateVersion(const Ns& ns, const py::object& files);
 
 // Download and verification.
-py::object DownloadImage(const Ns& ns, const py::object& url, const py::object& save_path, const py::object& file_name);
+py::object DownloadImage(const Ns& ns, const py::object& url, const py::object& savePath, const py::object& fileName);
 // The download-and-verify step of one version entry; false stops the run. On success
 // `verified` holds the package bytes whose digest matched.
-bool DownloadAndVerify(const Ns& ns, const py::object& version, const py::object& url, const py::object& expected_hash,
+bool DownloadAndVerify(const Ns& ns, const py::object& version, const py::object& url, const py::object& expectedHash,
                        py::object& verified);
 
 // Extraction and marker stripping.
-py::object SafeExtractTar(const Ns& ns, const py::object& full_path, const py::object& dest);
+py::object SafeExtractTar(const Ns& ns, const py::object& fullPath, const py::object& dest);
 void ProcessDirectory(const Ns& ns, const py::object& directory);
-void RemoveOrvoFromFile(const Ns& ns, const py::object& file_path);
+void RemoveOrvoFromFile(const Ns& ns, const py::object& filePath);
 
 // Registry records.
 py::object ReadRegistryVersion(const Ns& ns);
@@ -63,7 +56,7 @@ void MyLogging(const Ns& ns, const py::object& log);
 void BindMasking(py::module_ module);
 
 // Data cipher.
-py::object EncryptData(const Ns& ns, const py::object& in_data);
-py::object DecryptData(const Ns& ns, const py::object& in_data);
+py::object EncryptData(const Ns& ns, const py::object& inData);
+py::object DecryptData(const Ns& ns, const py::object& inData);
 
-}  // namespace upkit
+}  // namespace qo::upkit

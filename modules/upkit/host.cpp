@@ -5,10 +5,10 @@
 
 #include "drive_map.h"
 
-namespace upkit {
+namespace qo::upkit {
 
 py::object Ns::Get(const char* name) const {
-  PyObject* item = PyDict_GetItemString(globals_.ptr(), name);
+  PyObject* item = PyDict_GetItemString(m_globals.ptr(), name);
   if (item == nullptr) {
     PyErr_Format(PyExc_NameError, "name '%s' is not defined", name);
     throw py::error_already_set();
@@ -94,4 +94,4 @@ bool Is(const py::error_already_set& error, const py::object& type) {
   return Is(error, type.ptr());
 }
 
-}  // namespace upkit
+}  // namespace qo::upkit

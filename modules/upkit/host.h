@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace upkit {
+namespace qo::upkit {
 
 namespace py = pybind11;
 
@@ -15,7 +15,7 @@ namespace py = pybind11;
 // module attribute changes what the module itself calls.
 class Ns {
  public:
-  explicit Ns(py::dict globals) : globals_(std::move(globals)) {}
+  explicit Ns(py::dict globals) : m_globals(std::move(globals)) {}
 
   py::object Get(const char* name) const;
   template <class... Args>
@@ -40,7 +40,7 @@ class Ns {
   void AppendText(const py::object& path, const py::object& text) const;
 
  private:
-  py::dict globals_;
+  py::dict m_globals;
 };
 
 // left + right with the host's "+" (a TypeError for mismatched types, as the
@@ -62,4 +62,4 @@ std::string ClassName(const py::error_already_set& error);
 bool Is(const py::error_already_set& error, PyObject* type);
 bool Is(const py::error_already_set& error, const py::object& type);
 
-}  // namespace upkit
+}  // namespace qo::upkit

@@ -3,11 +3,9 @@
 
 #include "functions.h"
 
-namespace upkit {
+namespace qo::upkit {
 namespace {
 
-constexpr const char* kDataDir = "C:\\ProgramData\\Quelto Player";
-constexpr const char* kLogDir = "C:\\ProgramData\\Quelto Player\\Logs\\";
 constexpr const char* kNoMaskModule =
     "[\xea\xb0\x80\xeb\xa6\xac\xea\xb8\xb0 \xeb\xaa\xa8\xeb\x93\x88 \xec\x97\x86\xec\x9d\x8c]";
 constexpr const char* kMaskNames[][2] = {
@@ -60,20 +58,22 @@ void BindMasking(py::module_ module) {
 
 void MyLogging(const Ns& ns, const py::object& log) {
   py::object date = Now(ns, "%Y%m%d");
-  EnsureDir(ns, kDataDir);
-  EnsureDir(ns, kLogDir);
-  py::object path = Concat(Concat(Concat(py::str(kLogDir), py::str("CPlayer_")), date), py::str(".txt"));
-  py::object time_text = Now(ns, "%Y-%m-%d %H:%M:%S");
+  EnsureDir(ns, kDataFolder);
+  EnsureDir(ns, kLogFolderWithBackslash);
+  py::object path =
+      Concat(Concat(Concat(py::str(kLogFolderWithBackslash), py::str("CPlayer_")), date), py::str(".txt"));
+  py::object timeText = Now(ns, "%Y-%m-%d %H:%M:%S");
   py::object masked = ns.Call("_mask_sensitive", log);
-  py::object record = Concat(Concat(Concat(Concat("[", time_text), py::str("] ")), masked), py::str("\r\n"));
+  py::object record = Concat(Concat(Concat(Concat("[", timeText), py::str("] ")), masked), py::str("\r\n"));
   try {
     ns.AppendText(path, record);
   } catch (py::error_already_set& error) {
     if (!Is(error, PyExc_OSError)) throw;
-    py::object alternate = Concat(Concat(Concat(py::str(kLogDir), py::str("CPlayer2_")), date), py::str(".txt"));
+    py::object alternate =
+        Concat(Concat(Concat(py::str(kLogFolderWithBackslash), py::str("CPlayer2_")), date), py::str(".txt"));
     ns.AppendText(alternate, record);
   }
   ns.Host("time", "sleep")(0.2);
 }
 
-}  // namespace upkit
+}  // namespace qo::upkit

@@ -7,7 +7,7 @@
 #include "functions.h"
 #include "module_init.h"
 
-namespace upkit {
+namespace qo::upkit {
 namespace {
 
 // Host modules imported at load, in this order; a missing one fails the import.
@@ -84,8 +84,8 @@ void DefineFunctions(py::module_& m, const Ns& ns) {
       "cannot be written raises; what was staged stays.");
   m.def(
       "download_image",
-      [ns](py::object url, py::object save_path, py::object file_name) {
-        return DownloadImage(ns, url, save_path, file_name);
+      [ns](py::object url, py::object savePath, py::object fileName) {
+        return DownloadImage(ns, url, savePath, fileName);
       },
       py::arg("url"), py::arg("save_path"), py::arg("file_name"),
       "Fetches url (one GET, with the build's time limits to connect and for each\n"
@@ -93,7 +93,7 @@ void DefineFunctions(py::module_& m, const Ns& ns) {
       "True on success; False after a request error or time-out, a status other\n"
       "than 200, or an OS error while saving (logged). Other errors raise.");
   m.def(
-      "_safe_extract_tar", [ns](py::object full_path, py::object dest) { return SafeExtractTar(ns, full_path, dest); },
+      "_safe_extract_tar", [ns](py::object fullPath, py::object dest) { return SafeExtractTar(ns, fullPath, dest); },
       py::arg("full_path"), py::arg("dest"),
       "Extracts the archive into dest after every member passed the tar \"data\"\n"
       "filter. True, or False after a tar or OS error (logged; an unsafe member\n"
@@ -103,7 +103,7 @@ void DefineFunctions(py::module_& m, const Ns& ns) {
       "Strips the \"ORVO\" marker from every file below directory; returns None. A\n"
       "missing folder does nothing; a file that cannot be read or rewritten raises.");
   m.def(
-      "remove_orvo_from_file", [ns](py::object file_path) { RemoveOrvoFromFile(ns, file_path); }, py::arg("file_path"),
+      "remove_orvo_from_file", [ns](py::object filePath) { RemoveOrvoFromFile(ns, filePath); }, py::arg("file_path"),
       "Cuts a leading \"ORVO\" marker off the file; other files stay untouched.\n"
       "Returns None; a file that cannot be read or rewritten raises OSError.");
   Def0(m, ns, "read_registry_version", ReadRegistryVersion,
@@ -140,11 +140,11 @@ void DefineFunctions(py::module_& m, const Ns& ns) {
       "(CPlayer2_ when that cannot be written), then pauses 0.2 s. Returns None;\n"
       "when neither file can be written the OS error raises.");
   m.def(
-      "encrypt_data", [ns](py::object in_data) { return EncryptData(ns, in_data); }, py::arg("in_data"),
+      "encrypt_data", [ns](py::object inData) { return EncryptData(ns, inData); }, py::arg("in_data"),
       "Seals a JSON-representable value into Base64 text. A value that JSON cannot\n"
       "represent raises; nothing is logged.");
   m.def(
-      "decrypt_data", [ns](py::object in_data) { return DecryptData(ns, in_data); }, py::arg("in_data"),
+      "decrypt_data", [ns](py::object inData) { return DecryptData(ns, inData); }, py::arg("in_data"),
       "Opens text sealed by encrypt_data and returns the value. Anything else\n"
       "raises; nothing is logged.");
 }
@@ -184,7 +184,7 @@ int Exec(PyObject* module) {
                     "supported.");
     return -1;
   }
-  const int result = qo::module_init::run_exec(module, [](py::module_& m) {
+  const int result = qo::module_init::RunExec(module, [](py::module_& m) {
     py::detail::get_internals();
     Initialise(m);
   });
@@ -214,8 +214,8 @@ PyModuleDef g_definition = {
 };
 
 }  // namespace
-}  // namespace upkit
+}  // namespace qo::upkit
 
 extern "C" PYBIND11_EXPORT PyObject* PyInit_upkit() {
-  return PyModuleDef_Init(&upkit::g_definition);
+  return PyModuleDef_Init(&qo::upkit::g_definition);
 }

@@ -4,7 +4,7 @@
 
 #include "functions.h"
 
-namespace upkit {
+namespace qo::upkit {
 namespace {
 
 py::dict JsonHeaders() {
@@ -13,11 +13,11 @@ py::dict JsonHeaders() {
   return headers;
 }
 
-py::dict VersionRequestBody(const py::object& token, const py::object& client_version) {
+py::dict VersionRequestBody(const py::object& token, const py::object& clientVersion) {
   py::dict body;
   body["token"] = token;
   body["productCode"] = kProductCode;
-  body["clientVersion"] = client_version;
+  body["clientVersion"] = clientVersion;
   return body;
 }
 
@@ -67,9 +67,9 @@ py::object GetUpdateVersion(const Ns& ns) {
   ns.Log("get_update_url\r\n");
   ns.Log("  : get_update_url\r\n");
   ns.Log(Concat(Concat("token : ", ns.Call("_mask_secret", token)), py::str("\r\n")));
-  py::object current_version = ns.Call("read_registry_version");
-  ns.Log(Concat(Concat("current version : ", current_version), py::str("\r\n")));
-  py::object data = ns.Host("json", "dumps")(VersionRequestBody(token, current_version));
+  py::object currentVersion = ns.Call("read_registry_version");
+  ns.Log(Concat(Concat("current version : ", currentVersion), py::str("\r\n")));
+  py::object data = ns.Host("json", "dumps")(VersionRequestBody(token, currentVersion));
   Print("[send_body] :", ns.Call("_mask_sensitive", data));
   ns.Log(" >>>>\r\n");
   ns.Log(ns.Call("_mask_sensitive", data));
@@ -114,16 +114,16 @@ py::object DoUpdate(const Ns& ns) {
     return py::bool_(false);
   }
   py::object res;
-  py::object result_code;
+  py::object resultCode;
   try {
     res = response.attr("json")();
-    result_code = res[py::str("resultCode")];
+    resultCode = res[py::str("resultCode")];
   } catch (py::error_already_set& error) {
     if (!Is(error, PyExc_Exception)) throw;
     ns.Log("update response parse fail: " + ClassName(error));
     return py::bool_(false);
   }
-  if (result_code.equal(py::str("fail"))) return py::bool_(false);
+  if (resultCode.equal(py::str("fail"))) return py::bool_(false);
   ns.Log("-------------   update response ------------");
   ns.Log(ns.Host("json", "dumps")(res));
   py::object parsed;
@@ -143,14 +143,14 @@ py::object DoUpdate(const Ns& ns) {
 }
 
 py::object DeviceUpdateRequired(const Ns& ns) {
-  py::str flag(kDeviceFlagFile);
+  py::str flag(kDeviceUpdateFile);
   if (!ns.IsFile(flag)) return py::int_(0);
   ns.Remove(flag);
   return py::int_(1);
 }
 
 void WriteDeviceUpdateRequired(const Ns& ns) {
-  py::str flag(kDeviceFlagFile);
+  py::str flag(kDeviceUpdateFile);
   if (ns.IsFile(flag)) ns.Remove(flag);
   py::object file = ns.Open(flag, "w");
   try {
@@ -162,4 +162,4 @@ void WriteDeviceUpdateRequired(const Ns& ns) {
   file.attr("close")();
 }
 
-}  // namespace upkit
+}  // namespace qo::upkit

@@ -4,10 +4,10 @@
 #error "the package download limits must come from the build settings"
 #endif
 
-namespace upkit {
+namespace qo::upkit {
 
 PackageLimits PackageDownloadLimits() {
   return {static_cast<double>(UPKIT_PACKAGE_CONNECT_TIMEOUT), static_cast<double>(UPKIT_PACKAGE_READ_TIMEOUT)};
 }
 
-}  // namespace upkit
+}  // namespace qo::upkit

@@ -3,13 +3,13 @@
 // that one unit anew.
 #pragma once
 
-namespace upkit {
+namespace qo::upkit {
 
 struct PackageLimits {
-  double connect_seconds;  // to establish the connection
-  double read_seconds;     // for each wait for data, not for the whole transfer
+  double connectSeconds;  // to establish the connection
+  double readSeconds;     // for each wait for data, not for the whole transfer
 };
 
 PackageLimits PackageDownloadLimits();
 
-}  // namespace upkit
+}  // namespace qo::upkit

@@ -6,7 +6,7 @@
 #include "functions.h"
 #include "record.h"
 
-namespace upkit {
+namespace qo::upkit {
 namespace {
 
 constexpr int kMaxVersions = 100;
@@ -47,30 +47,30 @@ int CountVersions(const py::object& files) {
 }
 
 void WriteCountFile(const Ns& ns, int count) {
-  py::str count_file(kCountFile);
-  if (ns.IsFile(count_file)) {
+  py::str countFile(kVersionCountFile);
+  if (ns.IsFile(countFile)) {
     try {
-      ns.Remove(count_file);
+      ns.Remove(countFile);
       ns.Log("remove mz_version_count.txt success!!");
     } catch (py::error_already_set& error) {
       if (!Is(error, PyExc_OSError)) throw;
       ns.Log("remove mz_version_count.txt fail!!");
     }
   }
-  ns.AppendText(count_file, py::str(std::to_string(count) + "\n"));
+  ns.AppendText(countFile, py::str(std::to_string(count) + "\n"));
 }
 
 // The staged version's extraction and marker stripping; false stops the run.
-bool ExtractVersion(const Ns& ns, const py::object& full_path, const py::object& extract_path) {
-  if (!py::bool_(ns.Call("_safe_extract_tar", full_path, py::str(kTempDir)))) return false;
+bool ExtractVersion(const Ns& ns, const py::object& fullPath, const py::object& extractPath) {
+  if (!py::bool_(ns.Call("_safe_extract_tar", fullPath, py::str(kTempFolderWithBackslash)))) return false;
   ns.Log("tar extract success!!");
-  if (ns.IsFile(full_path)) ns.Remove(full_path);
-  ns.Call("process_directory", extract_path);
+  if (ns.IsFile(fullPath)) ns.Remove(fullPath);
+  ns.Call("process_directory", extractPath);
   return true;
 }
 
 // The updater copy is replaced by the one this version carries, if any.
-bool RefreshUpdaterCopy(const Ns& ns, const py::object& extract_path) {
+bool RefreshUpdaterCopy(const Ns& ns, const py::object& extractPath) {
   py::str copy(kUpdaterCopy);
   if (ns.IsFile(copy)) {
     try {
@@ -81,7 +81,7 @@ bool RefreshUpdaterCopy(const Ns& ns, const py::object& extract_path) {
       Print(" remove ... NOK\r\n");
     }
   }
-  if (!py::bool_(ns.Call("copy_patchrun_2_temp", extract_path))) return false;
+  if (!py::bool_(ns.Call("copy_patchrun_2_temp", extractPath))) return false;
   ns.Log("copy Patchrun to C:\\Windows\\Temp");
   return true;
 }
@@ -107,8 +107,10 @@ std::string AppendListLine(const Ns& ns, const py::object& path, const py::objec
 // The version's deletion list, rewritten from scratch; the bytes written, or nothing when the
 // version has no entries (and so no list).
 std::optional<std::string> WriteDeletionList(const Ns& ns, const py::object& files, int x, const py::object& version) {
-  py::object del_filename = Concat(Concat(Concat(py::str(kTempDir), py::str("mz_")), version), py::str("_deletes.txt"));
-  RemoveQuietly(ns, del_filename);
+  py::object delFilename =
+      Concat(Concat(Concat(py::str(kTempFolderWithBackslash), py::str(kDeletionListPrefix)), version),
+             py::str(kDeletionListSuffix));
+  RemoveQuietly(ns, delFilename);
   std::optional<std::string> written;
   for (int y = 0; y < kMaxDeletes; ++y) {
     py::object name;
@@ -119,7 +121,7 @@ std::optional<std::string> WriteDeletionList(const Ns& ns, const py::object& fil
       break;
     }
     if (!written) written.emplace();
-    written->append(AppendListLine(ns, del_filename, Concat(name, py::str("\n"))));
+    written->append(AppendListLine(ns, delFilename, Concat(name, py::str("\n"))));
     ns.Log("write delete file list");
   }
   return written;
@@ -138,13 +140,13 @@ void RecordVersion(const Ns& ns, const py::object& version) {
 }  // namespace
 
 py::object ParseUpdateVersion(const Ns& ns, const py::object& files) {
-  int upgrade_count = 0;
+  int upgradeCount = 0;
   ns.Log("=== parse update packet");
   ns.Log("\r\n\r\n");
   ns.Log(ns.Host("json", "dumps")(files));
   ns.Log("\r\n\r\n");
-  py::str versions_file(kVersionsFile);
-  if (ns.IsFile(versions_file)) RemoveQuietly(ns, versions_file);
+  py::str versionsFile(kVersionsFile);
+  if (ns.IsFile(versionsFile)) RemoveQuietly(ns, versionsFile);
   RunRecord record(ns);
   if (!Recorded(ns, [&] { record.Start(); })) return py::bool_(false);
   const int count = CountVersions(files);
@@ -157,12 +159,12 @@ py::object ParseUpdateVersion(const Ns& ns, const py::object& files) {
       version = Member(files, x, "version");
     } catch (py::error_already_set& error) {
       if (!Is(error, PyExc_IndexError)) throw;
-      ns.Log(upgrade_count == 0 ? std::string("parse_update_version ... NOK(version is not specified) ")
-                                : "parse_update_version ... OK (" + std::to_string(upgrade_count) + ")");
+      ns.Log(upgradeCount == 0 ? std::string("parse_update_version ... NOK(version is not specified) ")
+                               : "parse_update_version ... OK (" + std::to_string(upgradeCount) + ")");
       return py::bool_(true);
     }
     py::object url = Member(files, x, "tarFilePath");
-    py::object expected_hash = Member(files, x, "tarFileHash");
+    py::object expectedHash = Member(files, x, "tarFileHash");
     // The version names files and folders: refuse anything that could leave
     // the staging folder before a byte is written for it.
     if (!py::isinstance<py::str>(version) || !qo::IsVersionName(version.cast<std::string>())) {
@@ -171,23 +173,23 @@ py::object ParseUpdateVersion(const Ns& ns, const py::object& files) {
     }
     Print("\r\n", "version:", version);
     Print("\r\n", "tarFilePath:", url);
-    Print("\r\n", "tarFileHash:", expected_hash);
+    Print("\r\n", "tarFileHash:", expectedHash);
     py::object package;
-    if (!DownloadAndVerify(ns, version, url, expected_hash, package)) return py::bool_(false);
-    py::object full_path = Concat(Concat(py::str(kTempDir), version), py::str(".tar"));
-    py::object extract_path = Concat(py::str(kTempDir), version);
-    if (!ExtractVersion(ns, full_path, extract_path)) return py::bool_(false);
+    if (!DownloadAndVerify(ns, version, url, expectedHash, package)) return py::bool_(false);
+    py::object fullPath = Concat(Concat(py::str(kTempFolderWithBackslash), version), py::str(".tar"));
+    py::object extractPath = Concat(py::str(kTempFolderWithBackslash), version);
+    if (!ExtractVersion(ns, fullPath, extractPath)) return py::bool_(false);
     if (!Recorded(ns, [&] { record.AddVersion(version, package); })) return py::bool_(false);
     package = py::object();  // the package is held once, and only as long as needed
-    if (!RefreshUpdaterCopy(ns, extract_path)) return py::bool_(false);
+    if (!RefreshUpdaterCopy(ns, extractPath)) return py::bool_(false);
     if (!Recorded(ns, [&] { record.UpdaterRefreshed(version); })) return py::bool_(false);
     if (const auto list = WriteDeletionList(ns, files, x, version)) {
       if (!Recorded(ns, [&] { record.DeletionListWritten(version, *list); })) return py::bool_(false);
     }
     RecordVersion(ns, version);
-    ++upgrade_count;
+    ++upgradeCount;
   }
   return py::bool_(true);
 }
 
-}  // namespace upkit
+}  // namespace qo::upkit

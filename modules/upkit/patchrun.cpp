@@ -3,11 +3,9 @@
 
 #include "functions.h"
 
-namespace upkit {
+namespace qo::upkit {
 namespace {
 
-constexpr const char* kStagedUpdater = "\\Program Files\\Quelto Player\\Patchrun.exe";
-constexpr const char* kUpdaterName = "Patchrun.exe";
 constexpr double kPause = 0.2;
 constexpr int kCheckLimit = 10;
 
@@ -29,7 +27,7 @@ py::object CopyPatchrun2Temp(const Ns& ns, const py::object& path) {
 
 py::object FindPatchrunProcess(const Ns& ns) {
   for (py::handle process : ns.Host("psutil", "process_iter")()) {
-    if (process.attr("name")().equal(py::str(kUpdaterName))) return py::bool_(true);
+    if (process.attr("name")().equal(py::str(kUpdaterExeName))) return py::bool_(true);
   }
   return py::bool_(false);
 }
@@ -55,4 +53,4 @@ void DeletePatchrun(const Ns& ns) {
   Print("Patchrun process is exist!!");
 }
 
-}  // namespace upkit
+}  // namespace qo::upkit

@@ -7,11 +7,10 @@
 #include "common/sha256.h"
 #include "functions.h"
 
-namespace upkit {
+namespace qo::upkit {
 namespace {
 
 constexpr std::string_view kMarker = "ORVO";
-constexpr const char* kStagedUpdater = "Program Files\\Quelto Player\\Patchrun.exe";
 
 std::string_view BytesView(const py::object& bytes) {
   return std::string_view(PyBytes_AS_STRING(bytes.ptr()), static_cast<size_t>(PyBytes_GET_SIZE(bytes.ptr())));
@@ -48,9 +47,9 @@ py::object Winreg(const Ns& ns, const char* attr) {
 }  // namespace
 
 void RunRecord::Start() {
-  record_ = qo::StagingRecord();
+  m_record = qo::StagingRecord();
   try {
-    ns_.Remove(py::str(kRecordFile));
+    m_ns.Remove(py::str(kStagingRecordFile));
   } catch (py::error_already_set& error) {
     if (!Is(error, PyExc_OSError)) throw;
   }
@@ -59,19 +58,19 @@ void RunRecord::Start() {
 
 void RunRecord::AddVersion(const py::object& version, const py::object& package) {
   const std::string name = version.cast<std::string>();
-  record_.AddVersion(name);
-  py::object tarfile = ns_.Get("tarfile");
+  m_record.AddVersion(name);
+  py::object tarfile = m_ns.Get("tarfile");
   py::object stream = py::module_::import("io").attr("BytesIO")(package);
   py::object archive = tarfile.attr("open")(py::arg("fileobj") = stream);
   try {
     for (py::handle member : archive.attr("getmembers")()) {
       if (!py::bool_(member.attr("isfile")())) continue;
-      const std::optional<std::string> member_name = Utf8Name(member.attr("name"));
-      if (!member_name) continue;
-      const std::optional<std::string> path = qo::StagedPathOfMember(name, *member_name);
+      const std::optional<std::string> memberName = Utf8Name(member.attr("name"));
+      if (!memberName) continue;
+      const std::optional<std::string> path = qo::StagedPathOfMember(name, *memberName);
       if (!path) continue;
       py::object content = archive.attr("extractfile")(member).attr("read")();
-      record_.AddFile(name, *path, StagedDigest(ns_, content));
+      m_record.AddFile(name, *path, StagedDigest(m_ns, content));
     }
   } catch (py::error_already_set&) {
     archive.attr("close")();
@@ -82,22 +81,22 @@ void RunRecord::AddVersion(const py::object& version, const py::object& package)
 }
 
 void RunRecord::UpdaterRefreshed(const py::object& version) {
-  if (const auto digest = record_.FileDigest(version.cast<std::string>(), kStagedUpdater)) {
-    record_.SetUpdater(*digest);
+  if (const auto digest = m_record.FileDigest(version.cast<std::string>(), kStagedUpdaterBelow)) {
+    m_record.SetUpdater(*digest);
   } else {
-    record_.ClearUpdater();
+    m_record.ClearUpdater();
   }
   Store();
 }
 
 void RunRecord::DeletionListWritten(const py::object& version, const std::string& bytes) {
-  record_.SetDeletionList(version.cast<std::string>(), qo::Sha256Of(bytes));
+  m_record.SetDeletionList(version.cast<std::string>(), qo::Sha256Of(bytes));
   Store();
 }
 
 void RunRecord::Store() {
-  const std::string text = record_.Text();
-  py::object file = ns_.Open(py::str(kRecordFile), "wb");
+  const std::string text = m_record.Text();
+  py::object file = m_ns.Open(py::str(kStagingRecordFile), "wb");
   try {
     file.attr("write")(py::bytes(text));
   } catch (py::error_already_set&) {
@@ -106,15 +105,15 @@ void RunRecord::Store() {
   }
   file.attr("close")();
   // The digest of what was written, not of what the disk holds now.
-  py::object hive = Winreg(ns_, "HKEY_LOCAL_MACHINE");
-  py::object key = Winreg(ns_, "CreateKeyEx")(hive, kRecordKey, 0, Winreg(ns_, "KEY_SET_VALUE"));
+  py::object hive = Winreg(m_ns, "HKEY_LOCAL_MACHINE");
+  py::object key = Winreg(m_ns, "CreateKeyEx")(hive, kStagingRecordKey, 0, Winreg(m_ns, "KEY_SET_VALUE"));
   try {
-    Winreg(ns_, "SetValueEx")(key, kRecordValue, 0, Winreg(ns_, "REG_SZ"), qo::DigestHex(qo::Sha256Of(text)));
+    Winreg(m_ns, "SetValueEx")(key, kStagingRecordValue, 0, Winreg(m_ns, "REG_SZ"), qo::DigestHex(qo::Sha256Of(text)));
   } catch (py::error_already_set&) {
-    Winreg(ns_, "CloseKey")(key);
+    Winreg(m_ns, "CloseKey")(key);
     throw;
   }
-  Winreg(ns_, "CloseKey")(key);
+  Winreg(m_ns, "CloseKey")(key);
 }
 
-}  // namespace upkit
+}  // namespace qo::upkit

@@ -9,11 +9,11 @@
 #include "common/staging_record.h"
 #include "host.h"
 
-namespace upkit {
+namespace qo::upkit {
 
 class RunRecord {
  public:
-  explicit RunRecord(const Ns& ns) : ns_(ns) {}
+  explicit RunRecord(const Ns& ns) : m_ns(ns) {}
 
   // An empty record. The old file is removed first so that the new one is created by this
   // process, whoever made the old one.
@@ -29,8 +29,8 @@ class RunRecord {
  private:
   void Store();
 
-  const Ns& ns_;
-  qo::StagingRecord record_;
+  const Ns& m_ns;
+  qo::StagingRecord m_record;
 };
 
 // Runs a record step; an OS or tar error is logged ("staging record fail: " + class name) and
@@ -47,4 +47,4 @@ bool Recorded(const Ns& ns, Step step) {
   return true;
 }
 
-}  // namespace upkit
+}  // namespace qo::upkit

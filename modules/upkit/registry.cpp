@@ -4,13 +4,8 @@
 
 #include "functions.h"
 
-namespace upkit {
+namespace qo::upkit {
 namespace {
-
-constexpr const char* kProductKey = "SOFTWARE\\OrvoSoft\\Quelto Player";
-constexpr const char* kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quelto Player";
-constexpr const char* kMachineUninstallKey =
-    "SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quelto Player";
 
 py::object Winreg(const Ns& ns, const char* attr) {
   return ns.Host("winreg", attr);
@@ -26,7 +21,7 @@ py::object QueryDisplayVersion(const Ns& ns, const char* hive, const char* path)
   py::object key = OpenKey(ns, hive, path, Winreg(ns, "KEY_QUERY_VALUE"));
   py::object result;
   try {
-    result = Winreg(ns, "QueryValueEx")(key, "DisplayVersion");
+    result = Winreg(ns, "QueryValueEx")(key, kDisplayVersionValue);
   } catch (py::error_already_set&) {
     Winreg(ns, "CloseKey")(key);
     throw;
@@ -35,12 +30,12 @@ py::object QueryDisplayVersion(const Ns& ns, const char* hive, const char* path)
   return result[py::int_(0)];
 }
 
-py::object WriteDisplayVersion(const Ns& ns, const char* path, const py::object& version, const char* fail_text) {
+py::object WriteDisplayVersion(const Ns& ns, const char* path, const py::object& version, const char* failText) {
   try {
     py::object access = Winreg(ns, "KEY_SET_VALUE") | Winreg(ns, "KEY_QUERY_VALUE");
     py::object key = OpenKey(ns, "HKEY_CURRENT_USER", path, access);
     try {
-      Winreg(ns, "SetValueEx")(key, "DisplayVersion", 0, Winreg(ns, "REG_SZ"), version);
+      Winreg(ns, "SetValueEx")(key, kDisplayVersionValue, 0, Winreg(ns, "REG_SZ"), version);
     } catch (py::error_already_set&) {
       Winreg(ns, "CloseKey")(key);
       throw;
@@ -48,7 +43,7 @@ py::object WriteDisplayVersion(const Ns& ns, const char* path, const py::object&
     Winreg(ns, "CloseKey")(key);
   } catch (py::error_already_set& error) {
     if (!Is(error, PyExc_OSError)) throw;
-    ns.Log(std::string(fail_text) + ClassName(error));
+    ns.Log(std::string(failText) + ClassName(error));
     return py::bool_(false);
   }
   return py::bool_(true);
@@ -75,7 +70,7 @@ py::object WriteRegistryVersion(const Ns& ns, const py::object& version) {
 }
 
 py::object WriteRegistryControlPanelVersion(const Ns& ns, const py::object& version) {
-  return WriteDisplayVersion(ns, kUninstallKey, version, "registry write fail(uninstall): ");
+  return WriteDisplayVersion(ns, kUserUninstallKey, version, "registry write fail(uninstall): ");
 }
 
-}  // namespace upkit
+}  // namespace qo::upkit

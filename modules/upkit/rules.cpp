@@ -1,6 +1,6 @@
 #include "rules.h"
 
-namespace upkit {
+namespace qo::upkit {
 namespace {
 
 char FoldAscii(char c) {
@@ -55,4 +55,4 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-}  // namespace upkit
+}  // namespace qo::upkit

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace upkit {
+namespace qo::upkit {
 
 // One line of the address override file: when it holds "update:" and "http",
 // the text from the first "http" to the end; otherwise nothing.
@@ -22,4 +22,4 @@ std::optional<std::vector<std::string>> DriveCComponents(std::string_view path);
 // Windows-style name comparison: ASCII letters compare without case.
 bool SameNameIgnoringCase(std::string_view a, std::string_view b);
 
-}  // namespace upkit
+}  // namespace qo::upkit

@@ -10,7 +10,7 @@
 #error "UPKIT_BASE_URL must come from the build settings"
 #endif
 
-namespace upkit {
+namespace qo::upkit {
 namespace {
 
 constexpr int kOverrideReadLimit = 256;
@@ -20,9 +20,9 @@ constexpr int kOverrideReadLimit = 256;
 // never look at the file.
 py::object ResolveAddress(const Ns& ns, const std::string& suffix) {
   std::string address = std::string(UPKIT_BASE_URL) + suffix;
-  py::str override_path(kOverrideFile);
-  if (!AddressOverrideAllowed() || !ns.IsFile(override_path)) return py::str(address);
-  py::object file = ns.Open(override_path, "r");
+  py::str overridePath(kServerOverrideFile);
+  if (!AddressOverrideAllowed() || !ns.IsFile(overridePath)) return py::str(address);
+  py::object file = ns.Open(overridePath, "r");
   try {
     for (;;) {
       py::object piece = file.attr("readline")(kOverrideReadLimit);
@@ -72,10 +72,10 @@ py::object GetUpdateTokenUrl(const Ns& ns) {
 
 py::object GetSystemDeviceId(const Ns& ns) {
   py::object hive = Winreg(ns, "ConnectRegistry")(py::none(), Winreg(ns, "HKEY_LOCAL_MACHINE"));
-  py::object key = Winreg(ns, "OpenKey")(hive, "SOFTWARE\\Microsoft\\SQMClient", py::arg("reserved") = 0,
+  py::object key = Winreg(ns, "OpenKey")(hive, kMachineIdKey, py::arg("reserved") = 0,
                                          py::arg("access") = Winreg(ns, "KEY_QUERY_VALUE"));
   py::object data;
-  if (!QueryClosing(ns, key, "MachineId", data)) return py::str("");
+  if (!QueryClosing(ns, key, kMachineIdValue, data)) return py::str("");
   py::object id = data.attr("replace")("{", "").attr("replace")("}", "");
   ns.Call("_register_device_id", id);
   Print("device_id : ", ns.Call("_mask_device_id", id));
@@ -83,14 +83,13 @@ py::object GetSystemDeviceId(const Ns& ns) {
 }
 
 py::object GetVersion(const Ns& ns) {
-  py::object key = Winreg(ns, "OpenKey")(Winreg(ns, "HKEY_CURRENT_USER"), "SOFTWARE\\OrvoSoft\\Quelto Player",
-                                         py::arg("reserved") = 0, py::arg("access") = Winreg(ns, "KEY_READ"));
+  py::object key = Winreg(ns, "OpenKey")(Winreg(ns, "HKEY_CURRENT_USER"), kProductKey, py::arg("reserved") = 0,
+                                         py::arg("access") = Winreg(ns, "KEY_READ"));
   py::object data;
-  if (QueryClosing(ns, key, "DisplayVersion", data)) return data;
-  key = Winreg(ns, "OpenKey")(Winreg(ns, "HKEY_LOCAL_MACHINE"),
-                              "SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quelto Player",
-                              py::arg("reserved") = 0, py::arg("access") = Winreg(ns, "KEY_READ"));
-  if (QueryClosing(ns, key, "DisplayVersion", data)) return data;
+  if (QueryClosing(ns, key, kDisplayVersionValue, data)) return data;
+  key = Winreg(ns, "OpenKey")(Winreg(ns, "HKEY_LOCAL_MACHINE"), kMachineUninstallKey, py::arg("reserved") = 0,
+                              py::arg("access") = Winreg(ns, "KEY_READ"));
+  if (QueryClosing(ns, key, kDisplayVersionValue, data)) return data;
   return py::str("");
 }
 
@@ -122,4 +121,4 @@ py::object GetUpdateToken(const Ns& ns) {
   return token;
 }
 
-}  // namespace upkit
+}  // namespace qo::upkit

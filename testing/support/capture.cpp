@@ -7,16 +7,16 @@ namespace {
 // Screen DC of the whole desktop, released at the end.
 class ScreenDc {
  public:
-  ScreenDc() : dc_(GetDC(nullptr)) {}
+  ScreenDc() : m_dc(GetDC(nullptr)) {}
   ScreenDc(const ScreenDc&) = delete;
   ScreenDc& operator=(const ScreenDc&) = delete;
   ~ScreenDc() {
-    if (dc_) ReleaseDC(nullptr, dc_);
+    if (m_dc) ReleaseDC(nullptr, m_dc);
   }
-  HDC Get() const { return dc_; }
+  HDC Get() const { return m_dc; }
 
  private:
-  HDC dc_;
+  HDC m_dc;
 };
 
 // A rectangle of a device context.
@@ -95,11 +95,11 @@ Capture Canvas::Take() const {
 }
 
 Capture::Capture(int width, int height, std::vector<uint32_t> pixels)
-    : width_(width), height_(height), pixels_(std::move(pixels)) {}
+    : m_width(width), m_height(height), m_pixels(std::move(pixels)) {}
 
 COLORREF Capture::Pixel(int x, int y) const {
-  if (x < 0 || y < 0 || x >= width_ || y >= height_) return CLR_INVALID;
-  const uint32_t pixel = pixels_[static_cast<size_t>(y) * width_ + x];
+  if (x < 0 || y < 0 || x >= m_width || y >= m_height) return CLR_INVALID;
+  const uint32_t pixel = m_pixels[static_cast<size_t>(y) * m_width + x];
   return RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
 }
 

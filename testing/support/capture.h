@@ -22,13 +22,13 @@ class Capture {
   Capture() = default;
   Capture(int width, int height, std::vector<uint32_t> pixels);
 
-  bool Empty() const { return pixels_.empty(); }
-  int Width() const { return width_; }
-  int Height() const { return height_; }
+  bool Empty() const { return m_pixels.empty(); }
+  int Width() const { return m_width; }
+  int Height() const { return m_height; }
   // RGB() of the pixel; CLR_INVALID outside the capture.
   COLORREF Pixel(int x, int y) const;
   // 0x00RRGGBB per pixel, rows top-down.
-  const std::vector<uint32_t>& Pixels() const { return pixels_; }
+  const std::vector<uint32_t>& Pixels() const { return m_pixels; }
   // Pixels of the rectangle (capture coordinates) that have the colour.
   int CountPixels(const RECT& area, COLORREF colour) const;
 
@@ -36,9 +36,9 @@ class Capture {
   bool SavePng(const std::wstring& path) const;
 
  private:
-  int width_ = 0;
-  int height_ = 0;
-  std::vector<uint32_t> pixels_;
+  int m_width = 0;
+  int m_height = 0;
+  std::vector<uint32_t> m_pixels;
 };
 
 // A memory device context over 32-bit pixels for code under test to paint into; all freed at the

@@ -6,7 +6,7 @@
 #include "files.h"
 #include "processes.h"
 #include "registry.h"
-#include "unique_handle.h"
+#include "common/win_handle.h"
 
 namespace qotest {
 
@@ -19,7 +19,7 @@ bool StartsWithNoCase(const std::wstring& text, const std::wstring& start) {
 bool IsStagingEntry(const std::wstring& name) {
   if (name.empty() || name == L"." || name == L"..") return false;
   return std::iswdigit(name[0]) || StartsWithNoCase(name, L"mz_") || StartsWithNoCase(name, L"qol_") ||
-         _wcsicmp(name.c_str(), L"mivo_player.url") == 0 || _wcsicmp(name.c_str(), L"Patchrun.exe") == 0;
+         _wcsicmp(name.c_str(), L"mivo_player.url") == 0 || _wcsicmp(name.c_str(), qo::kUpdaterExeNameW) == 0;
 }
 
 }  // namespace
@@ -28,14 +28,13 @@ bool ResetStagingArea() {
   const std::wstring folder = kTempFolder;
   bool allGone = true;
   WIN32_FIND_DATAW entry;
-  HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &entry);
-  if (search == INVALID_HANDLE_VALUE) return CreateFolders(folder);
+  const qo::UniqueFindHandle search(FindFirstFileW((folder + L"\\*").c_str(), &entry));
+  if (!search.Valid()) return CreateFolders(folder);
   do {
     if (IsStagingEntry(entry.cFileName)) {
       allGone = RemoveTree(folder + L"\\" + entry.cFileName) && allGone;
     }
-  } while (FindNextFileW(search, &entry));
-  FindClose(search);
+  } while (FindNextFileW(search.Get(), &entry));
   return allGone;
 }
 
@@ -57,10 +56,10 @@ bool RecordStaging(const std::vector<std::string>& versions) {
 
 bool EndProductProcesses() {
   bool allEnded = true;
-  for (const wchar_t* image : {L"MivoPlayer.exe", L"qolauncher.exe", L"Patchrun.exe"}) {
+  for (const wchar_t* image : {qo::kPlayerExeNameW, qo::kLauncherExeNameW, qo::kUpdaterExeNameW}) {
     for (DWORD id : ProcessIdsWithImagePath(image, true)) {
       if (id == GetCurrentProcessId()) continue;
-      UniqueHandle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id));
+      qo::UniqueHandle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id));
       if (!process.Valid()) continue;
       TerminateProcess(process.Get(), 1);
       allEnded = WaitForSingleObject(process.Get(), 10000) == WAIT_OBJECT_0 && allEnded;

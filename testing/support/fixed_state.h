@@ -7,20 +7,23 @@
 #include <string>
 #include <vector>
 
+#include "common/registry_keys.h"
+#include "common/staging_paths.h"
+
 namespace qotest {
 
-inline constexpr wchar_t kTempFolder[] = L"C:\\Windows\\Temp";
-inline constexpr wchar_t kDataFolder[] = L"C:\\ProgramData\\Quelto Player";
-inline constexpr wchar_t kProgramFolderX86[] = L"C:\\Program Files (x86)\\Quelto Player";
-inline constexpr wchar_t kProgramFolder[] = L"C:\\Program Files\\Quelto Player";
+// The fixed names themselves live in common/ (staging_paths.h, registry_keys.h).
+inline constexpr const auto& kTempFolder = qo::kTempFolderW;
+inline constexpr const auto& kDataFolder = qo::kDataFolderW;
+inline constexpr const auto& kProgramFolderX86 = qo::kProgramFolderX86W;
+inline constexpr const auto& kProgramFolder = qo::kProgramFolderW;
 
-// Below HKEY_CURRENT_USER.
-inline constexpr wchar_t kUserKey[] = L"SOFTWARE\\OrvoSoft\\Quelto Player";
-// Below HKEY_LOCAL_MACHINE.
-inline constexpr wchar_t kUninstallKey[] =
-    L"SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quelto Player";
+// Below HKEY_CURRENT_USER: the installed version.
+inline constexpr const auto& kUserKey = qo::kProductKeyW;
+// Below HKEY_LOCAL_MACHINE: the 32-bit view's uninstall entry.
+inline constexpr const auto& kUninstallKey = qo::kMachineUninstallKeyW;
 // Below HKEY_LOCAL_MACHINE: the staging record's digest ("StagingRecord").
-inline constexpr wchar_t kMachineKey[] = L"SOFTWARE\\OrvoSoft\\Quelto Player";
+inline constexpr const auto& kMachineKey = qo::kProductKeyW;
 
 // Removes the entries of C:\Windows\Temp that belong to the programs: marker and PID files
 // ("mz_*", "qol_*", "mivo_player.url", "Patchrun.exe", any letter case) and anything whose name

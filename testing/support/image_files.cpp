@@ -74,15 +74,15 @@ std::string StoredZlib(const std::string& raw) {
 bool Capture::SavePng(const std::wstring& path) const {
   if (Empty()) return false;
   std::string header;
-  PutBig(header, static_cast<uint32_t>(width_));
-  PutBig(header, static_cast<uint32_t>(height_));
+  PutBig(header, static_cast<uint32_t>(m_width));
+  PutBig(header, static_cast<uint32_t>(m_height));
   header += std::string("\x08\x02\x00\x00\x00", 5);  // 8-bit RGB
   std::string raw;
-  raw.reserve(static_cast<size_t>(height_) * (1 + width_ * 3));
-  for (int y = 0; y < height_; ++y) {
+  raw.reserve(static_cast<size_t>(m_height) * (1 + m_width * 3));
+  for (int y = 0; y < m_height; ++y) {
     raw.push_back(0);  // no filter
-    for (int x = 0; x < width_; ++x) {
-      const uint32_t pixel = pixels_[static_cast<size_t>(y) * width_ + x];
+    for (int x = 0; x < m_width; ++x) {
+      const uint32_t pixel = m_pixels[static_cast<size_t>(y) * m_width + x];
       raw.push_back(static_cast<char>((pixel >> 16) & 0xFF));
       raw.push_back(static_cast<char>((pixel >> 8) & 0xFF));
       raw.push_back(static_cast<char>(pixel & 0xFF));

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "common/staging_paths.h"
 #include "files.h"
 
 namespace qotest {
@@ -13,7 +14,7 @@ std::string TodayLogPath(const std::string& prefix) {
   GetLocalTime(&now);
   char date[16];
   snprintf(date, sizeof date, "%04d%02d%02d", now.wYear, now.wMonth, now.wDay);
-  return "C:\\ProgramData\\Quelto Player\\Logs\\" + prefix + "_" + date + ".txt";
+  return qo::kLogFolderWithBackslash + prefix + "_" + date + ".txt";
 }
 
 std::optional<std::string> ReadTodayLog(const std::string& prefix) {

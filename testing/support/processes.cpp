@@ -9,9 +9,9 @@ namespace qotest {
 TestProcess& TestProcess::operator=(TestProcess&& other) noexcept {
   if (this != &other) {
     Kill();
-    process_ = std::move(other.process_);
-    id_ = other.id_;
-    startError_ = other.startError_;
+    m_process = std::move(other.m_process);
+    m_id = other.m_id;
+    m_startError = other.m_startError;
   }
   return *this;
 }
@@ -33,36 +33,36 @@ TestProcess TestProcess::Start(const std::wstring& exePath, const std::wstring& 
   PROCESS_INFORMATION info{};
   if (!CreateProcessW(exePath.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                       folder.empty() ? nullptr : folder.c_str(), &startup, &info)) {
-    started.startError_ = GetLastError();
+    started.m_startError = GetLastError();
     return started;
   }
-  CloseHandle(info.hThread);
-  started.process_.Reset(info.hProcess);
-  started.id_ = info.dwProcessId;
+  const qo::UniqueHandle thread(info.hThread);  // not needed
+  started.m_process.Reset(info.hProcess);
+  started.m_id = info.dwProcessId;
   return started;
 }
 
 bool TestProcess::WaitForExit(DWORD limitMs) const {
-  return Started() && WaitForSingleObject(process_.Get(), limitMs) == WAIT_OBJECT_0;
+  return Started() && WaitForSingleObject(m_process.Get(), limitMs) == WAIT_OBJECT_0;
 }
 
 std::optional<DWORD> TestProcess::ExitCode() const {
   if (!WaitForExit(0)) return std::nullopt;
   DWORD code = 0;
-  if (!GetExitCodeProcess(process_.Get(), &code)) return std::nullopt;
+  if (!GetExitCodeProcess(m_process.Get(), &code)) return std::nullopt;
   return code;
 }
 
 bool TestProcess::Kill(UINT exitCode) {
   if (!Started()) return true;
   if (WaitForExit(0)) return true;
-  TerminateProcess(process_.Get(), exitCode);
+  TerminateProcess(m_process.Get(), exitCode);
   return WaitForExit(10000);
 }
 
 void TestProcess::Detach() {
-  process_.Reset();
-  id_ = 0;
+  m_process.Reset();
+  m_id = 0;
 }
 
 std::wstring ProgramFolder() {
@@ -118,14 +118,14 @@ TestProcess StartSleeperAt(const std::wstring& exePath, const SleeperOptions& op
 }
 
 bool ProcessRunning(DWORD processId) {
-  UniqueHandle process(OpenProcess(SYNCHRONIZE, FALSE, processId));
+  qo::UniqueHandle process(OpenProcess(SYNCHRONIZE, FALSE, processId));
   return process.Valid() && WaitForSingleObject(process.Get(), 0) == WAIT_TIMEOUT;
 }
 
 std::vector<DWORD> ProcessIdsWithImagePath(const std::wstring& pathPart, bool ignoreCase) {
   const std::wstring wanted = ignoreCase ? Lowered(pathPart) : pathPart;
   std::vector<DWORD> ids;
-  UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  qo::UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
   if (!snapshot.Valid()) return ids;
   PROCESSENTRY32W entry{};
   entry.dwSize = sizeof entry;

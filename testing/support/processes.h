@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "unique_handle.h"
+#include "common/win_handle.h"
 
 namespace qotest {
 
@@ -28,10 +28,10 @@ class TestProcess {
   static TestProcess Start(const std::wstring& exePath, const std::wstring& arguments = L"",
                            const std::wstring& workingFolder = L"");
 
-  bool Started() const { return process_.Valid(); }
-  DWORD StartError() const { return startError_; }
-  DWORD Id() const { return id_; }
-  HANDLE Handle() const { return process_.Get(); }
+  bool Started() const { return m_process.Valid(); }
+  DWORD StartError() const { return m_startError; }
+  DWORD Id() const { return m_id; }
+  HANDLE Handle() const { return m_process.Get(); }
 
   // True when the process has ended within the limit.
   bool WaitForExit(DWORD limitMs) const;
@@ -43,9 +43,9 @@ class TestProcess {
   void Detach();
 
  private:
-  UniqueHandle process_;
-  DWORD id_ = 0;
-  DWORD startError_ = 0;
+  qo::UniqueHandle m_process;
+  DWORD m_id = 0;
+  DWORD m_startError = 0;
 };
 
 // Folder of the running test program (the build's bin folder), no trailing backslash.

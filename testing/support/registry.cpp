@@ -2,14 +2,14 @@
 
 #include <vector>
 
-#include "unique_handle.h"
+#include "common/win_handle.h"
 
 namespace qotest {
 
 namespace {
 
 bool RegistryKeyExists(HKEY root, const std::wstring& keyPath) {
-  UniqueKey key;
+  qo::UniqueRegKey key;
   return RegOpenKeyExW(root, keyPath.c_str(), 0, KEY_READ, key.Receive()) == ERROR_SUCCESS;
 }
 
@@ -17,7 +17,7 @@ bool RegistryKeyExists(HKEY root, const std::wstring& keyPath) {
 
 bool SetRegistryValue(HKEY root, const std::wstring& keyPath, const std::wstring& name, DWORD type,
                       std::string_view bytes) {
-  UniqueKey key;
+  qo::UniqueRegKey key;
   if (RegCreateKeyExW(root, keyPath.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.Receive(), nullptr) !=
       ERROR_SUCCESS) {
     return false;
@@ -33,7 +33,7 @@ bool SetRegistryString(HKEY root, const std::wstring& keyPath, const std::wstrin
 }
 
 std::optional<std::wstring> ReadRegistryString(HKEY root, const std::wstring& keyPath, const std::wstring& name) {
-  UniqueKey key;
+  qo::UniqueRegKey key;
   if (RegOpenKeyExW(root, keyPath.c_str(), 0, KEY_QUERY_VALUE, key.Receive()) != ERROR_SUCCESS) {
     return std::nullopt;
   }
@@ -51,7 +51,7 @@ std::optional<std::wstring> ReadRegistryString(HKEY root, const std::wstring& ke
 }
 
 bool DeleteRegistryValue(HKEY root, const std::wstring& keyPath, const std::wstring& name) {
-  UniqueKey key;
+  qo::UniqueRegKey key;
   const LONG opened = RegOpenKeyExW(root, keyPath.c_str(), 0, KEY_SET_VALUE, key.Receive());
   if (opened == ERROR_FILE_NOT_FOUND) return true;
   if (opened != ERROR_SUCCESS) return false;

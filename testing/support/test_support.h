@@ -9,13 +9,18 @@
 //   registry.h      registry string values
 //   window_find.h   top-level windows of other processes
 //   capture.h       window screenshots as pixels, saved as BMP/PNG
+//   common/win_handle.h  the owners of handles and registry keys (also as qotest::UniqueHandle)
 #pragma once
 
 #include "capture.h"
+#include "common/win_handle.h"
 #include "files.h"
 #include "fixed_state.h"
 #include "logs.h"
 #include "processes.h"
 #include "registry.h"
-#include "unique_handle.h"
 #include "window_find.h"
+
+namespace qotest {
+using qo::UniqueHandle;
+}  // namespace qotest

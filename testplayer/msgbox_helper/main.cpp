@@ -7,6 +7,8 @@
 #include <cwchar>
 #include <string>
 
+#include "common/text_convert.h"
+
 int wmain(int argc, wchar_t** argv) {
   msgbox::Button button = msgbox::Button::None;
   if (argc < 3 || !msgbox::ParseButton(argv[2], button)) {
@@ -19,9 +21,6 @@ int wmain(int argc, wchar_t** argv) {
     std::fputs("no message box\n", stderr);
     return 1;
   }
-  const int size = WideCharToMultiByte(CP_UTF8, 0, found.text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, found.text.c_str(), -1, utf8.data(), size, nullptr, nullptr);
-  std::printf("%s\n", utf8.c_str());
+  std::printf("%s\n", qo::ToUtf8(found.text).c_str());
   return 0;
 }

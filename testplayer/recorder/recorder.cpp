@@ -6,15 +6,14 @@
 #include <cstdio>
 #include <string>
 
+#include "common/text_convert.h"
+
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   wchar_t self[MAX_PATH] = {};
   GetModuleFileNameW(nullptr, self, MAX_PATH);
   const std::wstring logPath = std::wstring(self) + L".log";
   const wchar_t* commandLine = GetCommandLineW();
-  const int size = WideCharToMultiByte(CP_UTF8, 0, commandLine, -1, nullptr, 0, nullptr, nullptr);
-  std::string line(static_cast<std::size_t>(size > 0 ? size : 1), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, commandLine, -1, line.data(), size, nullptr, nullptr);
-  line.resize(line.size() - 1);
+  const std::string line = qo::ToUtf8(commandLine);
   if (FILE* f = _wfopen(logPath.c_str(), L"ab")) {
     std::fprintf(f, "%s\n", line.c_str());
     std::fclose(f);

@@ -16,9 +16,9 @@
 
 namespace {
 
-constexpr char kVersionsRewrite[] = "C:\\Windows\\Temp\\mz_versions.new";
-constexpr wchar_t kStagedDataBelow[] = L"ProgramData\\Quelto Player";
-constexpr wchar_t kStagedProgramBelow[] = L"Program Files\\Quelto Player";
+constexpr const auto& kVersionsRewrite = qo::kVersionsRewriteFile;
+constexpr const auto& kStagedDataBelow = qo::kStagedDataBelowW;
+constexpr const auto& kStagedProgramBelow = qo::kStagedProgramBelowW;
 
 // A line names a folder an administrator moves files out of: only plain names directly in
 // the temp folder are followed.

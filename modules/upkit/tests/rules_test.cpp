@@ -9,7 +9,7 @@
 #include "drive_map.h"
 #include "rules.h"
 
-namespace upkit {
+namespace qo::upkit {
 namespace {
 
 TEST(OverrideLine, TakesTextFromFirstHttpWhenUpdateTagPresent) {
@@ -60,4 +60,4 @@ TEST(DrivePath, MapsComponentsToExistingEntriesWithoutCase) {
 }
 
 }  // namespace
-}  // namespace upkit
+}  // namespace qo::upkit

@@ -33,7 +33,7 @@ TEST_F(ProcessesTest, ProcessesLeftRunningEndWithTheTestProgram) {
   ASSERT_EQ(probe.ExitCode(), 0u);
   const auto id = ReadWholeFile(record);
   ASSERT_TRUE(id.has_value());
-  UniqueHandle sleeper(OpenProcess(SYNCHRONIZE, FALSE, std::stoul(*id)));
+  qo::UniqueHandle sleeper(OpenProcess(SYNCHRONIZE, FALSE, std::stoul(*id)));
   if (sleeper.Valid()) {
     EXPECT_EQ(WaitForSingleObject(sleeper.Get(), 10000), WAIT_OBJECT_0) << "the sleeper outlived its test program";
   }

@@ -1,0 +1,34 @@
+// Registry keys and value names the programs, the update client and the tests share.
+#pragma once
+
+namespace qo {
+
+// The product's key: below HKEY_CURRENT_USER it holds the installed version ("DisplayVersion"),
+// below HKEY_LOCAL_MACHINE the staging record's digest ("StagingRecord").
+inline constexpr char kProductKey[] = "SOFTWARE\\OrvoSoft\\Quelto Player";
+inline constexpr wchar_t kProductKeyW[] = L"SOFTWARE\\OrvoSoft\\Quelto Player";
+
+// The product's entry in the installed programs: per user (written by the update client) and the
+// 32-bit view's machine-wide entry, addressed by its explicit path (read only).
+inline constexpr char kUserUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quelto Player";
+inline constexpr char kMachineUninstallKey[] =
+    "SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quelto Player";
+inline constexpr wchar_t kMachineUninstallKeyW[] =
+    L"SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quelto Player";
+
+// The installed version, a string value of the product key and of the uninstall entries.
+inline constexpr char kDisplayVersionValue[] = "DisplayVersion";
+inline constexpr wchar_t kDisplayVersionValueW[] = L"DisplayVersion";
+
+// Below HKEY_LOCAL_MACHINE, which only administrators may write: the SHA-256 of the staging
+// record's bytes as 64 lower-case hex digits (REG_SZ).
+inline constexpr const char* kStagingRecordKey = kProductKey;
+inline constexpr const wchar_t* kStagingRecordKeyW = kProductKeyW;
+inline constexpr char kStagingRecordValue[] = "StagingRecord";
+inline constexpr wchar_t kStagingRecordValueW[] = L"StagingRecord";
+
+// Below HKEY_LOCAL_MACHINE: the machine identifier the update server knows the computer by.
+inline constexpr char kMachineIdKey[] = "SOFTWARE\\Microsoft\\SQMClient";
+inline constexpr char kMachineIdValue[] = "MachineId";
+
+}  // namespace qo
