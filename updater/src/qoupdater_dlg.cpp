@@ -44,7 +44,7 @@ BOOL CqoupdaterDlg::OnInitDialog() {
   SetIcon(m_hIcon, TRUE);
   SetIcon(m_hIcon, FALSE);
 
-  KillRecordedProcesses(kKillPauseMs);
+  KillRecordedProcesses(qou::kKillPauseMs);
   KillPlayerProcesses();
 
   ModifyStyle(WS_CAPTION, 0, SWP_FRAMECHANGED);
@@ -52,7 +52,7 @@ BOOL CqoupdaterDlg::OnInitDialog() {
   ShapeWindowToPicture();
   RefuseWhilePlayerWindowShows();
 
-  m_nTotalFiles = m_nRemainingFiles = CountStagedFiles();
+  m_nTotalFiles = m_nRemainingFiles = m_apply.CountStagedFiles();
   SetUpProgressBar();
   m_nProgressTimer = SetTimer(kProgressTimerId, kProgressTimerMs);
   m_nApplyTimer = SetTimer(kApplyTimerId, kApplyTimerMs);
@@ -135,7 +135,7 @@ void CqoupdaterDlg::ShowInstalledVersion() {
 void CqoupdaterDlg::OnClose() {
   KillTimer(m_nProgressTimer);
   KillTimer(m_nApplyTimer);
-  KillRecordedProcesses(kKillPauseMs);
+  KillRecordedProcesses(qou::kKillPauseMs);
   KillPlayerProcesses();
   PostQuitMessage(0);
   CDialog::OnClose();
