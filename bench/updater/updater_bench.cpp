@@ -94,6 +94,11 @@ double TimeUpdaterRun(const std::wstring& updater, const Scenario& scenario, int
   if (!WriteAll(Layout(stagedRoot, files, scenario.folders))) return -1;
   if (scenario.olderCopies && !WriteAll(Layout(kData, files, scenario.folders))) return -1;
   qotest::WriteWholeFile(kTemp + L"\\mz_versions.txt", qotest::Narrow(kVersion) + "\r\n");
+  // The updater installs only what the staging record names, as the update client records it.
+  if (!qotest::RecordStaging()) {
+    std::fprintf(stderr, "cannot record the staging area\n");
+    return -1;
+  }
   const std::wstring copy = kTemp + L"\\Patchrun.exe";
   if (!qotest::CopyFileTo(updater, copy)) {
     std::fprintf(stderr, "cannot copy %s\n", qotest::Narrow(updater).c_str());

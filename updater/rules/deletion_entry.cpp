@@ -1,5 +1,7 @@
 #include "updater/rules/deletion_entry.h"
 
+namespace qou {
+
 namespace {
 
 constexpr std::string_view kProductFolderName = "Quelto Player";
@@ -65,3 +67,5 @@ ListedRemoval PlanListedRemoval(std::string_view entry, std::string_view program
   removal.refused = !IsContainedRelativePart(relative);
   return removal;
 }
+
+}  // namespace qou

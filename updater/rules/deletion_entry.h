@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace qou {
+
 enum class ListedFolder { None, Program, Data };
 
 // "Program Files" wins over "ProgramData" when a line holds both; both tests are case-sensitive.
@@ -26,3 +28,5 @@ struct ListedRemoval {
 };
 
 ListedRemoval PlanListedRemoval(std::string_view entry, std::string_view programFolder, std::string_view dataFolder);
+
+}  // namespace qou

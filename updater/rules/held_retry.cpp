@@ -1,5 +1,7 @@
 #include "updater/rules/held_retry.h"
 
+namespace qou {
+
 bool IsHeldFileError(unsigned long code) {
   return code == 5 || code == 32 || code == 33 || code == 1224;
 }
@@ -13,3 +15,17 @@ unsigned HeldFileBackOff::TakePause(int retry) {
   m_remainingMs -= pause;
   return pause;
 }
+
+unsigned long HeldFileRetry::Run(const std::function<unsigned long()>& step) {
+  for (int retry = 1;; ++retry) {
+    const unsigned long error = step();
+    if (error == 0 || !IsHeldFileError(error)) return error;
+    const unsigned pause = m_backOff.TakePause(retry);
+    if (pause == 0) return error;
+    if (!m_announced) m_wait.Announce(error);
+    m_announced = true;
+    m_wait.Pause(pause);
+  }
+}
+
+}  // namespace qou

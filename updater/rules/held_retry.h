@@ -2,6 +2,10 @@
 // waiting for the whole run, so a file that stays held costs the run at most that budget in all.
 #pragma once
 
+#include <functional>
+
+namespace qou {
+
 // System error codes of a file another process has open or mapped: ERROR_ACCESS_DENIED (5, what
 // replacing an open or running file gives), ERROR_SHARING_VIOLATION (32), ERROR_LOCK_VIOLATION
 // (33) and ERROR_USER_MAPPED_FILE (1224).
@@ -23,3 +27,32 @@ class HeldFileBackOff {
  private:
   unsigned m_remainingMs;
 };
+
+// What waiting does outside these rules: the pause itself and the one log line per file.
+class HeldWait {
+ public:
+  // Once per file, before its first pause.
+  virtual void Announce(unsigned long error) = 0;
+  virtual void Pause(unsigned ms) = 0;
+
+ protected:
+  ~HeldWait() = default;
+};
+
+// The steps of putting one file in place, each retried while the file is held. The
+// announcement is made once for the whole file, whichever step waits first.
+class HeldFileRetry {
+ public:
+  HeldFileRetry(HeldFileBackOff& backOff, HeldWait& wait) : m_backOff(backOff), m_wait(wait) {}
+
+  // Runs `step` (0: done, else the system error code) until it succeeds, fails for another
+  // reason than a held file, or the run's budget is spent. Returns 0 or the last error.
+  unsigned long Run(const std::function<unsigned long()>& step);
+
+ private:
+  HeldFileBackOff& m_backOff;
+  HeldWait& m_wait;
+  bool m_announced = false;
+};
+
+}  // namespace qou

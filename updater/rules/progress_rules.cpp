@@ -1,5 +1,7 @@
 #include "updater/rules/progress_rules.h"
 
+namespace qou {
+
 int FileOrdinal(int total, int remaining) {
   return total - remaining + 1;
 }
@@ -17,3 +19,5 @@ ProgressTick NextProgressTick(int total, int remaining, bool applied) {
   tick.endProgram = applied;
   return tick;
 }
+
+}  // namespace qou

@@ -1,6 +1,8 @@
 // Arithmetic of the updater's progress bar and of its end.
 #pragma once
 
+namespace qou {
+
 // Number shown in a file message: the file about to be handled, counted from 1.
 int FileOrdinal(int total, int remaining);
 
@@ -15,3 +17,5 @@ struct ProgressTick {
 // the apply has run even if files outside the staged trees kept the counter up; when nothing
 // was counted it ends at once but restarts the launcher first, since the apply will not run.
 ProgressTick NextProgressTick(int total, int remaining, bool applied);
+
+}  // namespace qou

@@ -4,12 +4,14 @@
 #include "common/log.h"
 #include "common/staged_check.h"
 #include "common/staging_paths.h"
-#include "updater/src/qoupdater_dlg.h"
+#include "common/text_convert.h"
+#include "updater/src/staged_apply.h"
 #include "updater/src/staged_files.h"
 #include "updater/src/step_seam.h"
-#include "common/text_convert.h"
 
-void CqoupdaterDlg::ApplyDeletionList(const std::string& version) {
+namespace qou {
+
+void StagedApply::ApplyDeletionList(const std::string& version) {
   const std::string listPath = qo::DeletionListPath(version);
   std::printf(" delete_files:%s\r\n", listPath.c_str());
   // The lines come from the same bytes whose digest was checked.
@@ -33,3 +35,5 @@ void CqoupdaterDlg::ApplyDeletionList(const std::string& version) {
   std::remove(listPath.c_str());
   PassFileStep();
 }
+
+}  // namespace qou

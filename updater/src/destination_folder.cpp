@@ -2,6 +2,8 @@
 
 #include "common/directory_listing.h"
 
+namespace qou {
+
 std::wstring UpperCased(std::wstring text) {
   if (!text.empty()) CharUpperBuffW(text.data(), static_cast<DWORD>(text.size()));
   return text;
@@ -17,3 +19,5 @@ DWORD DestinationFolder::Attributes(const std::wstring& name) const {
   const auto found = m_attributesByName.find(UpperCased(name));
   return found == m_attributesByName.end() ? INVALID_FILE_ATTRIBUTES : found->second;
 }
+
+}  // namespace qou

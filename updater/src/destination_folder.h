@@ -9,6 +9,8 @@
 #include <string>
 #include <unordered_map>
 
+namespace qou {
+
 class DestinationFolder {
  public:
   // `folder` without a trailing backslash; a folder that cannot be listed holds nothing.
@@ -24,3 +26,5 @@ class DestinationFolder {
 
 // Paths and names name the same entry in any letter case.
 std::wstring UpperCased(std::wstring text);
+
+}  // namespace qou

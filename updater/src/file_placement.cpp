@@ -3,35 +3,36 @@
 #include "common/log.h"
 #include "updater/src/step_seam.h"
 
+namespace qou {
+
 namespace {
 
 // One step: atomic on one volume. The copy below the program folder is the updater's own.
 constexpr DWORD kReplaceFlags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
 
-// Runs the step until it succeeds, fails for another reason than a held file, or the run's
-// waiting budget is spent. Returns 0 or the last error.
-template <typename Step>
-DWORD RetryWhileHeld(Step step, HeldFileBackOff& backOff, bool& announced) {
-  for (int retry = 1;; ++retry) {
-    if (step()) return 0;
-    const DWORD error = GetLastError();
-    if (!IsHeldFileError(error)) return error;
-    const unsigned pause = backOff.TakePause(retry);
-    if (pause == 0) return error;
-    if (!announced) WriteLogF("   --- file is in use, retrying (%d)\r\n", static_cast<int>(error));
-    announced = true;
-    Sleep(pause);
+class LoggedWait : public HeldWait {
+ public:
+  void Announce(unsigned long error) override {
+    WriteLogF("   --- file is in use, retrying (%d)\r\n", static_cast<int>(error));
   }
+  void Pause(unsigned ms) override { Sleep(ms); }
+};
+
+// 0 when the call succeeded, else the system error code it left.
+template <typename Call>
+unsigned long ErrorOf(Call call) {
+  return call() ? 0 : GetLastError();
 }
 
-void PlaceThroughTemp(const qo::HeldFile& staged, const std::wstring& destination, HeldFileBackOff& backOff,
-                      bool& announced, PlacementOutcome& outcome) {
+void PlaceThroughTemp(const qo::HeldFile& staged, const std::wstring& destination, HeldFileRetry& retry,
+                      PlacementOutcome& outcome) {
   const std::wstring temporary = destination + L".tmp";
-  outcome.tempError = RetryWhileHeld([&] { return staged.CopyTo(temporary); }, backOff, announced);
+  outcome.tempError = retry.Run([&] { return ErrorOf([&] { return staged.CopyTo(temporary); }); });
   PassFileStep();
   if (outcome.tempError == 0) {
-    outcome.replaceError = RetryWhileHeld(
-        [&] { return MoveFileExW(temporary.c_str(), destination.c_str(), kReplaceFlags) != 0; }, backOff, announced);
+    outcome.replaceError = retry.Run([&] {
+      return ErrorOf([&] { return MoveFileExW(temporary.c_str(), destination.c_str(), kReplaceFlags) != 0; });
+    });
     PassFileStep();
   }
   if (!outcome.Placed()) {
@@ -54,14 +55,17 @@ PlacementOutcome PlaceStagedFile(const qo::HeldFile& staged, const std::wstring&
   outcome.destinationExisted = destinationAttributes != INVALID_FILE_ATTRIBUTES;
   // A folder in the way is not held by anybody: no waiting for it.
   HeldFileBackOff noWait(0);
-  HeldFileBackOff& wait =
+  HeldFileBackOff& budget =
       (outcome.destinationExisted && (destinationAttributes & FILE_ATTRIBUTE_DIRECTORY)) ? noWait : backOff;
-  bool announced = false;
+  LoggedWait wait;
+  HeldFileRetry retry(budget, wait);
   if (viaTemp) {
-    PlaceThroughTemp(staged, destination, wait, announced, outcome);
+    PlaceThroughTemp(staged, destination, retry, outcome);
     return outcome;
   }
-  outcome.replaceError = RetryWhileHeld([&] { return staged.ReplaceTo(destination); }, wait, announced);
+  outcome.replaceError = retry.Run([&] { return ErrorOf([&] { return staged.ReplaceTo(destination); }); });
   PassFileStep();
   return outcome;
 }
+
+}  // namespace qou

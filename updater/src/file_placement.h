@@ -9,16 +9,9 @@
 
 #include "common/held_file.h"
 #include "updater/rules/held_retry.h"
+#include "updater/rules/placement_outcome.h"
 
-struct PlacementOutcome {
-  bool destinationExisted = false;
-  bool viaTemp = false;
-  DWORD tempError = 0;          // copy to the temporary name (executables)
-  DWORD replaceError = 0;       // the step that puts the new file in place
-  DWORD stagedRemoveError = 0;  // removing the staged file once its copy is in place
-  bool Placed() const { return tempError == 0 && replaceError == 0; }
-  bool StagedRemains() const { return !Placed() || stagedRemoveError != 0; }
-};
+namespace qou {
 
 // `staged` is the staged file as checked, held open since: every step goes through that handle,
 // so what was checked is what gets installed. Plain files: the staged file replaces the
@@ -29,3 +22,5 @@ struct PlacementOutcome {
 // destinationAttributes: what the destination is now (INVALID_FILE_ATTRIBUTES: nothing).
 PlacementOutcome PlaceStagedFile(const qo::HeldFile& staged, const std::wstring& destination,
                                  DWORD destinationAttributes, bool viaTemp, HeldFileBackOff& backOff);
+
+}  // namespace qou

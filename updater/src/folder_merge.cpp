@@ -9,16 +9,19 @@
 #include "common/log.h"
 #include "common/staged_check.h"
 #include "common/staged_tree.h"
+#include "common/text_convert.h"
 #include "updater/rules/merge_rules.h"
+#include "updater/rules/placement_outcome.h"
 #include "updater/rules/progress_rules.h"
 #include "updater/src/destination_folder.h"
 #include "updater/src/file_placement.h"
-#include "updater/src/qoupdater_dlg.h"
+#include "updater/src/staged_apply.h"
 #include "updater/src/staged_snapshot.h"
 #include "updater/src/step_seam.h"
-#include "common/text_convert.h"
 
-struct CqoupdaterDlg::MergeSettings {
+namespace qou {
+
+struct StagedApply::MergeSettings {
   const wchar_t* mergeRoot;  // installed folder with its trailing backslash
   const char* directoryMessage;
   const char* fileMessage;
@@ -27,32 +30,14 @@ struct CqoupdaterDlg::MergeSettings {
 
 namespace {
 
-constexpr CqoupdaterDlg::MergeSettings kDataMerge{qo::kDataMergeRoot, " - progdata -d (%s) \r\n",
-                                                  "  -- progdata -f(%d/%d) (%s)\r\n", false};
-constexpr CqoupdaterDlg::MergeSettings kProgramMerge{qo::kProgramMergeRoot, " - program -d (%s) \r\n",
-                                                     "  -- program -f(%d/%d) (%s)\r\n", true};
+constexpr StagedApply::MergeSettings kDataMerge{qo::kDataMergeRoot, " - progdata -d (%s) \r\n",
+                                                "  -- progdata -f(%d/%d) (%s)\r\n", false};
+constexpr StagedApply::MergeSettings kProgramMerge{qo::kProgramMergeRoot, " - program -d (%s) \r\n",
+                                                   "  -- program -f(%d/%d) (%s)\r\n", true};
 
-// The messages of one placement, in the order the steps have always been logged: old file,
-// temporary name, new file.
 void LogPlacement(const PlacementOutcome& outcome, const std::string& narrowDestination) {
-  if (outcome.viaTemp && outcome.tempError != 0) {
-    WriteLogF("   --- file is replace to TEMP file (FAIL : %d)\r\n", static_cast<int>(outcome.tempError));
-    WriteLogF("   --- file is replace FAIL (%d)\r\n", static_cast<int>(outcome.tempError));
-    return;
-  }
-  if (outcome.destinationExisted) {
-    if (outcome.replaceError == 0)
-      WriteLog("   -- old file is removed\r\n");
-    else
-      WriteLogF("   -- old file is remove FAIL(%d)\r\n", static_cast<int>(outcome.replaceError));
-  }
-  if (outcome.viaTemp) WriteLogF("   --- file is replaced to TEMP(%s.tmp)\r\n", narrowDestination.c_str());
-  if (outcome.replaceError == 0)
-    WriteLog("   --- file is replaced\r\n");
-  else
-    WriteLogF("   --- file is replace FAIL (%d)\r\n", static_cast<int>(outcome.replaceError));
-  if (outcome.stagedRemoveError != 0)
-    WriteLogF("   --- staged file not removed (%d)\r\n", static_cast<int>(outcome.stagedRemoveError));
+  for (const std::string& line : PlacementLogLines(outcome, narrowDestination))
+    WriteLog(line.c_str());
 }
 
 // `directory` keeps its trailing backslash, as logged.
@@ -77,15 +62,15 @@ void CreateDestinationFolder(const std::wstring& destination, DWORD attributes) 
 
 }  // namespace
 
-void CqoupdaterDlg::MergeDataFolder(const std::wstring& sourceDir) {
+void StagedApply::MergeDataFolder(const std::wstring& sourceDir) {
   MergeStagedFolder(sourceDir, kDataMerge);
 }
 
-void CqoupdaterDlg::MergeProgramFolder(const std::wstring& sourceDir) {
+void StagedApply::MergeProgramFolder(const std::wstring& sourceDir) {
   MergeStagedFolder(sourceDir, kProgramMerge);
 }
 
-void CqoupdaterDlg::MergeStagedFolder(const std::wstring& sourceDir, const MergeSettings& settings) {
+void StagedApply::MergeStagedFolder(const std::wstring& sourceDir, const MergeSettings& settings) {
   StagedNode tree;
   if (!ListStagedTree(sourceDir, tree)) {
     WriteLogF("[Updater] DIR(%s) doesn't exist!!\r\n", ToActiveCodePage(sourceDir).c_str());
@@ -94,8 +79,8 @@ void CqoupdaterDlg::MergeStagedFolder(const std::wstring& sourceDir, const Merge
   MergeListedFolder(tree, sourceDir, settings.mergeRoot, settings);
 }
 
-int CqoupdaterDlg::MergeListedFolder(StagedNode& folder, const std::wstring& sourceDir,
-                                     const std::wstring& destinationDir, const MergeSettings& settings) {
+int StagedApply::MergeListedFolder(StagedNode& folder, const std::wstring& sourceDir,
+                                   const std::wstring& destinationDir, const MergeSettings& settings) {
   const DestinationFolder installed(destinationDir.substr(0, destinationDir.size() - 1));
   int movedOut = 0;
   for (StagedNode& entry : folder.children) {
@@ -122,26 +107,27 @@ int CqoupdaterDlg::MergeListedFolder(StagedNode& folder, const std::wstring& sou
   return movedOut;
 }
 
-int CqoupdaterDlg::MergeStagedDirectory(StagedNode& directory, const std::wstring& sourcePath,
-                                        const std::wstring& destination, DWORD destinationAttributes,
-                                        const MergeSettings& settings) {
+int StagedApply::MergeStagedDirectory(StagedNode& directory, const std::wstring& sourcePath,
+                                      const std::wstring& destination, DWORD destinationAttributes,
+                                      const MergeSettings& settings) {
   WriteLogF(settings.directoryMessage, ToActiveCodePage(sourcePath).c_str());
   std::string narrow;
   if (!qo::NarrowExactly(sourcePath, narrow) || !qo::NarrowExactly(destination, narrow)) {
     WriteLogF("   --- name does not convert exactly, folder left in place (%s)\r\n",
               ToActiveCodePage(sourcePath).c_str());
     // Its files are handled: refused with it.
-    m_nRemainingFiles -= directory.filesLeft;
+    m_progress.FilesHandled(directory.filesLeft);
     return 0;
   }
   CreateDestinationFolder(destination, destinationAttributes);
   return MergeListedFolder(directory, sourcePath, destination + L"\\", settings);
 }
 
-bool CqoupdaterDlg::MergeStagedFile(const std::wstring& sourcePath, const std::wstring& destination,
-                                    DWORD destinationAttributes, const MergeSettings& settings) {
-  const int total = ProgressUpperBound();
-  WriteLogF(settings.fileMessage, FileOrdinal(total, m_nRemainingFiles), total, ToActiveCodePage(sourcePath).c_str());
+bool StagedApply::MergeStagedFile(const std::wstring& sourcePath, const std::wstring& destination,
+                                  DWORD destinationAttributes, const MergeSettings& settings) {
+  const int total = m_progress.Total();
+  WriteLogF(settings.fileMessage, FileOrdinal(total, m_progress.Remaining()), total,
+            ToActiveCodePage(sourcePath).c_str());
   std::string source;
   std::string target;
   bool movedOut = false;
@@ -161,12 +147,12 @@ bool CqoupdaterDlg::MergeStagedFile(const std::wstring& sourcePath, const std::w
       WriteLogF("   --- path too long, file left in place (%s)\r\n", source.c_str());
       break;
   }
-  --m_nRemainingFiles;
+  m_progress.FilesHandled(1);
   return movedOut;
 }
 
 // Held from here until it is in place: nobody can swap its content after the check.
-bool CqoupdaterDlg::TakeRecordedFile(const std::wstring& sourcePath, qo::HeldFile& staged) {
+bool StagedApply::TakeRecordedFile(const std::wstring& sourcePath, qo::HeldFile& staged) {
   qo::CheckedStagedFile checked = qo::CheckStagedFile(m_record.record, m_applyingVersion, sourcePath);
   if (checked.check == qo::StagedCheck::Recorded) {
     staged = std::move(checked.file);
@@ -179,9 +165,9 @@ bool CqoupdaterDlg::TakeRecordedFile(const std::wstring& sourcePath, qo::HeldFil
   return false;
 }
 
-bool CqoupdaterDlg::PutStagedFileInPlace(const qo::HeldFile& staged, const std::wstring& source,
-                                         const std::wstring& destination, DWORD destinationAttributes,
-                                         const std::string& narrowDestination, bool viaTemp) {
+bool StagedApply::PutStagedFileInPlace(const qo::HeldFile& staged, const std::wstring& source,
+                                       const std::wstring& destination, DWORD destinationAttributes,
+                                       const std::string& narrowDestination, bool viaTemp) {
   const PlacementOutcome outcome =
       PlaceStagedFile(staged, destination, destinationAttributes, viaTemp, m_heldFileBackOff);
   LogPlacement(outcome, narrowDestination);
@@ -192,3 +178,5 @@ bool CqoupdaterDlg::PutStagedFileInPlace(const qo::HeldFile& staged, const std::
   }
   return !outcome.StagedRemains();
 }
+
+}  // namespace qou

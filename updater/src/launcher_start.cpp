@@ -10,6 +10,8 @@
 #include "common/staging_paths.h"
 #include "common/win_handle.h"
 
+namespace qou {
+
 namespace {
 
 bool LauncherFileReadable() {
@@ -42,3 +44,5 @@ void StartInstalledLauncher() {
   std::fflush(stdout);
   std::system(command.c_str());
 }
+
+}  // namespace qou

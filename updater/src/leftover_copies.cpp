@@ -7,6 +7,8 @@
 #include "updater/src/step_seam.h"
 #include "common/text_convert.h"
 
+namespace qou {
+
 void LeftoverCopies::Remember(const std::wstring& destination, const std::wstring& stagedSource) {
   m_stagedByDestination[UpperCased(destination)] = stagedSource;
 }
@@ -23,3 +25,5 @@ void LeftoverCopies::DropOlder(const std::wstring& destination) {
   PassFileStep();
   m_stagedByDestination.erase(found);
 }
+
+}  // namespace qou

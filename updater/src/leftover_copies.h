@@ -7,6 +7,8 @@
 #include <map>
 #include <string>
 
+namespace qou {
+
 class LeftoverCopies {
  public:
   void Remember(const std::wstring& destination, const std::wstring& stagedSource);
@@ -16,3 +18,5 @@ class LeftoverCopies {
  private:
   std::map<std::wstring, std::wstring> m_stagedByDestination;  // key: the destination in upper case
 };
+
+}  // namespace qou

@@ -1,4 +1,5 @@
-// The dialog's two timers: progress (and the end of the program) and the one-shot apply.
+// The dialog's two timers: progress (and the end of the program), and the one-shot timer that
+// runs the staged-update apply and restarts the launcher.
 #include <cstdlib>
 
 #include "common/log.h"
@@ -22,21 +23,21 @@ int CqoupdaterDlg::ProgressUpperBound() const {
 
 void CqoupdaterDlg::OnProgressTick() {
   const int total = ProgressUpperBound();
-  const ProgressTick tick = NextProgressTick(total, m_nRemainingFiles, m_bApplied);
+  const qou::ProgressTick tick = qou::NextProgressTick(total, m_nRemainingFiles, m_bApplied);
   WriteLogF("ProgressBar : %d/%d", tick.done, total);
   m_progress.SetPos(tick.position);
   if (!tick.endProgram) return;
   KillTimer(m_nProgressTimer);
   // Nothing was staged, so the apply timer will not start the launcher: do it here, or the
   // user is left with neither program running.
-  if (tick.relaunchFirst) StartInstalledLauncher();
+  if (tick.relaunchFirst) qou::StartInstalledLauncher();
   std::exit(0);
 }
 
 void CqoupdaterDlg::OnApplyTimer() {
   // Stopped first: the apply blocks this thread for seconds and must run only once.
   KillTimer(m_nApplyTimer);
-  ApplyStagedVersions();
-  StartInstalledLauncher();
+  m_apply.ApplyStagedVersions();
+  qou::StartInstalledLauncher();
   m_bApplied = true;
 }

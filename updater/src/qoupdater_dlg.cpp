@@ -39,7 +39,7 @@ BOOL CqoupdaterDlg::OnInitDialog() {
   AddAboutMenuItem();
   SetWindowIcons();
 
-  KillRecordedProcesses(kKillPauseMs);
+  KillRecordedProcesses(qou::kKillPauseMs);
   KillPlayerProcesses();
 
   ModifyStyle(WS_CAPTION, 0, SWP_FRAMECHANGED);
@@ -47,7 +47,7 @@ BOOL CqoupdaterDlg::OnInitDialog() {
   ShapeWindowAndShowPicture();
   RefuseWhilePlayerWindowShows();
 
-  m_nTotalFiles = m_nRemainingFiles = CountStagedFiles();
+  m_nTotalFiles = m_nRemainingFiles = m_apply.CountStagedFiles();
   SetUpProgressBar();
   m_nProgressTimer = SetTimer(kProgressTimerId, kProgressTimerMs);
   m_nApplyTimer = SetTimer(kApplyTimerId, kApplyTimerMs);
@@ -99,7 +99,7 @@ void CqoupdaterDlg::ShowInstalledVersion() {
 void CqoupdaterDlg::OnClose() {
   KillTimer(m_nProgressTimer);
   KillTimer(m_nApplyTimer);
-  KillRecordedProcesses(kKillPauseMs);
+  KillRecordedProcesses(qou::kKillPauseMs);
   KillPlayerProcesses();
   PostQuitMessage(0);
   CDialog::OnClose();

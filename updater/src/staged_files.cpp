@@ -10,6 +10,8 @@
 #include "updater/src/step_seam.h"
 #include "common/directory_listing.h"
 
+namespace qou {
+
 int CountFiles(const std::wstring& directory) {
   int count = 0;
   const qo::DirectoryListing listing(directory);
@@ -60,3 +62,5 @@ std::string RemoveListedFile(const std::string& entry) {
   PassFileStep();
   return removal.refused ? std::string() : removal.target;
 }
+
+}  // namespace qou

@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace qou {
+
 // Files (not directories) anywhere below `directory`; 0 when it cannot be listed. Reparse
 // points are neither entered nor counted.
 int CountFiles(const std::wstring& directory);
@@ -22,3 +24,5 @@ void SetRuntimeFolderHidden(bool hidden);
 // Entries that would leave their folder are refused and logged like a failed removal. Returns
 // the path whose removal was tried ("" for an ignored or refused entry).
 std::string RemoveListedFile(const std::string& entry);
+
+}  // namespace qou

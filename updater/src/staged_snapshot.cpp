@@ -2,6 +2,8 @@
 
 #include "common/directory_listing.h"
 
+namespace qou {
+
 bool ListStagedTree(const std::wstring& directory, StagedNode& root) {
   const qo::DirectoryListing listing(directory);
   if (!listing.IsOpen()) return false;
@@ -25,3 +27,5 @@ bool ListStagedTree(const std::wstring& directory, StagedNode& root) {
   }
   return true;
 }
+
+}  // namespace qou

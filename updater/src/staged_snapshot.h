@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace qou {
+
 struct StagedNode {
   std::wstring name;
   bool directory = false;
@@ -18,3 +20,5 @@ struct StagedNode {
 // Lists `directory` and everything below it (not behind reparse points) into `root`. False when
 // the directory itself cannot be listed.
 bool ListStagedTree(const std::wstring& directory, StagedNode& root);
+
+}  // namespace qou

@@ -5,6 +5,8 @@
 
 #include <cwchar>
 
+namespace qou {
+
 namespace {
 
 long StopStep() {
@@ -21,3 +23,5 @@ void PassFileStep() {
   // Ended as abruptly as by another process: no clean-up, no flush.
   if (++passed == stopAt) TerminateProcess(GetCurrentProcess(), kStepSeamExitCode);
 }
+
+}  // namespace qou

@@ -6,6 +6,8 @@
 
 #include "common/process_control.h"
 
+namespace qou {
+
 #if defined(QO_UPDATER_STEP_SEAM)
 // Counts one step; ends the process (exit code kStepSeamExitCode) at the step named by the
 // environment variable QO_STOP_AT_STEP (1 = before the first file-system change).
@@ -18,3 +20,5 @@ inline void PassFileStep() {}
 inline constexpr unsigned kKillPauseMs = qo::kUpdaterKillPauseMs;
 inline constexpr unsigned kSettlePauseMs = 1000;
 #endif
+
+}  // namespace qou

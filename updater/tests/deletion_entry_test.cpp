@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+namespace qou {
 namespace {
 
 constexpr const char* kProgram = "C:\\Program Files (x86)\\Quelto Player";
@@ -91,3 +92,4 @@ TEST(DeletionEntry, PathAfterProductFolderSkipsOneSeparatorOfAnyKind) {
 }
 
 }  // namespace
+}  // namespace qou

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+namespace qou {
 namespace {
 
 TEST(MergeRules, TempRouteForExeAnywhereInEitherExactCase) {
@@ -24,3 +25,4 @@ TEST(MergeRules, TempRouteForExeAnywhereInEitherExactCase) {
 }
 
 }  // namespace
+}  // namespace qou

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+namespace qou {
 namespace {
 
 struct TickCase {
@@ -39,3 +40,4 @@ TEST(ProgressRules, FileOrdinalCountsFromOne) {
 }
 
 }  // namespace
+}  // namespace qou

@@ -1,7 +1,7 @@
 // Staged versions applied by Patchrun.exe: order, moves, folders, the versions file.
 #include "updater_fixture.h"
 
-namespace updatertest {
+namespace qoutest {
 namespace {
 
 using ApplyTest = UpdaterMachineTest;
@@ -226,4 +226,4 @@ TEST_F(ApplyTest, VersionLinesNameOnlyFoldersDirectlyInTemp) {
 }
 
 }  // namespace
-}  // namespace updatertest
+}  // namespace qoutest

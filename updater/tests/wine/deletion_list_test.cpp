@@ -1,7 +1,7 @@
 // Deletion lists: which installed files a version retires, and what is refused.
 #include "updater_fixture.h"
 
-namespace updatertest {
+namespace qoutest {
 namespace {
 
 using DeletionListTest = UpdaterMachineTest;
@@ -99,4 +99,4 @@ TEST_F(DeletionListTest, MissingListIsReportedOnStandardOutputOnly) {
 }
 
 }  // namespace
-}  // namespace updatertest
+}  // namespace qoutest

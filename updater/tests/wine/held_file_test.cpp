@@ -1,7 +1,7 @@
 // Installed files another program holds open while the updater runs.
 #include "updater_fixture.h"
 
-namespace updatertest {
+namespace qoutest {
 namespace {
 
 using HeldFileTest = UpdaterMachineTest;
@@ -101,4 +101,4 @@ TEST_F(HeldFileTest, DataTreeExecutableWaitsUnderItsOwnNameAndArrivesOnceRelease
 }
 
 }  // namespace
-}  // namespace updatertest
+}  // namespace qoutest

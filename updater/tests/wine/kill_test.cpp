@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-namespace updatertest {
+namespace qoutest {
 namespace {
 
 struct StagedFile {
@@ -63,34 +63,16 @@ void Stage(const KillCase& c) {
   PutFile(kTemp + L"\\mz_resume_count.txt", "0\r\n");
 }
 
-// Files named "*.tmp" anywhere below the folder.
-int TemporaryFilesBelow(const std::wstring& folder) {
-  int count = 0;
-  WIN32_FIND_DATAW entry;
-  HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &entry);
-  if (find == INVALID_HANDLE_VALUE) return 0;
-  do {
-    const std::wstring name = entry.cFileName;
-    if (name == L"." || name == L"..") continue;
-    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-      count += TemporaryFilesBelow(folder + L"\\" + name);
-    else if (name.size() > 4 && name.substr(name.size() - 4) == L".tmp")
-      ++count;
-  } while (FindNextFileW(find, &entry));
-  FindClose(find);
-  return count;
-}
-
 // A run stopped after its last file leaves the versions file naming versions with nothing left
-// to apply; the next run then has nothing to count and ends at once, as it always has, so the
-// list is only required gone after a run that was never stopped.
+// to apply; the next run then has nothing to count and ends at its first tick without settling
+// the file, so the list is only required gone after a run that was never stopped.
 void ExpectEverythingInPlace(const KillCase& c, const std::string& log, bool neverStopped) {
   for (const StagedFile& f : c.files)
     EXPECT_EQ(FileContent(f.installed), "new " + qotest::Narrow(f.staged)) << qotest::Narrow(f.installed);
   for (const std::wstring& path : c.retiredInstalled)
     EXPECT_FALSE(qotest::PathExists(path)) << qotest::Narrow(path);
-  EXPECT_EQ(TemporaryFilesBelow(kX86), 0);
-  EXPECT_EQ(TemporaryFilesBelow(kData), 0);
+  EXPECT_EQ(FilesBelow(kX86, L".tmp"), 0);
+  EXPECT_EQ(FilesBelow(kData, L".tmp"), 0);
   EXPECT_EQ(FilesBelow(VersionFolder(L"1.1.3.3")), 0);
   if (!neverStopped) return;
   EXPECT_FALSE(qotest::PathExists(kVersionsFile)) << log;
@@ -130,4 +112,4 @@ INSTANTIATE_TEST_SUITE_P(Trees, KillTest, ::testing::Values(0, 1, 2), [](const a
 });
 
 }  // namespace
-}  // namespace updatertest
+}  // namespace qoutest

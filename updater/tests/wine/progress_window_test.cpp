@@ -1,7 +1,7 @@
 // What the updater's window shows: the picture, the gradient bar and its percentage.
 #include "updater_fixture.h"
 
-namespace updatertest {
+namespace qoutest {
 namespace {
 
 using ProgressWindowTest = UpdaterMachineTest;
@@ -67,4 +67,4 @@ TEST_F(ProgressWindowTest, FullBarShowsGradientAndPercentage) {
 }
 
 }  // namespace
-}  // namespace updatertest
+}  // namespace qoutest

@@ -3,7 +3,7 @@
 // refused before anything is changed for it.
 #include "updater_fixture.h"
 
-namespace updatertest {
+namespace qoutest {
 namespace {
 
 using StagedChecksTest = UpdaterMachineTest;
@@ -143,4 +143,4 @@ TEST_F(StagedChecksTest, PathsTheNarrowCallsCannotTakeAreRefusedBeforeAnythingIs
 }
 
 }  // namespace
-}  // namespace updatertest
+}  // namespace qoutest

@@ -6,7 +6,7 @@
 
 #include "updater_fixture.h"
 
-namespace updatertest {
+namespace qoutest {
 namespace {
 
 using StagingRecordTest = UpdaterMachineTest;
@@ -54,7 +54,7 @@ TEST_F(StagingRecordTest, PlantedAndAlteredFilesStayStagedAndTheRestInstalls) {
       << run.log;
   EXPECT_EQ(CountOccurrences(run.log, "   --- staged file altered, left in place (" + stagedBin + "q.exe)\r"), 1)
       << run.log;
-  // A recorded executable logs exactly what it always did, in that order.
+  // A recorded executable logs the lines of the temporary route, in their order.
   EXPECT_TRUE(AppearInOrder(run.log, {"  -- program -f(", stagedBin + "p.exe)\r", "   -- old file is removed\r",
                                       "   --- file is replaced to TEMP(C:\\Program Files (x86)\\Quelto Player\\bin\\"
                                       "p.exe.tmp)\r",
@@ -170,4 +170,4 @@ TEST_F(StagingRecordTest, AnUntrustedRecordInstallsAndDeletesNothing) {
 }
 
 }  // namespace
-}  // namespace updatertest
+}  // namespace qoutest

@@ -3,7 +3,7 @@
 
 #include <commctrl.h>
 
-namespace updatertest {
+namespace qoutest {
 namespace {
 
 using StartupTest = UpdaterMachineTest;
@@ -226,4 +226,4 @@ TEST_F(StartupTest, AltF4BeforeTheApplyStopsEverything) {
 }
 
 }  // namespace
-}  // namespace updatertest
+}  // namespace qoutest

@@ -4,10 +4,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "common/staging_record.h"
 
-namespace updatertest {
+namespace qoutest {
 
 namespace {
 
@@ -19,6 +20,42 @@ std::wstring UpdaterCopyPath() {
 
 bool CopyUpdaterToTemp() {
   return qotest::CopyFileTo(qotest::ProgramFolder() + L"\\Patchrun.exe", UpdaterCopyPath());
+}
+
+// Asks `done` every kPollMs until it says yes or limitMs have passed.
+template <typename Done>
+bool PollUntil(Done done, DWORD limitMs) {
+  const ULONGLONG until = GetTickCount64() + limitMs;
+  do {
+    if (done()) return true;
+    Sleep(kPollMs);
+  } while (GetTickCount64() < until);
+  return false;
+}
+
+// The entries of a folder without "." and ".."; none when it cannot be listed.
+std::vector<WIN32_FIND_DATAW> FolderEntries(const std::wstring& folder) {
+  std::vector<WIN32_FIND_DATAW> entries;
+  WIN32_FIND_DATAW entry;
+  HANDLE first = FindFirstFileW((folder + L"\\*").c_str(), &entry);
+  if (first == INVALID_HANDLE_VALUE) return entries;
+  const std::unique_ptr<void, decltype(&FindClose)> find(first, &FindClose);
+  do {
+    const std::wstring_view name = entry.cFileName;
+    if (name != L"." && name != L"..") entries.push_back(entry);
+  } while (FindNextFileW(find.get(), &entry));
+  return entries;
+}
+
+// Waits for the updater's end (killed when it does not end in time) and reads its log.
+UpdaterRun FinishRun(qotest::TestProcess& updater, DWORD limitMs) {
+  UpdaterRun run;
+  if (updater.WaitForExit(limitMs))
+    run.exitCode = updater.ExitCode();
+  else
+    updater.Kill();
+  run.log = UpdaterLog();
+  return run;
 }
 
 }  // namespace
@@ -82,16 +119,11 @@ std::wstring InstallLauncherStandIn(const std::wstring& folder) {
 
 std::optional<std::wstring> LauncherStartRecord(const std::wstring& folder, DWORD limitMs) {
   const std::wstring record = folder + L"\\qolauncher.exe.started";
-  const ULONGLONG until = GetTickCount64() + limitMs;
-  do {
-    if (std::optional<std::string> bytes = qotest::ReadWholeFile(record)) {
-      std::wstring commandLine(bytes->size() / sizeof(wchar_t), L'\0');
-      memcpy(commandLine.data(), bytes->data(), commandLine.size() * sizeof(wchar_t));
-      return commandLine;
-    }
-    Sleep(kPollMs);
-  } while (GetTickCount64() < until);
-  return std::nullopt;
+  std::optional<std::string> bytes;
+  if (!PollUntil([&] { return (bytes = qotest::ReadWholeFile(record)).has_value(); }, limitMs)) return std::nullopt;
+  std::wstring commandLine(bytes->size() / sizeof(wchar_t), L'\0');
+  memcpy(commandLine.data(), bytes->data(), commandLine.size() * sizeof(wchar_t));
+  return commandLine;
 }
 
 qotest::TestProcess StartUpdater() {
@@ -104,32 +136,20 @@ HWND WaitForUpdaterWindow(DWORD limitMs) {
 }
 
 UpdaterRun RunUpdater(DWORD limitMs) {
-  UpdaterRun run;
   qotest::TestProcess updater = StartUpdater();
-  if (updater.WaitForExit(limitMs))
-    run.exitCode = updater.ExitCode();
-  else
-    updater.Kill();
-  run.log = UpdaterLog();
-  return run;
+  return FinishRun(updater, limitMs);
 }
 
 UpdaterRun RunSteppedUpdater(int stopAt, DWORD limitMs) {
-  UpdaterRun run;
   if (!qotest::CopyFileTo(qotest::ProgramFolder() + L"\\Patchrun_steps.exe", UpdaterCopyPath())) {
     ADD_FAILURE() << "cannot copy Patchrun_steps.exe to the temp folder";
-    return run;
+    return {};
   }
   // Inherited by the updater only: set around its start.
   SetEnvironmentVariableW(L"QO_STOP_AT_STEP", std::to_wstring(stopAt).c_str());
   qotest::TestProcess updater = qotest::TestProcess::Start(UpdaterCopyPath());
   SetEnvironmentVariableW(L"QO_STOP_AT_STEP", nullptr);
-  if (updater.WaitForExit(limitMs))
-    run.exitCode = updater.ExitCode();
-  else
-    updater.Kill();
-  run.log = UpdaterLog();
-  return run;
+  return FinishRun(updater, limitMs);
 }
 
 UpdaterRun RunUpdaterCapturingOutput(std::string& output, DWORD limitMs) {
@@ -174,20 +194,15 @@ UpdaterRun RunUpdaterCapturingOutput(std::string& output, DWORD limitMs) {
   return run;
 }
 
-int FilesBelow(const std::wstring& folder) {
+int FilesBelow(const std::wstring& folder, std::wstring_view nameEnd) {
   int count = 0;
-  WIN32_FIND_DATAW entry;
-  HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &entry);
-  if (find == INVALID_HANDLE_VALUE) return 0;
-  do {
-    const std::wstring name = entry.cFileName;
-    if (name == L"." || name == L"..") continue;
+  for (const WIN32_FIND_DATAW& entry : FolderEntries(folder)) {
+    const std::wstring_view name = entry.cFileName;
     if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-      count += FilesBelow(folder + L"\\" + name);
-    else
+      count += FilesBelow(folder + L"\\" + entry.cFileName, nameEnd);
+    else if (name.size() >= nameEnd.size() && name.substr(name.size() - nameEnd.size()) == nameEnd)
       ++count;
-  } while (FindNextFileW(find, &entry));
-  FindClose(find);
+  }
   return count;
 }
 
@@ -196,12 +211,7 @@ std::string UpdaterLog() {
 }
 
 bool WaitForLogText(const std::string& text, DWORD limitMs) {
-  const ULONGLONG until = GetTickCount64() + limitMs;
-  do {
-    if (UpdaterLog().find(text) != std::string::npos) return true;
-    Sleep(kPollMs);
-  } while (GetTickCount64() < until);
-  return false;
+  return PollUntil([&] { return UpdaterLog().find(text) != std::string::npos; }, limitMs);
 }
 
 namespace {
@@ -229,8 +239,8 @@ bool StartUnixCommand(const std::wstring& program, const std::wstring& arguments
   if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                       &created))
     return false;
-  if (created.hProcess != nullptr) CloseHandle(created.hProcess);
-  if (created.hThread != nullptr) CloseHandle(created.hThread);
+  qotest::UniqueHandle process(created.hProcess);
+  qotest::UniqueHandle thread(created.hThread);
   return true;
 }
 
@@ -238,24 +248,14 @@ bool StartUnixCommand(const std::wstring& program, const std::wstring& arguments
 bool Listed(const std::wstring& path) {
   const size_t slash = path.find_last_of(L'\\');
   const std::wstring name = path.substr(slash + 1);
-  WIN32_FIND_DATAW entry;
-  HANDLE find = FindFirstFileW((path.substr(0, slash) + L"\\*").c_str(), &entry);
-  if (find == INVALID_HANDLE_VALUE) return false;
-  bool found = false;
-  do {
-    found = _wcsicmp(entry.cFileName, name.c_str()) == 0;
-  } while (!found && FindNextFileW(find, &entry));
-  FindClose(find);
-  return found;
+  for (const WIN32_FIND_DATAW& entry : FolderEntries(path.substr(0, slash))) {
+    if (_wcsicmp(entry.cFileName, name.c_str()) == 0) return true;
+  }
+  return false;
 }
 
 bool WaitForListing(const std::wstring& path, bool listed, DWORD limitMs) {
-  const ULONGLONG until = GetTickCount64() + limitMs;
-  do {
-    if (Listed(path) == listed) return true;
-    Sleep(kPollMs);
-  } while (GetTickCount64() < until);
-  return false;
+  return PollUntil([&] { return Listed(path) == listed; }, limitMs);
 }
 
 }  // namespace
@@ -291,4 +291,4 @@ int CountOccurrences(const std::string& text, const std::string& part) {
   return count;
 }
 
-}  // namespace updatertest
+}  // namespace qoutest

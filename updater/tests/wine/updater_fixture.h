@@ -11,7 +11,7 @@
 
 #include "test_support.h"
 
-namespace updatertest {
+namespace qoutest {
 
 inline const std::wstring kTemp = L"C:\\Windows\\Temp";
 inline const std::wstring kX86 = L"C:\\Program Files (x86)\\Quelto Player";
@@ -60,8 +60,9 @@ inline constexpr DWORD kSteppedUpdaterStopped = 77;
 // Same, with standard output and error of the updater (and what it starts) in a file.
 UpdaterRun RunUpdaterCapturingOutput(std::string& output, DWORD limitMs = 30000);
 
-// Files (not folders) anywhere below the folder.
-int FilesBelow(const std::wstring& folder);
+// Files (not folders) anywhere below the folder, only those whose name ends in `nameEnd` when
+// one is given (case as written).
+int FilesBelow(const std::wstring& folder, std::wstring_view nameEnd = L"");
 
 // Today's Updater log; "" when missing.
 std::string UpdaterLog();
@@ -87,11 +88,11 @@ class UnixFolderLink {
 bool AppearInOrder(const std::string& log, const std::vector<std::string>& texts);
 int CountOccurrences(const std::string& text, const std::string& part);
 
-}  // namespace updatertest
+}  // namespace qoutest
 
 #include <gtest/gtest.h>
 
-namespace updatertest {
+namespace qoutest {
 
 // Every test starts from clean fixed paths and leaves no program behind.
 class UpdaterMachineTest : public ::testing::Test {
@@ -118,4 +119,4 @@ class UpdaterMachineTest : public ::testing::Test {
   std::vector<std::wstring> m_outsidePaths;
 };
 
-}  // namespace updatertest
+}  // namespace qoutest

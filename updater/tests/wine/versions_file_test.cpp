@@ -1,7 +1,7 @@
 // What the versions file holds after a run that could not apply everything.
 #include "updater_fixture.h"
 
-namespace updatertest {
+namespace qoutest {
 namespace {
 
 using VersionsFileTest = UpdaterMachineTest;
@@ -76,4 +76,4 @@ TEST_F(VersionsFileTest, NewerVersionMakesTheOlderStagedCopyObsolete) {
 }
 
 }  // namespace
-}  // namespace updatertest
+}  // namespace qoutest

@@ -1,4 +1,7 @@
-// Counting and applying the versions listed in the versions file, in file order.
+// Counting and applying the versions listed in the versions file, in file order; what the
+// versions file keeps afterwards.
+#include "updater/src/staged_apply.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -8,11 +11,12 @@
 #include "common/staging_record_store.h"
 #include "common/staged_tree.h"
 #include "common/staging_paths.h"
-#include "common/version_line.h"
-#include "updater/src/qoupdater_dlg.h"
+#include "common/text_convert.h"
+#include "updater/rules/versions_rules.h"
 #include "updater/src/staged_files.h"
 #include "updater/src/step_seam.h"
-#include "common/text_convert.h"
+
+namespace qou {
 
 namespace {
 
@@ -20,12 +24,11 @@ constexpr const auto& kVersionsRewrite = qo::kVersionsRewriteFile;
 constexpr const auto& kStagedDataBelow = qo::kStagedDataBelowW;
 constexpr const auto& kStagedProgramBelow = qo::kStagedProgramBelowW;
 
-// A line names a folder an administrator moves files out of: only plain names directly in
-// the temp folder are followed.
-bool AcceptVersionLine(const std::string& line) {
-  if (IsPlainFolderName(line)) return true;
-  WriteLogF("[Updater] version line refused, not a folder name in C:\\Windows\\Temp ([%s])\r\n", line.c_str());
-  return false;
+bool FollowVersionLine(const std::string& line) {
+  const VersionLineUse use = UseOfVersionLine(line);
+  if (use == VersionLineUse::Refuse)
+    WriteLogF("[Updater] version line refused, not a folder name in C:\\Windows\\Temp ([%s])\r\n", line.c_str());
+  return use == VersionLineUse::Follow;
 }
 
 bool IsReparsePointPath(const std::string& path) {
@@ -66,7 +69,7 @@ bool RewriteVersionsFile(const std::vector<std::string>& versions) {
 
 }  // namespace
 
-int CqoupdaterDlg::CountStagedFiles() {
+int StagedApply::CountStagedFiles() {
   SetRuntimeFolderHidden(false);
   qo::MarkerLineReader versions(qo::kVersionsFileUpdaterSpelling);
   if (!versions.IsOpen()) return 0;
@@ -75,7 +78,7 @@ int CqoupdaterDlg::CountStagedFiles() {
   while (versions.NextRaw(line)) {
     WriteLogF("Update Version : %s \r\n", line.c_str());
     line = std::string(qo::WithoutOneLineEnd(line));
-    if (line.empty() || !AcceptVersionLine(line)) continue;
+    if (!FollowVersionLine(line)) continue;
     const std::string versionFolder = qo::VersionFolderPath(line);
     if (!IsReparsePointPath(versionFolder)) total += CountFiles(FromActiveCodePage(versionFolder));
     WriteLogF("PATH : %s \r\n", versionFolder.c_str());
@@ -84,7 +87,7 @@ int CqoupdaterDlg::CountStagedFiles() {
   return total;
 }
 
-void CqoupdaterDlg::ApplyStagedVersions() {
+void StagedApply::ApplyStagedVersions() {
   SetRuntimeFolderHidden(false);
   Sleep(kSettlePauseMs);
   PassFileStep();
@@ -101,7 +104,7 @@ void CqoupdaterDlg::ApplyStagedVersions() {
     if (!read) openError = GetLastError();
     std::string line;
     while (versions.Next(line)) {
-      if (line.empty() || !AcceptVersionLine(line)) continue;
+      if (!FollowVersionLine(line)) continue;
       ApplyStagedVersion(line);
       applied.push_back(line);
     }
@@ -113,16 +116,14 @@ void CqoupdaterDlg::ApplyStagedVersions() {
 
 // The versions file is consumed only when nothing of what it lists is left to apply; otherwise
 // it keeps, in order, the versions whose staged files remain, for the next run.
-void CqoupdaterDlg::SettleVersionsFile(bool read, unsigned long openError, const std::vector<std::string>& versions) {
+void StagedApply::SettleVersionsFile(bool read, unsigned long openError, const std::vector<std::string>& versions) {
   if (!read) {
     if (!PathExists(std::string(qo::kVersionsFileUpdaterSpelling))) return;
     WriteLogF("[Updater] versions file cannot be read (%d), kept for a later run\r\n", static_cast<int>(openError));
     return;
   }
-  std::vector<std::string> recordedLeft;
-  for (const std::string& version : versions)
-    if (m_recordedLeft.count(version) != 0) recordedLeft.push_back(version);
-  const std::vector<std::string> left = qo::VersionsWithStagedFiles(recordedLeft);
+  const std::vector<std::string> left = VersionsToKeep(
+      versions, m_recordedLeft, [](const std::string& version) { return qo::VersionHoldsStagedFiles(version); });
   if (left.empty()) {
     std::remove(qo::kResumeRecordFile);
     PassFileStep();
@@ -139,23 +140,23 @@ void CqoupdaterDlg::SettleVersionsFile(bool read, unsigned long openError, const
 }
 
 // Used up: a later run must not trust it again for what is left or planted in the staging area.
-void CqoupdaterDlg::RemoveUsedStagingRecord() {
+void StagedApply::RemoveUsedStagingRecord() {
   DWORD error = 0;
   if (!qo::RemoveStagingRecord(error))
     WriteLogF("[Updater] staging record not removed (%d)\r\n", static_cast<int>(error));
   PassFileStep();
 }
 
-bool CqoupdaterDlg::IsRecordedVersion(const std::string& version) {
+bool StagedApply::IsRecordedVersion(const std::string& version) {
   if (m_record.IsTrusted() && m_record.record.HasVersion(version)) return true;
   WriteLogF("[Updater] version(%s) not recorded, skipped\r\n", version.c_str());
   // Its files were counted; none of them is handled.
   const std::string versionFolder = qo::VersionFolderPath(version);
-  if (!IsReparsePointPath(versionFolder)) m_nRemainingFiles -= CountFiles(FromActiveCodePage(versionFolder));
+  if (!IsReparsePointPath(versionFolder)) m_progress.FilesHandled(CountFiles(FromActiveCodePage(versionFolder)));
   return false;
 }
 
-void CqoupdaterDlg::ApplyStagedVersion(const std::string& version) {
+void StagedApply::ApplyStagedVersion(const std::string& version) {
   std::printf(" del_version: [%s]\r\n", version.c_str());
   if (!IsRecordedVersion(version)) return;
   m_applyingVersion = version;
@@ -178,3 +179,5 @@ void CqoupdaterDlg::ApplyStagedVersion(const std::string& version) {
   }
   RemoveEmptiedDirectory(versionFolder);
 }
+
+}  // namespace qou

@@ -1,0 +1,30 @@
+// Rules for the lines of the versions file: which ones the apply follows, and which ones the
+// file keeps afterwards.
+#pragma once
+
+#include <functional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qou {
+
+enum class VersionLineUse {
+  Skip,    // empty: nothing to do, nothing to log
+  Refuse,  // not a plain folder name directly in the temp folder: logged, not followed
+  Follow,  // names a version folder
+};
+
+// A line with its one line end already dropped.
+VersionLineUse UseOfVersionLine(std::string_view line);
+
+// The lines the versions file keeps after an apply, in file order: the applied versions of which
+// a recorded file could not be put in place (`recordedLeft`) and whose folder still holds a
+// staged file. Anything else there was never recorded or is gone, and can never be installed.
+// Empty: the versions file is consumed.
+std::vector<std::string> VersionsToKeep(const std::vector<std::string>& applied,
+                                        const std::set<std::string>& recordedLeft,
+                                        const std::function<bool(const std::string&)>& holdsStagedFiles);
+
+}  // namespace qou

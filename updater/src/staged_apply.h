@@ -1,0 +1,72 @@
+// Installing the staged versions: counting their files, then for each version of the versions
+// file in order its deletion list, its data tree and its program tree, each file checked against
+// the staging record first; what cannot be installed stays staged for a later run.
+#pragma once
+
+#include <windows.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/held_file.h"
+#include "common/staging_record.h"
+#include "updater/rules/held_retry.h"
+#include "updater/src/apply_progress.h"
+#include "updater/src/leftover_copies.h"
+
+namespace qou {
+
+struct StagedNode;
+
+class StagedApply {
+ public:
+  explicit StagedApply(ApplyProgress& progress) : m_progress(progress) {}
+  StagedApply(const StagedApply&) = delete;
+  StagedApply& operator=(const StagedApply&) = delete;
+
+  // The files of every listed version (staged_apply.cpp).
+  int CountStagedFiles();
+  // Applies every listed version and settles the versions file (staged_apply.cpp).
+  void ApplyStagedVersions();
+  // The two staged trees into their installed folders (folder_merge.cpp).
+  void MergeDataFolder(const std::wstring& sourceDir);
+  void MergeProgramFolder(const std::wstring& sourceDir);
+  // The files one version retires (deletion_list.cpp).
+  void ApplyDeletionList(const std::string& version);
+
+  // How a staged tree is merged into its installed folder (folder_merge.cpp).
+  struct MergeSettings;
+
+ private:
+  void ApplyStagedVersion(const std::string& version);
+  // False (logged) when the trusted record does not name the version.
+  bool IsRecordedVersion(const std::string& version);
+  void RemoveUsedStagingRecord();
+  void SettleVersionsFile(bool read, unsigned long openError, const std::vector<std::string>& versions);
+  void MergeStagedFolder(const std::wstring& sourceDir, const MergeSettings& settings);
+  // The walk returns the number of staged files it moved out of the folder.
+  int MergeListedFolder(StagedNode& folder, const std::wstring& sourceDir, const std::wstring& destinationDir,
+                        const MergeSettings& settings);
+  // destinationAttributes: what is installed at the destination now (INVALID_FILE_ATTRIBUTES: nothing).
+  int MergeStagedDirectory(StagedNode& directory, const std::wstring& sourcePath, const std::wstring& destination,
+                           DWORD destinationAttributes, const MergeSettings& settings);
+  bool MergeStagedFile(const std::wstring& sourcePath, const std::wstring& destination, DWORD destinationAttributes,
+                       const MergeSettings& settings);
+  // The staged file checked against the record; false (logged) when it is not to be installed.
+  bool TakeRecordedFile(const std::wstring& sourcePath, qo::HeldFile& staged);
+  bool PutStagedFileInPlace(const qo::HeldFile& staged, const std::wstring& source, const std::wstring& destination,
+                            DWORD destinationAttributes, const std::string& narrowDestination, bool viaTemp);
+
+  ApplyProgress& m_progress;
+  HeldFileBackOff m_heldFileBackOff;
+  LeftoverCopies m_leftovers;
+  // What the update client staged, loaded once per apply; empty and untrusted otherwise.
+  qo::LoadedStagingRecord m_record;
+  std::string m_applyingVersion;
+  // Versions of which a recorded file is still staged after this run: only these keep a line in
+  // the versions file. Files nobody recorded, or altered ones, can never be installed.
+  std::set<std::string> m_recordedLeft;
+};
+
+}  // namespace qou

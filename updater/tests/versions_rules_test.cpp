@@ -1,0 +1,78 @@
+#include "updater/rules/versions_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace qou {
+namespace {
+
+TEST(VersionsRules, LinesNamingAPlainFolderAreFollowed) {
+  const struct {
+    const char* line;
+    VersionLineUse use;
+  } cases[] = {
+      {"", VersionLineUse::Skip},
+      {"1.1.3.3", VersionLineUse::Follow},
+      // Any folder name the file lists, also one with blanks around it.
+      {" 1.1.3.3", VersionLineUse::Follow},
+      {"1.1.3", VersionLineUse::Follow},
+      {"1.1.3.3a", VersionLineUse::Follow},
+      // Elsewhere than directly in the temp folder.
+      {"..\\..\\Users", VersionLineUse::Refuse},
+      {"1.1/3.3", VersionLineUse::Refuse},
+      {"C:\\Windows", VersionLineUse::Refuse},
+      {"1.1.3.3:stream", VersionLineUse::Refuse},
+      {"..", VersionLineUse::Refuse},
+      {". .", VersionLineUse::Refuse},
+      {" ", VersionLineUse::Refuse},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(UseOfVersionLine(c.line), c.use) << "[" << c.line << "]";
+}
+
+TEST(VersionsRules, KeptAreTheVersionsWithRecordedFilesStillStaged) {
+  const struct {
+    const char* name;
+    std::vector<std::string> applied;
+    std::set<std::string> recordedLeft;
+    std::set<std::string> stillStaged;
+    std::vector<std::string> keep;
+    std::vector<std::string> looked;  // versions whose folders were looked at
+  } cases[] = {
+      {"all installed", {"1.1.3.3", "1.1.3.4"}, {}, {"1.1.3.3"}, {}, {}},
+      {"one held file", {"1.1.3.3", "1.1.3.4"}, {"1.1.3.4"}, {"1.1.3.4"}, {"1.1.3.4"}, {"1.1.3.4"}},
+      {"file order, not set order",
+       {"1.1.3.9", "1.1.3.10"},
+       {"1.1.3.10", "1.1.3.9"},
+       {"1.1.3.9", "1.1.3.10"},
+       {"1.1.3.9", "1.1.3.10"},
+       {"1.1.3.9", "1.1.3.10"}},
+      // What is staged but was never recorded can never be installed: no reason to keep it.
+      {"only unrecorded files left", {"1.1.3.3"}, {}, {"1.1.3.3"}, {}, {}},
+      // Recorded but gone since (for instance cleaned up by hand).
+      {"recorded file gone", {"1.1.3.3"}, {"1.1.3.3"}, {}, {}, {"1.1.3.3"}},
+      {"a version listed twice keeps both lines",
+       {"1.1.3.3", "1.1.3.3"},
+       {"1.1.3.3"},
+       {"1.1.3.3"},
+       {"1.1.3.3", "1.1.3.3"},
+       {"1.1.3.3", "1.1.3.3"}},
+      {"nothing applied", {}, {"1.1.3.3"}, {"1.1.3.3"}, {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> looked;
+    const std::vector<std::string> keep = VersionsToKeep(c.applied, c.recordedLeft, [&](const std::string& version) {
+      looked.push_back(version);
+      return c.stillStaged.count(version) != 0;
+    });
+    EXPECT_EQ(keep, c.keep);
+    EXPECT_EQ(looked, c.looked);
+  }
+}
+
+}  // namespace
+}  // namespace qou
