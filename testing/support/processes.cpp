@@ -94,7 +94,7 @@ std::wstring SleeperArguments(const SleeperOptions& options) {
 }
 
 std::wstring ProcessImagePath(DWORD processId) {
-  UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+  qo::UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
   if (!process.Valid()) return {};
   wchar_t path[MAX_PATH * 2];
   DWORD length = MAX_PATH * 2;

@@ -15,6 +15,15 @@ HWND WaitForTopLevelWindow(const wchar_t* className, const wchar_t* title, DWORD
   }
 }
 
+bool WaitForWindowGone(const wchar_t* className, const wchar_t* title, DWORD limitMs) {
+  const ULONGLONG end = GetTickCount64() + limitMs;
+  while (FindWindowW(className, title)) {
+    if (GetTickCount64() >= end) return false;
+    Sleep(kPollMs);
+  }
+  return true;
+}
+
 POINT OffsetFromWorkAreaCentre(HWND window) {
   RECT work{};
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);

@@ -9,6 +9,9 @@ namespace qotest {
 // be null (matches any), as for FindWindowW.
 HWND WaitForTopLevelWindow(const wchar_t* className, const wchar_t* title, DWORD limitMs);
 
+// Polls until no such window exists or the limit passes; false when it is still there.
+bool WaitForWindowGone(const wchar_t* className, const wchar_t* title, DWORD limitMs);
+
 // How far the window's centre lies from the centre of the primary monitor's work
 // area, in pixels along each axis; (0, 0) or 1 off for odd sizes when centred.
 POINT OffsetFromWorkAreaCentre(HWND window);
