@@ -19,3 +19,12 @@ std::wstring FromActiveCodePage(std::string_view narrow) {
   if (chars > 0) MultiByteToWideChar(CP_ACP, 0, narrow.data(), length, wide.data(), chars);
   return wide;
 }
+
+std::wstring FromThreadCodePage(std::string_view narrow) {
+  if (narrow.empty()) return {};
+  const int length = static_cast<int>(narrow.size());
+  const int chars = MultiByteToWideChar(CP_THREAD_ACP, 0, narrow.data(), length, nullptr, 0);
+  std::wstring wide(static_cast<size_t>(chars > 0 ? chars : 0), L'\0');
+  if (chars > 0) MultiByteToWideChar(CP_THREAD_ACP, 0, narrow.data(), length, wide.data(), chars);
+  return wide;
+}

@@ -7,3 +7,5 @@
 
 std::string ToActiveCodePage(std::wstring_view wide);
 std::wstring FromActiveCodePage(std::string_view narrow);
+// The calling thread's code page, for narrow texts shown in windows.
+std::wstring FromThreadCodePage(std::string_view narrow);

@@ -1,23 +1,27 @@
-// Keyboard filter, system menu, closing and the ends of a run.
-#include <cstdlib>
-
+// Construction, worker threads, keyboard filter, system menu, closing and the end of a run.
 #include "../res/resource.h"
 #include "about_dlg.h"
 #include "common/log.h"
 #include "common/player_interface.h"
 #include "common/process_control.h"
+#include "common/text_convert.h"
+#include "launcher_end.h"
 #include "launcher_ids.h"
 #include "player_presence.h"
+#include "product_settings.h"
 #include "qolauncher_dlg.h"
 
-CqolauncherDlg::CqolauncherDlg(CWnd* parent) : CDialogEx(IDD_QOLAUNCHER_DIALOG, parent) {
+CqolauncherDlg::CqolauncherDlg(CWnd* parent)
+    : CDialogEx(IDD_QOLAUNCHER_DIALOG, parent),
+      m_link(*this, *this, m_log, FromActiveCodePage, qol::kSupportEmail),
+      m_decision(m_link, *this, *this, m_log, qol::kSupportEmail) {
   m_hIcon = ::LoadIconW(AfxGetInstanceHandle(), MAKEINTRESOURCEW(IDR_MAINFRAME));
 }
 
 CqolauncherDlg::~CqolauncherDlg() {
   m_bStopWorkers = 1;
   for (auto* thread : {&m_monitorThread, &m_progressThread}) {
-    // A worker stuck in a message box or a window call is left to the end of the process.
+    // A worker stuck in a message box is left to the end of the process.
     if (*thread && !(*thread)->Join(3000)) thread->release();
   }
 }
@@ -61,11 +65,6 @@ HCURSOR CqolauncherDlg::OnQueryDragIcon() {
   return static_cast<HCURSOR>(m_hIcon);
 }
 
-void CqolauncherDlg::KillDialogTimers() {
-  KillTimer(qol::kConnectTimerId);
-  KillTimer(qol::kPlayerWaitTimerId);
-}
-
 // Closing the splash ends the player too.
 void CqolauncherDlg::OnClose() {
   m_bClosing = 1;
@@ -85,5 +84,5 @@ void CqolauncherDlg::EndLauncher() {
     AfxGetApp()->OnIdle(0);
     ::PostQuitMessage(0);
   }
-  KillRecordedProcesses(qo::kLauncherExeName);  // writes qol_pid.txt, ends with exit code 9
+  qol::EndLauncherProcess();
 }
