@@ -164,8 +164,10 @@ INT_PTR CDialog::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
         }
       }
       return FALSE;
-    default:
-      return FALSE;
+    default: {
+      LRESULT result = 0;
+      return OnMessage(message, wParam, lParam, result) ? handled(result) : FALSE;
+    }
   }
 }
 
@@ -230,4 +232,8 @@ void CDialog::OnCancel() {
 
 BOOL CDialog::PreTranslateMessage(MSG* msg) {
   return m_hWnd && ::IsDialogMessageW(m_hWnd, msg);
+}
+
+BOOL CDialog::OnMessage(UINT, WPARAM, LPARAM, LRESULT&) {
+  return FALSE;
 }

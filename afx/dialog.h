@@ -41,6 +41,8 @@ class CDialog : public CWnd {
   // Default: the dialog keyboard interface (IsDialogMessage). A dialog that
   // overrides it without calling the base turns Tab/Enter/Escape handling off.
   BOOL PreTranslateMessage(MSG* msg) override;
+  // Any other message (the programs' own WM_APP messages); TRUE when handled, with its result.
+  virtual BOOL OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
  protected:
   LRESULT Default() override;

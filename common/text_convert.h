@@ -25,7 +25,3 @@ bool NarrowExactly(std::wstring_view wide, std::string& narrow);
 std::string ToUtf8(std::wstring_view wide);
 
 }  // namespace qo
-
-// The programs' code calls the two active code page conversions unqualified.
-using qo::FromActiveCodePage;
-using qo::ToActiveCodePage;

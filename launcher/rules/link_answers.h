@@ -3,22 +3,32 @@
 // case-sensitive: "required\r\n" is not "required".
 #include <string_view>
 
+#include "common/player_interface.h"
+
 namespace qol {
 
 enum class UpdateAnswer { Required, Impossible, Failed, Nothing };
 enum class DoUpdateAnswer { Staged, Failed };
 
+// The answer (wide, from the link) is the word (ASCII) itself.
+constexpr bool IsAnswerWord(std::wstring_view answer, std::string_view word) {
+  if (answer.size() != word.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i)
+    if (answer[i] != static_cast<wchar_t>(static_cast<unsigned char>(word[i]))) return false;
+  return true;
+}
+
 inline UpdateAnswer ClassifyUpdateAnswer(std::wstring_view answer) {
-  if (answer == L"required") return UpdateAnswer::Required;
-  if (answer == L"impossible") return UpdateAnswer::Impossible;
-  if (answer == L"failed") return UpdateAnswer::Failed;
+  if (IsAnswerWord(answer, qo::kAnswerRequired)) return UpdateAnswer::Required;
+  if (IsAnswerWord(answer, qo::kAnswerImpossible)) return UpdateAnswer::Impossible;
+  if (IsAnswerWord(answer, qo::kAnswerFailed)) return UpdateAnswer::Failed;
   return UpdateAnswer::Nothing;
 }
 
 // The player answers "doupdate" with one word only after staging; an empty answer means the
 // link broke or the player died half-way, and handing over then would install a partial update.
 inline DoUpdateAnswer ClassifyDoUpdateAnswer(std::wstring_view answer) {
-  if (answer.empty() || answer == L"fail") return DoUpdateAnswer::Failed;
+  if (answer.empty() || IsAnswerWord(answer, qo::kAnswerFail)) return DoUpdateAnswer::Failed;
   return DoUpdateAnswer::Staged;
 }
 

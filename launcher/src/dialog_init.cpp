@@ -1,5 +1,5 @@
-// Start-up of the splash dialog, in the order the launcher has always done it: folders, banner,
-// leftover player, window shape, "already running" checks, bar, player start, labels, own PID.
+// Start-up of the splash dialog: folders, banner, leftover player, window shape, "already running"
+// checks, bar, player start, labels, own PID.
 #include "qolauncher_dlg.h"  // first: shellapi.h needs windows.h
 
 #include <shellapi.h>
@@ -62,14 +62,12 @@ BOOL CqolauncherDlg::OnInitDialog() {
   if (ResumeUnfinishedUpdate()) return FALSE;
 
   SetUpProgress();
-  m_bMonitorStarted = 0;
-  m_bConnected = 0;
   StartPlayer();
   m_nConnectTimer = SetTimer(qol::kConnectTimerId, qol::kConnectDelayMs);
   m_updatingPicture.ShowWindow(SW_HIDE);
   const std::wstring versionText = VersionTextForLabel();
   SetUpLabels(versionText);
-  SetStageText(L"(1/4) Connecting to player...");
+  ShowStage(L"(1/4) Connecting to player...");
   WriteOwnPid();
   return TRUE;
 }
@@ -81,7 +79,7 @@ void CqolauncherDlg::DoDataExchange() {
   m_updatingPicture.Attach(GetDlgItem(IDC_UPDATING_PICTURE));
 }
 
-// A player that survived the kill of step 6: tell the user and close (OnClose kills it again).
+// A player that survived the kill at the start: tell the user and close (OnClose kills it again).
 bool CqolauncherDlg::EndIfPlayerStillRunning() {
   const qol::PlayerProcessResult found = qol::FindPlayerProcess();
   switch (found.check) {

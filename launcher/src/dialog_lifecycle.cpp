@@ -1,12 +1,15 @@
-// Construction, worker threads, closing and the ends of a run.
+// Construction, worker threads, closing and the end of a run.
 #include <cstdlib>
 
 #include "../res/resource.h"
 #include "common/log.h"
 #include "common/player_interface.h"
 #include "common/process_control.h"
+#include "common/text_convert.h"
+#include "launcher_end.h"
 #include "launcher_ids.h"
 #include "player_presence.h"
+#include "product_settings.h"
 #include "qolauncher_dlg.h"
 
 namespace {
@@ -16,12 +19,15 @@ constexpr qo::SplashResources kSplashResources{IDR_MAINFRAME, IDB_LOADING,  IDS_
 
 }  // namespace
 
-CqolauncherDlg::CqolauncherDlg(CWnd* parent) : CSplashDialog(IDD_QOLAUNCHER_DIALOG, kSplashResources, parent) {}
+CqolauncherDlg::CqolauncherDlg(CWnd* parent)
+    : CSplashDialog(IDD_QOLAUNCHER_DIALOG, kSplashResources, parent),
+      m_link(*this, *this, m_log, qo::FromActiveCodePage, qol::kSupportEmail),
+      m_decision(m_link, *this, *this, m_log, qol::kSupportEmail) {}
 
 CqolauncherDlg::~CqolauncherDlg() {
   m_bStopWorkers = 1;
   for (auto* thread : {&m_monitorThread, &m_progressThread}) {
-    // A worker stuck in a message box or a window call is left to the end of the process.
+    // A worker stuck in a message box is left to the end of the process.
     if (*thread && !(*thread)->Join(3000)) thread->release();
   }
 }
@@ -46,11 +52,6 @@ bool CqolauncherDlg::WorkerPause(DWORD ms) const {
   return !m_bStopWorkers.load();
 }
 
-void CqolauncherDlg::KillDialogTimers() {
-  KillTimer(qol::kConnectTimerId);
-  KillTimer(qol::kPlayerWaitTimerId);
-}
-
 // Closing the splash ends the player too.
 void CqolauncherDlg::OnClose() {
   m_bClosing = 1;
@@ -70,5 +71,5 @@ void CqolauncherDlg::EndLauncher() {
     AfxGetApp()->OnIdle(0);
     ::PostQuitMessage(0);
   }
-  KillRecordedProcesses(qo::kLauncherExeName);  // writes qol_pid.txt, ends with exit code 9
+  qol::EndLauncherProcess();
 }

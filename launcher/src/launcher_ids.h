@@ -1,4 +1,4 @@
-// Timers, colours and places of the splash window.
+// Timers, messages, colours and places of the splash window.
 #pragma once
 
 #include <windows.h>
@@ -11,11 +11,11 @@ constexpr UINT_PTR kConnectTimerId = 1225;
 constexpr UINT kConnectDelayMs = 800;
 constexpr UINT_PTR kPlayerWaitTimerId = 1226;
 constexpr UINT kPlayerWaitTickMs = 100;
-constexpr int kPlayerWaitTickLimit = 600;
 
-constexpr int kConnectAttempts = 360;
-constexpr DWORD kConnectRetryMs = 500;
-constexpr unsigned kRequestTimeoutSeconds = 60;  // given up on the pass after this count
+// Posted by the worker threads: they never call the window's controls themselves.
+constexpr UINT kShowUpdateLookMessage = WM_APP + 1;    // the update progress worker started
+constexpr UINT kProgressPositionMessage = WM_APP + 2;  // wParam: the bar's position
+constexpr UINT kLinkGivenUpMessage = WM_APP + 3;       // the watchdog gave up: close
 
 constexpr COLORREF kLabelTextColor = qo::kSplashTextColor;
 

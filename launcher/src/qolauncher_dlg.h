@@ -1,4 +1,6 @@
-// The splash dialog: start-up, the player link, the update decision and the hand-over.
+// The splash dialog: start-up and the window's shell, and the adapter that gives the player link
+// its socket and the update decision its window. The flows themselves are plain classes
+// (launcher/flow); the worker threads reach the window only through posted messages.
 #pragma once
 
 #include <atomic>
@@ -8,16 +10,25 @@
 #include "afx/afx.h"
 #include "animated_progress.h"
 #include "common/splash_dialog.h"
+#include "launcher_log.h"
+#include "link_session.h"
+#include "player_link.h"
+#include "splash_view.h"
 #include "transparent_static.h"
+#include "update_decision.h"
 
-class CqolauncherDlg : public CSplashDialog {
+class CqolauncherDlg : public CSplashDialog,
+                       private qol::PlayerLink,
+                       private qol::LinkHost,
+                       private qol::SplashView,
+                       private qol::DecisionHost {
  public:
   explicit CqolauncherDlg(CWnd* parent = nullptr);
-  // Stops the worker threads (they read the dialog) before the dialog goes away.
+  // Stops the worker threads (they post to the dialog) before the dialog goes away.
   ~CqolauncherDlg() override;
 
   // The last step of a run without update: leaves the player running and ends the process.
-  void EndLauncher();
+  [[noreturn]] void EndLauncher();
 
  protected:
   BOOL OnInitDialog() override;
@@ -26,6 +37,7 @@ class CqolauncherDlg : public CSplashDialog {
   void OnTimer(UINT_PTR id) override;
   void OnLButtonDown(UINT flags, POINT point) override;
   void OnClose() override;
+  BOOL OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
  private:
   // Start-up (dialog_init.cpp)
@@ -39,24 +51,45 @@ class CqolauncherDlg : public CSplashDialog {
   // An update the updater left unfinished (update_resume.cpp): true when handed over again.
   bool ResumeUnfinishedUpdate();
 
-  // Player link (player_link.cpp)
-  bool ConnectToPlayer();
-  bool WaitServingMessages(DWORD ms);
-  std::wstring SendRequest(const char* word);
+  // The link's socket and its host (dialog_link.cpp)
+  bool Create() override;
+  bool Connect() override;
+  bool IsOpen() const override;
+  int Send(std::string_view bytes) override;
+  int Receive(char* buffer, int capacity) override;
+  void ShowNotice(const std::wstring& text) override;
+  void RequestClose() override;
+  bool ServeWindowFor(unsigned ms) override;
+  bool IsClosing() const override;
+  void StartWatchdog() override;
+  void RemoveSocketErrorMarker() override;
+  void AppendSocketErrorMarker() override;
+  void ShowNoticeFromWorker(const std::wstring& text) override;
+  void RequestCloseFromWorker() override;
   static UINT __cdecl SocketMonitorThread(LPVOID param);
   void RunSocketMonitor();
 
-  // Update decision (update_flow.cpp)
-  void RunDecision();
-  void AskAboutUpdate();
-  void RunUpdatePath();
-  void HandOverToUpdater();
-  void StartPlayerWait();
-  void OnPlayerWaitTick();
-  void SetStageText(const wchar_t* text);
+  // The decision's window and process (dialog_view.cpp)
+  void ShowStage(const wchar_t* text) override;
+  void SetPosition(int position) override;
+  bool AskYesNo(const char* question) override;
+  void StopConnectTimer() override;
+  void StartPlayerWait() override;
+  bool BringReadyPlayerForward() override;
+  void EndRun() override;
+  std::string InstalledVersion() override;
+  void StartUpdateProgress() override;
+  void BackUpStagedVersions() override;
+  void MarkHandedOver() override;
+  void HandOver() override;
   void KillDialogTimers();
+
+  // The update screen (dialog_progress.cpp)
   static UINT __cdecl UpdateProgressThread(LPVOID param);
   void RunUpdateProgress();
+  void ShowUpdateLook();
+
+  // Worker threads (dialog_lifecycle.cpp)
   bool StartWorker(AFX_THREADPROC proc, std::unique_ptr<CWinThread>& thread);
   // Sleeps up to ms, waking early once the workers are told to stop; false then.
   bool WorkerPause(DWORD ms) const;
@@ -65,13 +98,14 @@ class CqolauncherDlg : public CSplashDialog {
   UINT_PTR m_nPlayerWaitTimer = 0;
   UINT_PTR m_nConnectTimer = 0;
   CSocket m_socket;
-  // Shared with the worker threads; plain flags in spirit, atomics so the sharing is defined.
-  std::atomic<int> m_bMonitorStarted{0};
-  std::atomic<int> m_bRequestPending{0};
-  std::atomic<int> m_bConnected{0};
-  std::atomic<unsigned> m_nPendingSeconds{0};
+  // Read by the link's connect wait; set when the window starts closing.
   std::atomic<int> m_bClosing{0};
   std::atomic<int> m_bStopWorkers{0};
+  std::atomic<int> m_bUpdateLookShown{0};
+  qol::LauncherLog m_log;
+  // The link's flags (m_bConnected, m_bRequestPending, ...) live in the session.
+  qol::LinkSession m_link;
+  qol::UpdateDecision m_decision;
   std::unique_ptr<CWinThread> m_monitorThread;
   std::unique_ptr<CWinThread> m_progressThread;
   CTransparentStatic m_versionLabel;

@@ -15,7 +15,7 @@ void CqolauncherDlg::OnPaint() {
 
 void CqolauncherDlg::OnLButtonDown(UINT flags, POINT point) {
   WriteLogF("OnButtonDown .... called  nFlags(%d)\r\n", static_cast<int>(flags));
-  if (!m_bConnected.load()) {
+  if (!m_link.IsConnected()) {
     qol::AppendSocketErrorMarker();
     WriteLogF("[socket] not connected .... create file (%s)\r\n", qo::kSocketErrorFile);
   }

@@ -41,7 +41,7 @@ void ForEachVersionFolder(const std::function<void(const wchar_t*)>& visit) {
   } while (::FindNextFileW(find.Get(), &entry));
 }
 
-std::string ToThreadCodePage(const wchar_t* wide) {
+std::string qo::ToThreadCodePage(const wchar_t* wide) {
   const int size = ::WideCharToMultiByte(CP_THREAD_ACP, 0, wide, -1, nullptr, 0, nullptr, nullptr);
   if (size <= 1) return std::string();
   std::string narrow(static_cast<size_t>(size), '\0');
@@ -63,7 +63,7 @@ void BackUpStagedVersions() {
   std::remove(qo::kResumeRecordFile);
   WriteLogF("[Query]  START => %s\r\n", qo::kTempFolder);
   ForEachVersionFolder([](const wchar_t* name) {
-    const std::string folder = std::string(qo::kTempFolder) + "\\" + ToThreadCodePage(name);
+    const std::string folder = std::string(qo::kTempFolder) + "\\" + qo::ToThreadCodePage(name);
     const std::string backup = folder + qo::kBackupSuffix;
     if (std::rename(folder.c_str(), backup.c_str()) == 0) {
       WriteLogF("[Garbage] dir(%s) is replaced\r\n", backup.c_str());

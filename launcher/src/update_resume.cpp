@@ -34,6 +34,6 @@ bool CqolauncherDlg::ResumeUnfinishedUpdate() {
   }
   WriteLogF("Unfinished update (%s): resuming it (%d/%d)\r\n", versions.c_str(), *resumes + 1, qo::kResumeLimit);
   qo::WriteResumeCount(*resumes + 1);
-  HandOverToUpdater();
+  HandOver();
   return true;
 }

@@ -13,6 +13,7 @@
 #include "common/process_control.h"
 #include "common/staging_paths.h"
 #include "known_updater.h"
+#include "launcher_end.h"
 
 namespace qol {
 
@@ -107,7 +108,7 @@ HandOverSteps LauncherHandOverSteps() {
       },
       CopyUpdaterToTemp,
       StartUpdater,
-      [] { KillRecordedProcesses(qo::kLauncherExeName); },
+      [] { EndLauncherProcess(); },
   };
 }
 

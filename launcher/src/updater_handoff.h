@@ -14,7 +14,7 @@ struct HandOverSteps {
   std::function<void()> killPlayer;  // PID files first, then by image path
   std::function<void()> copyUpdater;
   std::function<void()> startUpdater;
-  std::function<void()> endLauncher;  // exit code 9; returns only when the own process cannot be opened
+  std::function<void()> endLauncher;  // exit code 9
 };
 
 // The launcher's own steps.

@@ -30,7 +30,7 @@ void StagedApply::ApplyDeletionList(const std::string& version) {
     const std::string target = RemoveListedFile(line);
     WriteLogF("delete [%s]\r\n", line.c_str());
     // Retired by this version: an older version's staged copy must not bring it back.
-    if (!target.empty()) m_leftovers.DropOlder(FromActiveCodePage(target));
+    if (!target.empty()) m_leftovers.DropOlder(qo::FromActiveCodePage(target));
   }
   std::remove(listPath.c_str());
   PassFileStep();

@@ -42,7 +42,7 @@ void LogPlacement(const PlacementOutcome& outcome, const std::string& narrowDest
 
 // `directory` keeps its trailing backslash, as logged.
 void RemoveEmptiedStagedFolder(const std::wstring& directory) {
-  const std::string narrow = ToActiveCodePage(directory);
+  const std::string narrow = qo::ToActiveCodePage(directory);
   if (RemoveDirectoryW(directory.c_str()))
     WriteLogF("  --- directory is removed(%s)\r\n", narrow.c_str());
   else
@@ -52,7 +52,7 @@ void RemoveEmptiedStagedFolder(const std::wstring& directory) {
 
 void CreateDestinationFolder(const std::wstring& destination, DWORD attributes) {
   if (attributes != INVALID_FILE_ATTRIBUTES) return;
-  const std::string narrow = ToActiveCodePage(destination);
+  const std::string narrow = qo::ToActiveCodePage(destination);
   if (CreateDirectoryW(destination.c_str(), nullptr))
     WriteLogF("   -- directory created (%s)\r\n", narrow.c_str());
   else
@@ -73,7 +73,7 @@ void StagedApply::MergeProgramFolder(const std::wstring& sourceDir) {
 void StagedApply::MergeStagedFolder(const std::wstring& sourceDir, const MergeSettings& settings) {
   StagedNode tree;
   if (!ListStagedTree(sourceDir, tree)) {
-    WriteLogF("[Updater] DIR(%s) doesn't exist!!\r\n", ToActiveCodePage(sourceDir).c_str());
+    WriteLogF("[Updater] DIR(%s) doesn't exist!!\r\n", qo::ToActiveCodePage(sourceDir).c_str());
     return;
   }
   MergeListedFolder(tree, sourceDir, settings.mergeRoot, settings);
@@ -87,7 +87,7 @@ int StagedApply::MergeListedFolder(StagedNode& folder, const std::wstring& sourc
     const std::wstring entryPath = sourceDir + L"\\" + entry.name;
     const std::wstring destination = destinationDir + entry.name;
     if (entry.reparsePoint) {
-      WriteLogF("   --- reparse point left alone (%s)\r\n", ToActiveCodePage(entryPath).c_str());
+      WriteLogF("   --- reparse point left alone (%s)\r\n", qo::ToActiveCodePage(entryPath).c_str());
       continue;
     }
     const DWORD destinationAttributes = installed.Attributes(entry.name);
@@ -110,11 +110,11 @@ int StagedApply::MergeListedFolder(StagedNode& folder, const std::wstring& sourc
 int StagedApply::MergeStagedDirectory(StagedNode& directory, const std::wstring& sourcePath,
                                       const std::wstring& destination, DWORD destinationAttributes,
                                       const MergeSettings& settings) {
-  WriteLogF(settings.directoryMessage, ToActiveCodePage(sourcePath).c_str());
+  WriteLogF(settings.directoryMessage, qo::ToActiveCodePage(sourcePath).c_str());
   std::string narrow;
   if (!qo::NarrowExactly(sourcePath, narrow) || !qo::NarrowExactly(destination, narrow)) {
     WriteLogF("   --- name does not convert exactly, folder left in place (%s)\r\n",
-              ToActiveCodePage(sourcePath).c_str());
+              qo::ToActiveCodePage(sourcePath).c_str());
     // Its files are handled: refused with it.
     m_progress.FilesHandled(directory.filesLeft);
     return 0;
@@ -127,7 +127,7 @@ bool StagedApply::MergeStagedFile(const std::wstring& sourcePath, const std::wst
                                   DWORD destinationAttributes, const MergeSettings& settings) {
   const int total = m_progress.Total();
   WriteLogF(settings.fileMessage, FileOrdinal(total, m_progress.Remaining()), total,
-            ToActiveCodePage(sourcePath).c_str());
+            qo::ToActiveCodePage(sourcePath).c_str());
   std::string source;
   std::string target;
   bool movedOut = false;
@@ -141,7 +141,7 @@ bool StagedApply::MergeStagedFile(const std::wstring& sourcePath, const std::wst
     }
     case qo::StagedFileCheck::NameNotExact:
       WriteLogF("   --- name does not convert exactly, file left in place (%s)\r\n",
-                ToActiveCodePage(sourcePath).c_str());
+                qo::ToActiveCodePage(sourcePath).c_str());
       break;
     case qo::StagedFileCheck::PathTooLong:
       WriteLogF("   --- path too long, file left in place (%s)\r\n", source.c_str());
@@ -159,7 +159,7 @@ bool StagedApply::TakeRecordedFile(const std::wstring& sourcePath, qo::HeldFile&
     return true;
   }
   WriteLogF("   --- staged file %s, left in place (%s)\r\n", qo::StagedCheckText(checked.check),
-            ToActiveCodePage(sourcePath).c_str());
+            qo::ToActiveCodePage(sourcePath).c_str());
   // Someone holds it open: it is still the recorded file, for a later run.
   if (checked.check == qo::StagedCheck::Unreadable) m_recordedLeft.insert(m_applyingVersion);
   return false;

@@ -16,7 +16,7 @@ void LeftoverCopies::Remember(const std::wstring& destination, const std::wstrin
 void LeftoverCopies::DropOlder(const std::wstring& destination) {
   const auto found = m_stagedByDestination.find(UpperCased(destination));
   if (found == m_stagedByDestination.end()) return;
-  const std::string staged = ToActiveCodePage(found->second);
+  const std::string staged = qo::ToActiveCodePage(found->second);
   if (DeleteFileW(found->second.c_str()))
     WriteLogF("   --- older staged copy dropped (%s)\r\n", staged.c_str());
   else

@@ -32,7 +32,7 @@ bool FollowVersionLine(const std::string& line) {
 }
 
 bool IsReparsePointPath(const std::string& path) {
-  return qo::IsReparsePoint(GetFileAttributesW(FromActiveCodePage(path).c_str()));
+  return qo::IsReparsePoint(GetFileAttributesW(qo::FromActiveCodePage(path).c_str()));
 }
 
 void RemoveEmptiedDirectory(const std::string& path) {
@@ -44,7 +44,7 @@ void RemoveEmptiedDirectory(const std::string& path) {
 // A staged tree that exists but lies behind a junction or link is not merged: what it shows
 // is not in the staging area.
 bool PlainStagedTree(const std::string& versionFolder, const wchar_t* below, const std::string& tree) {
-  if (qo::IsPlainStagedPath(FromActiveCodePage(versionFolder), below)) return true;
+  if (qo::IsPlainStagedPath(qo::FromActiveCodePage(versionFolder), below)) return true;
   WriteLogF("[Updater] %s lies behind a reparse point, left alone\r\n", tree.c_str());
   return false;
 }
@@ -80,7 +80,7 @@ int StagedApply::CountStagedFiles() {
     line = std::string(qo::WithoutOneLineEnd(line));
     if (!FollowVersionLine(line)) continue;
     const std::string versionFolder = qo::VersionFolderPath(line);
-    if (!IsReparsePointPath(versionFolder)) total += CountFiles(FromActiveCodePage(versionFolder));
+    if (!IsReparsePointPath(versionFolder)) total += CountFiles(qo::FromActiveCodePage(versionFolder));
     WriteLogF("PATH : %s \r\n", versionFolder.c_str());
   }
   WriteLogF(" Number of files : %d \r\n", total);
@@ -152,7 +152,7 @@ bool StagedApply::IsRecordedVersion(const std::string& version) {
   WriteLogF("[Updater] version(%s) not recorded, skipped\r\n", version.c_str());
   // Its files were counted; none of them is handled.
   const std::string versionFolder = qo::VersionFolderPath(version);
-  if (!IsReparsePointPath(versionFolder)) m_progress.FilesHandled(CountFiles(FromActiveCodePage(versionFolder)));
+  if (!IsReparsePointPath(versionFolder)) m_progress.FilesHandled(CountFiles(qo::FromActiveCodePage(versionFolder)));
   return false;
 }
 
@@ -166,14 +166,14 @@ void StagedApply::ApplyStagedVersion(const std::string& version) {
   const std::string dataTree = versionFolder + qo::kStagedDataTree;
   if (PathExists(dataTree) && PlainStagedTree(versionFolder, kStagedDataBelow, dataTree)) {
     WriteLogF("[Updater] DataDir(%s) .... start!!\r\n", dataTree.c_str());
-    MergeDataFolder(FromActiveCodePage(dataTree));
+    MergeDataFolder(qo::FromActiveCodePage(dataTree));
     WriteLogF("[Updater] DataDir(%s) .... end!!\r\n", dataTree.c_str());
     RemoveEmptiedDirectory(versionFolder + "\\ProgramData");
   }
   const std::string programTree = versionFolder + qo::kStagedProgramTree;
   if (PathExists(programTree) && PlainStagedTree(versionFolder, kStagedProgramBelow, programTree)) {
     WriteLogF("[Updater] ProgramDir(%s) .... start!!\r\n", programTree.c_str());
-    MergeProgramFolder(FromActiveCodePage(programTree));
+    MergeProgramFolder(qo::FromActiveCodePage(programTree));
     WriteLogF("[Updater] ProgramDir(%s) .... end!!\r\n", programTree.c_str());
     RemoveEmptiedDirectory(versionFolder + "\\Program Files");
   }

@@ -1,6 +1,6 @@
 #include "launcher_fixture.h"
 
-namespace qoltest {
+namespace qol::test {
 namespace {
 
 class Clicks : public LauncherTest {
@@ -12,13 +12,13 @@ class Clicks : public LauncherTest {
 };
 
 }  // namespace
-}  // namespace qoltest
+}  // namespace qol::test
 
 void PrintTo(const POINT& p, std::ostream* os) {
   *os << p.x << "," << p.y;
 }
 
-namespace qoltest {
+namespace qol::test {
 namespace {
 
 class CloseCross : public Clicks, public ::testing::WithParamInterface<POINT> {};
@@ -38,8 +38,8 @@ TEST_P(CloseCross, ClickInsideClosesTheLauncherAndThePlayer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Corners, CloseCross, ::testing::Values(POINT{621, 11}, POINT{644, 39}),
-                         [](const auto& param_info) {
-                           return "x" + std::to_string(param_info.param.x) + "_y" + std::to_string(param_info.param.y);
+                         [](const auto& paramInfo) {
+                           return "x" + std::to_string(paramInfo.param.x) + "_y" + std::to_string(paramInfo.param.y);
                          });
 
 TEST_F(Clicks, ClicksBesideTheCrossDoNotClose) {
@@ -72,4 +72,4 @@ TEST_F(Clicks, ClicksBeforeTheLinkConnectsAppendFail) {
 }
 
 }  // namespace
-}  // namespace qoltest
+}  // namespace qol::test

@@ -9,7 +9,7 @@
 #include "staged_versions.h"
 #include "updater_handoff.h"
 
-namespace qoltest {
+namespace qol::test {
 namespace {
 
 const std::wstring kTemp = L"C:\\Windows\\Temp\\";
@@ -162,27 +162,27 @@ const CopyCase kCopyCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, UpdaterCopy, ::testing::ValuesIn(kCopyCases),
-                         [](const auto& param_info) { return std::string(param_info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 class UpdaterStart : public TempCleanUp {
  protected:
   void TearDown() override {
     SetEnvironmentVariableW(L"COMSPEC", nullptr);
-    DeleteFileW(recorderLog_.c_str());
+    DeleteFileW(m_recorderLog.c_str());
   }
-  std::wstring recorderLog_;
+  std::wstring m_recorderLog;
 };
 
 TEST_F(UpdaterStart, StartsTheTempCopyWithoutArguments) {
   ASSERT_TRUE(qotest::CopyFileTo(BinPath(L"qo_recorder.exe"), kTemp + L"Patchrun.exe"));
   ASSERT_TRUE(qotest::CopyFileTo(BinPath(L"qo_recorder.exe"), kInstalledUpdater));
-  recorderLog_ = kTemp + L"Patchrun.exe.log";
-  DeleteFileW(recorderLog_.c_str());
+  m_recorderLog = kTemp + L"Patchrun.exe.log";
+  DeleteFileW(m_recorderLog.c_str());
   qol::StartUpdater();
   EXPECT_TRUE(LogHas(LauncherLog(), "Create Process Success ... "));
-  for (int i = 0; i < 50 && !qotest::PathExists(recorderLog_); ++i)
+  for (int i = 0; i < 50 && !qotest::PathExists(m_recorderLog); ++i)
     Sleep(100);
-  EXPECT_EQ(qotest::ReadWholeFile(recorderLog_).value_or(""), "C:\\Windows\\Temp\\Patchrun.exe\n");
+  EXPECT_EQ(qotest::ReadWholeFile(m_recorderLog).value_or(""), "C:\\Windows\\Temp\\Patchrun.exe\n");
 }
 
 TEST_F(UpdaterStart, FailedCreationFallsBackToTheCommandInterpreter) {
@@ -191,13 +191,13 @@ TEST_F(UpdaterStart, FailedCreationFallsBackToTheCommandInterpreter) {
   ASSERT_TRUE(qotest::WriteWholeFile(kInstalledUpdater, "not a program"));
   const std::wstring interpreter = qotest::MakeScratchFolder(L"comspec") + L"\\interp.exe";
   ASSERT_TRUE(qotest::CopyFileTo(BinPath(L"qo_recorder.exe"), interpreter));
-  recorderLog_ = interpreter + L".log";
+  m_recorderLog = interpreter + L".log";
   SetEnvironmentVariableW(L"COMSPEC", interpreter.c_str());
   qol::StartUpdater();
   const auto log = LauncherLog();
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0].rfind("Create Process failed ... code(", 0), 0u) << log[0];
-  const std::string recorded = qotest::ReadWholeFile(recorderLog_).value_or("");
+  const std::string recorded = qotest::ReadWholeFile(m_recorderLog).value_or("");
   EXPECT_NE(recorded.find("cmd /c C:\\Windows\\Temp\\Patchrun.exe"), std::string::npos) << recorded;
 }
 
@@ -209,8 +209,8 @@ TEST_F(UpdaterStart, NoTempCopyStartsNothing) {
 // The check at the start, too: what was put there after the copy step is not started.
 TEST_F(UpdaterStart, OnlyAKnownCopyThatNobodyCanChangeIsStarted) {
   ASSERT_TRUE(qotest::CopyFileTo(BinPath(L"qo_recorder.exe"), kTemp + L"Patchrun.exe"));
-  recorderLog_ = kTemp + L"Patchrun.exe.log";
-  DeleteFileW(recorderLog_.c_str());
+  m_recorderLog = kTemp + L"Patchrun.exe.log";
+  DeleteFileW(m_recorderLog.c_str());
   ASSERT_TRUE(qotest::WriteWholeFile(kInstalledUpdater, "the installed updater"));
   qol::StartUpdater();
   EXPECT_EQ(LauncherLog(), std::vector<std::string>{"Unknown updater, not started ... "});
@@ -222,8 +222,8 @@ TEST_F(UpdaterStart, OnlyAKnownCopyThatNobodyCanChangeIsStarted) {
   qol::StartUpdater();
   CloseHandle(writer);
   EXPECT_EQ(LauncherLog().back(), "Updater copy cannot be checked ... code(32)");
-  EXPECT_FALSE(qotest::PathExists(recorderLog_)) << "started although unknown or open for writing";
+  EXPECT_FALSE(qotest::PathExists(m_recorderLog)) << "started although unknown or open for writing";
 }
 
 }  // namespace
-}  // namespace qoltest
+}  // namespace qol::test

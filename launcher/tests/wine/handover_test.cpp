@@ -13,7 +13,7 @@
 #include "launcher_harness.h"
 #include "updater_handoff.h"
 
-namespace qoltest {
+namespace qol::test {
 namespace {
 
 constexpr char kPidFile[] = "C:\\Windows\\Temp\\mz_pid.txt";
@@ -145,7 +145,7 @@ const BackCase kBackCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Ways, HandOver, ::testing::ValuesIn(kBackCases),
-                         [](const auto& param_info) { return std::string(param_info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 }  // namespace
-}  // namespace qoltest
+}  // namespace qol::test

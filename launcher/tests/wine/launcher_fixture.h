@@ -5,7 +5,7 @@
 
 #include "launcher_harness.h"
 
-namespace qoltest {
+namespace qol::test {
 
 // A scenario that lets a run end quickly: the player shows its window at once.
 inline constexpr char kQuickPlayer[] = "exit_after_ms=180000\n";
@@ -24,4 +24,4 @@ class LauncherTest : public ::testing::Test {
   void TearDown() override { qotest::EndProductProcesses(); }
 };
 
-}  // namespace qoltest
+}  // namespace qol::test

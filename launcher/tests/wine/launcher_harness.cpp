@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-namespace qoltest {
+namespace qol::test {
 
 std::wstring BinPath(const wchar_t* file) {
   return qotest::ProgramFolder() + L"\\" + file;
@@ -22,8 +22,8 @@ std::wstring MakePlayerFolder(const std::wstring& name, const std::optional<std:
 
 LauncherRun LauncherRun::Start(const std::wstring& workingFolder, const wchar_t* launcher) {
   LauncherRun run;
-  run.folder_ = workingFolder;
-  run.process_ = qotest::TestProcess::Start(BinPath(launcher), L"", workingFolder);
+  run.m_folder = workingFolder;
+  run.m_process = qotest::TestProcess::Start(BinPath(launcher), L"", workingFolder);
   return run;
 }
 
@@ -56,22 +56,22 @@ BOOL CALLBACK MatchSplash(HWND hwnd, LPARAM lp) {
 HWND LauncherRun::WaitForSplash(DWORD limitMs) {
   const DWORD start = GetTickCount();
   for (;;) {
-    SplashSearch search{process_.Id(), nullptr};
+    SplashSearch search{m_process.Id(), nullptr};
     EnumWindows(MatchSplash, reinterpret_cast<LPARAM>(&search));
     if (search.found) return search.found;
-    if (GetTickCount() - start >= limitMs || process_.WaitForExit(0)) return nullptr;
+    if (GetTickCount() - start >= limitMs || m_process.WaitForExit(0)) return nullptr;
     Sleep(50);
   }
 }
 
 std::optional<DWORD> LauncherRun::WaitForExitCode(DWORD limitMs) {
-  if (!process_.WaitForExit(limitMs)) return std::nullopt;
-  return process_.ExitCode();
+  if (!m_process.WaitForExit(limitMs)) return std::nullopt;
+  return m_process.ExitCode();
 }
 
 std::vector<std::string> LauncherRun::PlayerEvents() const {
   std::vector<std::string> events;
-  const std::string text = ReadText(qotest::Narrow(folder_ + L"\\testplayer.log"));
+  const std::string text = ReadText(qotest::Narrow(m_folder + L"\\testplayer.log"));
   size_t pos = 0;
   while (pos < text.size()) {
     size_t end = text.find('\n', pos);
@@ -175,4 +175,4 @@ void SetInstalledVersion(const wchar_t* version) {
   qotest::SetRegistryString(HKEY_CURRENT_USER, qotest::kUserKey, L"DisplayVersion", version);
 }
 
-}  // namespace qoltest
+}  // namespace qol::test

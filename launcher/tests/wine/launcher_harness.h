@@ -11,7 +11,7 @@
 #include "msgbox_press.h"
 #include "test_support.h"
 
-namespace qoltest {
+namespace qol::test {
 
 inline constexpr wchar_t kBoxCaption[] = L"qolauncher";
 inline constexpr wchar_t kSplashTitle[] = L"Quelto AI";
@@ -35,8 +35,8 @@ class LauncherRun {
   static LauncherRun WithPlayer(const std::wstring& name, const std::string& playerIni,
                                 const wchar_t* launcher = kLauncher);
 
-  qotest::TestProcess& Process() { return process_; }
-  const std::wstring& Folder() const { return folder_; }
+  qotest::TestProcess& Process() { return m_process; }
+  const std::wstring& Folder() const { return m_folder; }
   // The splash dialog of this launcher, waiting up to limitMs.
   HWND WaitForSplash(DWORD limitMs = 10000);
   // Exit code once ended within the limit.
@@ -47,8 +47,8 @@ class LauncherRun {
   bool PlayerSaw(const std::string& event) const;
 
  private:
-  qotest::TestProcess process_;
-  std::wstring folder_;
+  qotest::TestProcess m_process;
+  std::wstring m_folder;
 };
 
 // Today's launcher log as texts (no time prefix, no line ends).
@@ -74,4 +74,4 @@ bool WaitForFreePlayerPort(DWORD limitMs);
 // The registry's installed version for the launcher (HKCU DisplayVersion).
 void SetInstalledVersion(const wchar_t* version);
 
-}  // namespace qoltest
+}  // namespace qol::test

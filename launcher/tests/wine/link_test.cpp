@@ -2,7 +2,7 @@
 
 #include "launcher_fixture.h"
 
-namespace qoltest {
+namespace qol::test {
 namespace {
 
 using msgbox::Button;
@@ -54,7 +54,7 @@ TEST_P(UpdateAnswers, LeadToThePlayerPath) {
     bool found = false;
     // The source path is relative to the repository, never the build machine's folder.
     for (const auto& line : log)
-      found = found || (line.find(c.logLine) != std::string::npos && line.rfind("launcher/src/", 0) == 0 &&
+      found = found || (line.find(c.logLine) != std::string::npos && line.rfind("launcher/", 0) == 0 &&
                         line.find(".cpp:") != std::string::npos);
     EXPECT_TRUE(found) << c.logLine;
   }
@@ -75,7 +75,7 @@ const AnswerCase kAnswerCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, UpdateAnswers, ::testing::ValuesIn(kAnswerCases),
-                         [](const auto& param_info) { return std::string(param_info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(Link, SplitAnswerTakesOnlyTheFirstReceive) {
   LauncherRun run = LauncherRun::WithPlayer(L"split_rx", "answer.update=required\nsplit.update=1\n");
@@ -125,7 +125,7 @@ const QuestionCase kQuestionCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, UpdateQuestion, ::testing::ValuesIn(kQuestionCases),
-                         [](const auto& param_info) { return std::string(param_info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 }  // namespace
-}  // namespace qoltest
+}  // namespace qol::test

@@ -2,7 +2,7 @@
 // limit (360 attempts, about three minutes).
 #include "launcher_fixture.h"
 
-namespace qoltest {
+namespace qol::test {
 namespace {
 
 using msgbox::Button;
@@ -81,4 +81,4 @@ TEST_F(LongWaits, NoPlayerAtAllGivesUpConnectingAndWaitsForTheWindow) {
 }
 
 }  // namespace
-}  // namespace qoltest
+}  // namespace qol::test

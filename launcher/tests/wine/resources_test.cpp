@@ -7,25 +7,25 @@
 
 #pragma comment(lib, "version.lib")
 
-namespace qoltest {
+namespace qol::test {
 namespace {
 
 class LauncherResources : public ::testing::Test {
  protected:
   void SetUp() override {
-    module_ = LoadLibraryExW(BinPath(L"qolauncher.exe").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    ASSERT_NE(module_, nullptr);
+    m_module = LoadLibraryExW(BinPath(L"qolauncher.exe").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(m_module, nullptr);
   }
-  void TearDown() override { FreeLibrary(module_); }
+  void TearDown() override { FreeLibrary(m_module); }
 
   std::string ResourceBytes(LPCWSTR type, LPCWSTR name) const {
-    HRSRC found = FindResourceW(module_, name, type);
+    HRSRC found = FindResourceW(m_module, name, type);
     if (!found) return {};
-    HGLOBAL loaded = LoadResource(module_, found);
-    return std::string(static_cast<const char*>(LockResource(loaded)), SizeofResource(module_, found));
+    HGLOBAL loaded = LoadResource(m_module, found);
+    return std::string(static_cast<const char*>(LockResource(loaded)), SizeofResource(m_module, found));
   }
 
-  HMODULE module_ = nullptr;
+  HMODULE m_module = nullptr;
 };
 
 TEST_F(LauncherResources, PicturesAre661By381TrueColour) {
@@ -41,11 +41,11 @@ TEST_F(LauncherResources, PicturesAre661By381TrueColour) {
 }
 
 TEST_F(LauncherResources, IconDialogsAndAboutString) {
-  EXPECT_NE(FindResourceW(module_, MAKEINTRESOURCEW(128), RT_GROUP_ICON), nullptr);
-  EXPECT_NE(FindResourceW(module_, MAKEINTRESOURCEW(100), RT_DIALOG), nullptr);
-  EXPECT_NE(FindResourceW(module_, MAKEINTRESOURCEW(102), RT_DIALOG), nullptr);
+  EXPECT_NE(FindResourceW(m_module, MAKEINTRESOURCEW(128), RT_GROUP_ICON), nullptr);
+  EXPECT_NE(FindResourceW(m_module, MAKEINTRESOURCEW(100), RT_DIALOG), nullptr);
+  EXPECT_NE(FindResourceW(m_module, MAKEINTRESOURCEW(102), RT_DIALOG), nullptr);
   wchar_t about[64] = {};
-  ASSERT_GT(LoadStringW(module_, 101, about, 64), 0);
+  ASSERT_GT(LoadStringW(m_module, 101, about, 64), 0);
   EXPECT_STREQ(about, L"&About qolauncher...");
 }
 
@@ -83,4 +83,4 @@ TEST_F(LauncherResources, VersionBlock) {
 }
 
 }  // namespace
-}  // namespace qoltest
+}  // namespace qol::test

@@ -5,7 +5,7 @@
 #include "launcher_fixture.h"
 #include "staged_versions.h"
 
-namespace qoltest {
+namespace qol::test {
 namespace {
 
 constexpr char kUpdaterLog[] = "C:\\Windows\\Temp\\Patchrun.exe.log";
@@ -165,4 +165,4 @@ TEST_F(Resume, TheUpdaterFinishesWhatAKilledRunLeft) {
 }
 
 }  // namespace
-}  // namespace qoltest
+}  // namespace qol::test

@@ -3,7 +3,7 @@
 
 #include "launcher_fixture.h"
 
-namespace qoltest {
+namespace qol::test {
 namespace {
 
 using msgbox::Button;
@@ -128,4 +128,4 @@ TEST_F(SplashLook, UpdatingLookAfterYesWithTheBarAtZero) {
 }
 
 }  // namespace
-}  // namespace qoltest
+}  // namespace qol::test

@@ -2,7 +2,7 @@
 
 #include "launcher_fixture.h"
 
-namespace qoltest {
+namespace qol::test {
 namespace {
 
 using msgbox::Button;
@@ -194,4 +194,4 @@ TEST_F(Startup, AltF4EndsThePlayerToo) {
 }
 
 }  // namespace
-}  // namespace qoltest
+}  // namespace qol::test

@@ -6,7 +6,7 @@
 
 #include "launcher_fixture.h"
 
-namespace qoltest {
+namespace qol::test {
 namespace {
 
 using msgbox::Button;
@@ -102,7 +102,7 @@ const PresentCopy kPresentCopies[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Copies, KnownUpdater, ::testing::ValuesIn(kPresentCopies),
-                         [](const auto& param_info) { return std::string(param_info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(UpdatePath, DoUpdateAnsweredFailTellsTheUserAndGoesToThePlayer) {
   LauncherRun run = LauncherRun::WithPlayer(L"doupdate_fail", "answer.update=required\nanswer.doupdate=fail\n");
@@ -175,4 +175,4 @@ TEST_F(UpdatePath, LeftoverVersionFoldersAreMovedAsideBeforeDoUpdate) {
 }
 
 }  // namespace
-}  // namespace qoltest
+}  // namespace qol::test

@@ -8,7 +8,7 @@
 
 #include "launcher_fixture.h"
 
-namespace qoltest {
+namespace qol::test {
 namespace {
 
 using msgbox::Button;
@@ -52,4 +52,4 @@ TEST_F(Watchdog, UnansweredRequestIsGivenUpOnThe62ndPass) {
 }
 
 }  // namespace
-}  // namespace qoltest
+}  // namespace qol::test
