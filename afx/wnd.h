@@ -54,6 +54,7 @@ class CWnd {
   void SetFont(HFONT font, BOOL redraw = TRUE);
   HICON SetIcon(HICON icon, BOOL big);
   HMENU GetSystemMenu(BOOL revert) const;
+  BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
   LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 
   // Message routing of a subclassed window. The default dispatches WM_PAINT,

@@ -8,46 +8,24 @@
 
 #include "common/log.h"
 #include "common/staging_paths.h"
+#include "common/text_convert.h"
+#include "common/win_handle.h"
 #include "version_folder_rule.h"
 
 namespace qol {
 
 namespace {
 
-class FindHandle {
- public:
-  explicit FindHandle(HANDLE handle) : m_handle(handle) {}
-  ~FindHandle() {
-    if (m_handle != INVALID_HANDLE_VALUE) ::FindClose(m_handle);
-  }
-  FindHandle(const FindHandle&) = delete;
-  FindHandle& operator=(const FindHandle&) = delete;
-  HANDLE Get() const { return m_handle; }
-  bool IsValid() const { return m_handle != INVALID_HANDLE_VALUE; }
-
- private:
-  HANDLE m_handle;
-};
-
 // Calls visit with the name of every version folder directly in the staging root.
 void ForEachVersionFolder(const std::function<void(const wchar_t*)>& visit) {
   const std::wstring pattern = std::wstring(qo::kTempFolderW) + L"\\*.*";
   WIN32_FIND_DATAW entry{};
-  FindHandle find(::FindFirstFileW(pattern.c_str(), &entry));
-  if (!find.IsValid()) return;
+  qo::UniqueFindHandle find(::FindFirstFileW(pattern.c_str(), &entry));
+  if (!find.Valid()) return;
   do {
     if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsVersionFolderName(entry.cFileName))
       visit(entry.cFileName);
   } while (::FindNextFileW(find.Get(), &entry));
-}
-
-std::string qo::ToThreadCodePage(const wchar_t* wide) {
-  const int size = ::WideCharToMultiByte(CP_THREAD_ACP, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-  if (size <= 1) return std::string();
-  std::string narrow(static_cast<size_t>(size), '\0');
-  ::WideCharToMultiByte(CP_THREAD_ACP, 0, wide, -1, narrow.data(), size, nullptr, nullptr);
-  narrow.resize(static_cast<size_t>(size - 1));
-  return narrow;
 }
 
 }  // namespace
