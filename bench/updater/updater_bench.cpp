@@ -19,8 +19,8 @@
 
 namespace {
 
-const std::wstring kTemp = L"C:\\Windows\\Temp";
-const std::wstring kData = L"C:\\ProgramData\\Quelto Player";
+const std::wstring kTemp = qotest::kTempFolder;
+const std::wstring kData = qotest::kDataFolder;
 const std::wstring kVersion = L"9.9.9.9";
 const std::string kContent(64, 'x');
 

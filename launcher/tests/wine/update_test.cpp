@@ -104,20 +104,24 @@ const PresentCopy kPresentCopies[] = {
 INSTANTIATE_TEST_SUITE_P(Copies, KnownUpdater, ::testing::ValuesIn(kPresentCopies),
                          [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
-TEST_F(UpdatePath, DoUpdateAnsweredFailTellsTheUserAndGoesToThePlayer) {
-  LauncherRun run = LauncherRun::WithPlayer(L"doupdate_fail", "answer.update=required\nanswer.doupdate=fail\n");
-  ASSERT_TRUE(PressBox(Button::Yes).has_value());
-  const auto text = PressBox(Button::Ok);
-  ASSERT_TRUE(text.has_value());
-  EXPECT_EQ(*text, L"Temporary update failed. \r\nStart Play!!");
-  ASSERT_EQ(run.WaitForExitCode(20000), 9u);
-  EXPECT_FALSE(UpdaterStarted());
-  EXPECT_TRUE(LogHas(LauncherLog(), "[RX] fail"));
-}
+// A failed staging tells the user and goes to the player, never to the updater: whether the player
+// answered "fail", or died or broke the link while staging (no half-staged update is handed over).
+struct FailedStaging {
+  const char* name;
+  const wchar_t* label;
+  const char* scenario;
+  const char* loggedLine;  // the answer's "[RX]" line, when there was an answer
+};
 
-// The player died or the link broke while staging: no half-staged update is handed over.
-TEST_F(UpdatePath, EmptyDoUpdateAnswerIsNoHandOver) {
-  LauncherRun run = LauncherRun::WithPlayer(L"doupdate_empty", "answer.update=required\nclose.doupdate=1\n");
+const FailedStaging kFailedStagings[] = {
+    {"AnsweredFail", L"doupdate_fail", "answer.update=required\nanswer.doupdate=fail\n", "[RX] fail"},
+    {"LinkClosed", L"doupdate_empty", "answer.update=required\nclose.doupdate=1\n", nullptr},
+};
+
+class FailedStagingPath : public UpdatePath, public ::testing::WithParamInterface<FailedStaging> {};
+
+TEST_P(FailedStagingPath, TellsTheUserAndGoesToThePlayer) {
+  LauncherRun run = LauncherRun::WithPlayer(GetParam().label, GetParam().scenario);
   ASSERT_TRUE(PressBox(Button::Yes).has_value());
   const auto text = PressBox(Button::Ok);
   ASSERT_TRUE(text.has_value());
@@ -125,7 +129,11 @@ TEST_F(UpdatePath, EmptyDoUpdateAnswerIsNoHandOver) {
   ASSERT_EQ(run.WaitForExitCode(20000), 9u);
   EXPECT_FALSE(UpdaterStarted());
   EXPECT_LT(LogIndex(LauncherLog(), "Try Copy Patchrun.exe"), 0);
+  if (GetParam().loggedLine) EXPECT_TRUE(LogHas(LauncherLog(), GetParam().loggedLine));
 }
+
+INSTANTIATE_TEST_SUITE_P(Answers, FailedStagingPath, ::testing::ValuesIn(kFailedStagings),
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(UpdatePath, CloseWhileWaitingForDoUpdateIsNoHandOver) {
   LauncherRun run = LauncherRun::WithPlayer(L"doupdate_close", "answer.update=required\ndelay.doupdate=8000\n");
