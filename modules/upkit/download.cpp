@@ -13,14 +13,7 @@ namespace {
 bool ReadBack(const Ns& ns, const py::object& fullPath, py::object& content) {
   content = py::bytes();
   try {
-    py::object file = ns.Open(fullPath, "rb");
-    try {
-      content = file.attr("read")();
-    } catch (py::error_already_set&) {
-      file.attr("close")();
-      throw;
-    }
-    file.attr("close")();
+    content = ns.ReadAll(fullPath);
   } catch (py::error_already_set& error) {
     if (!Is(error, PyExc_OSError)) throw;
     content = py::bytes();
@@ -59,14 +52,8 @@ py::object DownloadImage(const Ns& ns, const py::object& url, const py::object& 
     if (!ns.Exists(savePath)) ns.Host("os", "makedirs")(ns.Fs(savePath));
     py::object target = ns.Get("os").attr("path").attr("join")(savePath, fileName);
     py::object file = ns.Open(target, "wb");
-    try {
-      // The body is held once, by the response; it is written as it is.
-      file.attr("write")(response.attr("content"));
-    } catch (py::error_already_set&) {
-      file.attr("close")();
-      throw;
-    }
-    file.attr("close")();
+    // The body is held once, by the response; it is written as it is.
+    UseAndClose(file, [&] { file.attr("write")(response.attr("content")); });
   } catch (py::error_already_set& error) {
     if (!Is(error, PyExc_OSError)) throw;
     ns.Log("download save fail: " + ClassName(error));

@@ -17,18 +17,14 @@ py::object SafeExtractTar(const Ns& ns, const py::object& fullPath, const py::ob
     py::object tarfile = ns.Get("tarfile");
     py::object hostDest = ns.Fs(dest);
     py::object archive = tarfile.attr("open")(ns.Fs(fullPath));
-    try {
+    UseAndClose(archive, [&] {
       py::object members = archive.attr("getmembers")();
       // Every member is screened before anything is written, so one unsafe
       // member keeps the whole archive out.
       for (py::handle member : members)
         tarfile.attr("data_filter")(member, hostDest);
       archive.attr("extractall")(py::arg("path") = hostDest, py::arg("members") = members, py::arg("filter") = "data");
-    } catch (py::error_already_set&) {
-      archive.attr("close")();
-      throw;
-    }
-    archive.attr("close")();
+    });
   } catch (py::error_already_set& error) {
     if (!Is(error, ns.Get("tarfile").attr("TarError")) && !Is(error, PyExc_OSError)) throw;
     ns.Log("tar extract fail: " + ClassName(error));
@@ -48,26 +44,11 @@ void ProcessDirectory(const Ns& ns, const py::object& directory) {
 }
 
 void RemoveOrvoFromFile(const Ns& ns, const py::object& filePath) {
-  py::object file = ns.Open(filePath, "rb");
-  py::bytes content;
-  try {
-    content = file.attr("read")();
-  } catch (py::error_already_set&) {
-    file.attr("close")();
-    throw;
-  }
-  file.attr("close")();
+  py::bytes content = ns.ReadAll(filePath);
   const std::string_view bytes(PyBytes_AS_STRING(content.ptr()), static_cast<size_t>(PyBytes_GET_SIZE(content.ptr())));
   if (bytes.substr(0, kMarkerSize) != std::string_view(kMarker, kMarkerSize)) return;
-  py::object out = ns.Open(filePath, "wb");
-  try {
-    // A view, not a copy: the file is held in memory once.
-    out.attr("write")(py::memoryview(content)[py::slice(kMarkerSize, bytes.size(), 1)]);
-  } catch (py::error_already_set&) {
-    out.attr("close")();
-    throw;
-  }
-  out.attr("close")();
+  // A view, not a copy: the file is held in memory once.
+  ns.Write(filePath, "wb", py::memoryview(content)[py::slice(kMarkerSize, bytes.size(), 1)]);
 }
 
 }  // namespace qo::upkit

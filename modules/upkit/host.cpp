@@ -61,15 +61,14 @@ py::object Ns::Open(const py::object& path, const char* mode) const {
   return builtins["open"](Fs(path), mode);
 }
 
-void Ns::AppendText(const py::object& path, const py::object& text) const {
-  py::object file = Open(path, "a");
-  try {
-    file.attr("write")(text);
-  } catch (py::error_already_set&) {
-    file.attr("close")();
-    throw;
-  }
-  file.attr("close")();
+py::object Ns::ReadAll(const py::object& path) const {
+  py::object file = Open(path, "rb");
+  return UseAndClose(file, [&] { return file.attr("read")(); });
+}
+
+void Ns::Write(const py::object& path, const char* mode, const py::object& data) const {
+  py::object file = Open(path, mode);
+  UseAndClose(file, [&] { file.attr("write")(data); });
 }
 
 py::object Concat(const py::object& left, const py::object& right) {

@@ -6,6 +6,8 @@
 #include <pybind11/pybind11.h>
 
 #include <string>
+#include <type_traits>
+#include <utility>
 
 namespace qo::upkit {
 
@@ -36,8 +38,12 @@ class Ns {
   void Remove(const py::object& path) const;
   // The host's open() on the mapped path; text files written end lines in CR LF.
   py::object Open(const py::object& path, const char* mode) const;
-  // One line appended in text mode: open, write, close.
-  void AppendText(const py::object& path, const py::object& text) const;
+  // The whole file in binary mode: open, read, close.
+  py::object ReadAll(const py::object& path) const;
+  // data written in the given mode: open, write, close.
+  void Write(const py::object& path, const char* mode, const py::object& data) const;
+  // One line appended in text mode.
+  void AppendText(const py::object& path, const py::object& text) const { Write(path, "a", text); }
 
  private:
   py::dict m_globals;
@@ -53,6 +59,32 @@ template <class... Args>
 void Print(Args&&... args) {
   py::dict builtins = py::reinterpret_borrow<py::dict>(PyEval_GetBuiltins());
   builtins["print"](std::forward<Args>(args)...);
+}
+
+// Runs use(); when it raises a Python error, closes resource (a file or an
+// archive) and raises that error again, unchanged.
+template <class Use>
+decltype(auto) CloseOnError(const py::object& resource, Use& use) {
+  try {
+    return use();
+  } catch (py::error_already_set&) {
+    resource.attr("close")();
+    throw;
+  }
+}
+
+// Runs use() and closes resource afterwards, also when use() raises a Python
+// error, which then propagates unchanged. Returns what use() returns.
+template <class Use>
+auto UseAndClose(const py::object& resource, Use&& use) -> decltype(use()) {
+  if constexpr (std::is_void_v<decltype(use())>) {
+    CloseOnError(resource, use);
+    resource.attr("close")();
+  } else {
+    auto result = CloseOnError(resource, use);
+    resource.attr("close")();
+    return result;
+  }
 }
 
 // The class name of a Python error: what the logs carry, never the message.

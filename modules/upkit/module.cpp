@@ -68,10 +68,9 @@ void DefineFunctions(py::module_& m, const Ns& ns) {
   Def0(m, ns, "device_update_required", DeviceUpdateRequired,
        "1 when the one-shot device-update flag was set (and clears it), else 0.\n"
        "A flag file that cannot be removed raises OSError.");
-  m.def(
-      "write_device_update_required", [ns]() { WriteDeviceUpdateRequired(ns); },
-      "Sets the one-shot device-update flag file; returns None. A flag file that\n"
-      "cannot be written raises OSError.");
+  Def0(m, ns, "write_device_update_required", WriteDeviceUpdateRequired,
+       "Sets the one-shot device-update flag file; returns None. A flag file that\n"
+       "cannot be written raises OSError.");
   m.def(
       "parse_update_version", [ns](py::object files) { return ParseUpdateVersion(ns, files); }, py::arg("files"),
       "Stages every version of a decoded version answer in list order (at most\n"
@@ -129,11 +128,10 @@ void DefineFunctions(py::module_& m, const Ns& ns) {
   Def0(m, ns, "find_patchrun_process", FindPatchrunProcess,
        "True when a process named exactly \"Patchrun.exe\" runs, else False. Errors\n"
        "while listing the processes raise.");
-  m.def(
-      "delete_patchrun", [ns]() { DeletePatchrun(ns); },
-      "Waits for a running updater to end (at most 11 checks, 0.2 s apart), then\n"
-      "deletes the updater copy; leaves it when the updater keeps running (logged).\n"
-      "Returns None; a copy that cannot be deleted raises OSError.");
+  Def0(m, ns, "delete_patchrun", DeletePatchrun,
+       "Waits for a running updater to end (at most 11 checks, 0.2 s apart), then\n"
+       "deletes the updater copy; leaves it when the updater keeps running (logged).\n"
+       "Returns None; a copy that cannot be deleted raises OSError.");
   m.def(
       "my_logging", [ns](py::object log) { MyLogging(ns, log); }, py::arg("log"),
       "Appends one masked, time-stamped record to the day's CPlayer_ log\n"

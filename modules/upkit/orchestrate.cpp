@@ -21,13 +21,16 @@ py::dict VersionRequestBody(const py::object& token, const py::object& clientVer
   return body;
 }
 
+// The version request's answer; an empty object after a request error (logged).
 py::object SendVersionRequest(const Ns& ns, const py::object& url, const py::object& data) {
-  return ns.Host("requests", "get")(url, py::arg("data") = data, py::arg("headers") = JsonHeaders(),
-                                    py::arg("timeout") = 5);
-}
-
-bool IsRequestException(const Ns& ns, const py::error_already_set& error) {
-  return Is(error, ns.Get("requests").attr("exceptions").attr("RequestException"));
+  try {
+    return ns.Host("requests", "get")(url, py::arg("data") = data, py::arg("headers") = JsonHeaders(),
+                                      py::arg("timeout") = 5);
+  } catch (py::error_already_set& error) {
+    if (!Is(error, ns.Get("requests").attr("exceptions").attr("RequestException"))) throw;
+    ns.Log("requests exception");
+    return py::object();
+  }
 }
 
 std::string Decimal(const py::object& value) {
@@ -73,14 +76,8 @@ py::object GetUpdateVersion(const Ns& ns) {
   Print("[send_body] :", ns.Call("_mask_sensitive", data));
   ns.Log(" >>>>\r\n");
   ns.Log(ns.Call("_mask_sensitive", data));
-  py::object response;
-  try {
-    response = SendVersionRequest(ns, url, data);
-  } catch (py::error_already_set& error) {
-    if (!IsRequestException(ns, error)) throw;
-    ns.Log("requests exception");
-    return py::int_(-2);
-  }
+  py::object response = SendVersionRequest(ns, url, data);
+  if (!response) return py::int_(-2);
   py::object status = response.attr("status_code");
   if (!status.equal(py::int_(200))) {
     ns.Log("version response code: " + Decimal(status));
@@ -100,14 +97,8 @@ py::object DoUpdate(const Ns& ns) {
   ns.Log(Concat("update url : ", url));
   Print("[send_body] :", ns.Call("_mask_sensitive", data));
   ns.Log(ns.Call("_mask_sensitive", Concat("[send_body] :", data)));
-  py::object response;
-  try {
-    response = SendVersionRequest(ns, url, data);
-  } catch (py::error_already_set& error) {
-    if (!IsRequestException(ns, error)) throw;
-    ns.Log("requests exception");
-    return py::bool_(false);
-  }
+  py::object response = SendVersionRequest(ns, url, data);
+  if (!response) return py::bool_(false);
   py::object status = response.attr("status_code");
   if (!status.equal(py::int_(200))) {
     ns.Log("update response code: " + Decimal(status));
@@ -152,14 +143,7 @@ py::object DeviceUpdateRequired(const Ns& ns) {
 void WriteDeviceUpdateRequired(const Ns& ns) {
   py::str flag(kDeviceUpdateFile);
   if (ns.IsFile(flag)) ns.Remove(flag);
-  py::object file = ns.Open(flag, "w");
-  try {
-    file.attr("write")("1");
-  } catch (py::error_already_set&) {
-    file.attr("close")();
-    throw;
-  }
-  file.attr("close")();
+  ns.Write(flag, "w", py::str("1"));
 }
 
 }  // namespace qo::upkit

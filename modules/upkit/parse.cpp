@@ -92,15 +92,11 @@ std::string AppendListLine(const Ns& ns, const py::object& path, const py::objec
   py::object file = ns.Open(path, "a");
   py::object encoding;
   py::object errors;
-  try {
+  UseAndClose(file, [&] {
     file.attr("write")(line);
     encoding = file.attr("encoding");
     errors = file.attr("errors");
-  } catch (py::error_already_set&) {
-    file.attr("close")();
-    throw;
-  }
-  file.attr("close")();
+  });
   return line.attr("replace")("\n", "\r\n").attr("encode")(encoding, errors).cast<std::string>();
 }
 

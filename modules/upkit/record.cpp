@@ -62,7 +62,7 @@ void RunRecord::AddVersion(const py::object& version, const py::object& package)
   py::object tarfile = m_ns.Get("tarfile");
   py::object stream = py::module_::import("io").attr("BytesIO")(package);
   py::object archive = tarfile.attr("open")(py::arg("fileobj") = stream);
-  try {
+  UseAndClose(archive, [&] {
     for (py::handle member : archive.attr("getmembers")()) {
       if (!py::bool_(member.attr("isfile")())) continue;
       const std::optional<std::string> memberName = Utf8Name(member.attr("name"));
@@ -72,11 +72,7 @@ void RunRecord::AddVersion(const py::object& version, const py::object& package)
       py::object content = archive.attr("extractfile")(member).attr("read")();
       m_record.AddFile(name, *path, StagedDigest(m_ns, content));
     }
-  } catch (py::error_already_set&) {
-    archive.attr("close")();
-    throw;
-  }
-  archive.attr("close")();
+  });
   Store();
 }
 
@@ -96,14 +92,7 @@ void RunRecord::DeletionListWritten(const py::object& version, const std::string
 
 void RunRecord::Store() {
   const std::string text = m_record.Text();
-  py::object file = m_ns.Open(py::str(kStagingRecordFile), "wb");
-  try {
-    file.attr("write")(py::bytes(text));
-  } catch (py::error_already_set&) {
-    file.attr("close")();
-    throw;
-  }
-  file.attr("close")();
+  m_ns.Write(py::str(kStagingRecordFile), "wb", py::bytes(text));
   // The digest of what was written, not of what the disk holds now.
   py::object hive = Winreg(m_ns, "HKEY_LOCAL_MACHINE");
   py::object key = Winreg(m_ns, "CreateKeyEx")(hive, kStagingRecordKey, 0, Winreg(m_ns, "KEY_SET_VALUE"));

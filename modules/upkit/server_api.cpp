@@ -23,18 +23,14 @@ py::object ResolveAddress(const Ns& ns, const std::string& suffix) {
   py::str overridePath(kServerOverrideFile);
   if (!AddressOverrideAllowed() || !ns.IsFile(overridePath)) return py::str(address);
   py::object file = ns.Open(overridePath, "r");
-  try {
+  UseAndClose(file, [&] {
     for (;;) {
       py::object piece = file.attr("readline")(kOverrideReadLimit);
       if (!py::bool_(piece)) break;
       const std::string line = WithoutLineEnds(piece.cast<std::string>());
       if (auto found = OverrideAddress(line)) address = *found + suffix;
     }
-  } catch (py::error_already_set&) {
-    file.attr("close")();
-    throw;
-  }
-  file.attr("close")();
+  });
   return py::str(address);
 }
 

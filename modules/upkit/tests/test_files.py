@@ -269,6 +269,55 @@ class DeviceFlag(upkit_env.DriveCase):
         self.assertEqual([upkit.device_update_required(), upkit.device_update_required()], [1, 0])
 
 
+class FailingFile:
+    """A real file whose one named method raises the given error; counts its closes."""
+
+    def __init__(self, real, method, error):
+        self.real, self.method, self.error, self.closes = real, method, error, 0
+
+    def __getattr__(self, name):
+        if name == self.method:
+            def fail(*args):
+                raise self.error
+            return fail
+        return getattr(self.real, name)
+
+    def close(self):
+        self.closes += 1
+        self.real.close()
+
+
+class ClosedOnError(upkit_env.DriveCase):
+    def test_file_closed_and_error_kept(self):
+        # (call, mode of the open that fails, failing method)
+        cases = [
+            (lambda: upkit.remove_orvo_from_file(TEMP + "f.bin"), "rb", "read"),
+            (lambda: upkit.remove_orvo_from_file(TEMP + "f.bin"), "wb", "write"),
+            (upkit.write_device_update_required, "w", "write"),
+        ]
+        real_open = open
+        for call, mode, method in cases:
+            with self.subTest(mode=mode, method=method):
+                self.write(self.temp("f.bin"), b"ORVOdata")
+                error = PermissionError("denied")
+                opened = []
+
+                def failing_open(path, open_mode, *args, **kwargs):
+                    file = real_open(path, open_mode, *args, **kwargs)
+                    if open_mode == mode:
+                        file = FailingFile(file, method, error)
+                    opened.append(file)
+                    return file
+
+                with mock.patch("builtins.open", failing_open):
+                    with self.assertRaises(PermissionError) as raised:
+                        call()
+                self.assertIs(raised.exception, error)
+                failing = [f for f in opened if isinstance(f, FailingFile)]
+                self.assertEqual([f.closes for f in failing], [1])
+                self.assertTrue(all(f.closed for f in opened))
+
+
 class Updater(upkit_env.DriveCase):
     def start_process(self, name):
         folder = tempfile.mkdtemp(prefix="upkit-proc-")
