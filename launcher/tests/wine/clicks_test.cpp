@@ -39,7 +39,12 @@ TEST_P(CloseCross, ClickInsideClosesTheLauncherAndThePlayer) {
 
 INSTANTIATE_TEST_SUITE_P(Corners, CloseCross, ::testing::Values(POINT{621, 11}, POINT{644, 39}),
                          [](const auto& paramInfo) {
-                           return "x" + std::to_string(paramInfo.param.x) + "_y" + std::to_string(paramInfo.param.y);
+                           // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "x" + std::string.
+                           std::string name = "x";
+                           name += std::to_string(paramInfo.param.x);
+                           name += "_y";
+                           name += std::to_string(paramInfo.param.y);
+                           return name;
                          });
 
 TEST_F(Clicks, ClicksBesideTheCrossDoNotClose) {

@@ -5,7 +5,9 @@
 
 #include "launcher_harness.h"
 
-#pragma comment(lib, "version.lib")
+#ifdef _MSC_VER
+#pragma comment(lib, "version.lib")  // mingw links it from the build list
+#endif
 
 namespace qol::test {
 namespace {

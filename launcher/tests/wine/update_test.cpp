@@ -129,7 +129,9 @@ TEST_P(FailedStagingPath, TellsTheUserAndGoesToThePlayer) {
   ASSERT_EQ(run.WaitForExitCode(20000), 9u);
   EXPECT_FALSE(UpdaterStarted());
   EXPECT_LT(LogIndex(LauncherLog(), "Try Copy Patchrun.exe"), 0);
-  if (GetParam().loggedLine) EXPECT_TRUE(LogHas(LauncherLog(), GetParam().loggedLine));
+  if (GetParam().loggedLine) {
+    EXPECT_TRUE(LogHas(LauncherLog(), GetParam().loggedLine));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, FailedStagingPath, ::testing::ValuesIn(kFailedStagings),
