@@ -25,7 +25,7 @@ CqolauncherDlg::CqolauncherDlg(CWnd* parent)
       m_decision(m_link, *this, *this, m_log, qol::kSupportEmail) {}
 
 CqolauncherDlg::~CqolauncherDlg() {
-  m_bStopWorkers = 1;
+  ::SetEvent(m_stopWorkers.Get());
   for (auto* thread : {&m_monitorThread, &m_progressThread}) {
     // A worker stuck in a message box is left to the end of the process.
     if (*thread && !(*thread)->Join(3000)) thread->release();
@@ -45,11 +45,7 @@ bool CqolauncherDlg::StartWorker(AFX_THREADPROC proc, std::unique_ptr<CWinThread
 }
 
 bool CqolauncherDlg::WorkerPause(DWORD ms) const {
-  for (DWORD slept = 0; slept < ms; slept += 50) {
-    if (m_bStopWorkers.load()) return false;
-    ::Sleep(50);
-  }
-  return !m_bStopWorkers.load();
+  return ::WaitForSingleObject(m_stopWorkers.Get(), ms) == WAIT_TIMEOUT;
 }
 
 // Closing the splash ends the player too.

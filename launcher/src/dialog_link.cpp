@@ -92,7 +92,7 @@ UINT __cdecl CqolauncherDlg::SocketMonitorThread(LPVOID param) {
 }
 
 void CqolauncherDlg::RunSocketMonitor() {
-  while (!m_bStopWorkers.load()) {
+  while (!WorkersStopped()) {
     if (!m_link.WatchdogPass()) return;
     WorkerPause(kMonitorPassMs);
   }

@@ -26,12 +26,10 @@ UINT __cdecl CqolauncherDlg::UpdateProgressThread(LPVOID param) {
 // "doupdate": the first count sees what the player stages, not what the back-up moves aside.
 void CqolauncherDlg::RunUpdateProgress() {
   PostMessage(qol::kShowUpdateLookMessage);
-  while (!m_bUpdateLookShown.load()) {
-    if (m_bStopWorkers.load()) return;
-    ::Sleep(10);
-  }
+  const HANDLE lookShownOrStop[] = {m_updateLookShown.Get(), m_stopWorkers.Get()};
+  if (::WaitForMultipleObjects(2, lookShownOrStop, FALSE, INFINITE) != WAIT_OBJECT_0) return;
   qol::DownloadProgress progress;
-  while (!m_bStopWorkers.load()) {
+  while (!WorkersStopped()) {
     const int staged = qol::CountStagedVersions();
     const qol::ProgressPass pass = progress.Pass(staged, ReadVersionTotal());
     PostMessage(qol::kProgressPositionMessage, static_cast<WPARAM>(pass.position));
@@ -53,5 +51,5 @@ void CqolauncherDlg::ShowUpdateLook() {
   m_progress.SetRange(0, qol::kUpdateRangeMax);
   m_progress.SetPos(0);
   m_link.StopWatchingRequest();
-  m_bUpdateLookShown = 1;
+  ::SetEvent(m_updateLookShown.Get());
 }

@@ -10,6 +10,7 @@
 #include "afx/afx.h"
 #include "animated_progress.h"
 #include "common/splash_dialog.h"
+#include "common/win_handle.h"
 #include "launcher_log.h"
 #include "link_session.h"
 #include "player_link.h"
@@ -91,8 +92,9 @@ class CqolauncherDlg : public CSplashDialog,
 
   // Worker threads (dialog_lifecycle.cpp)
   bool StartWorker(AFX_THREADPROC proc, std::unique_ptr<CWinThread>& thread);
-  // Sleeps up to ms, waking early once the workers are told to stop; false then.
+  // Sleeps up to ms, waking at once when the workers are told to stop; false then.
   bool WorkerPause(DWORD ms) const;
+  bool WorkersStopped() const { return !WorkerPause(0); }
 
   CAnimatedProgressCtrl m_progress;
   UINT_PTR m_nPlayerWaitTimer = 0;
@@ -100,8 +102,9 @@ class CqolauncherDlg : public CSplashDialog,
   CSocket m_socket;
   // Read by the link's connect wait; set when the window starts closing.
   std::atomic<int> m_bClosing{0};
-  std::atomic<int> m_bStopWorkers{0};
-  std::atomic<int> m_bUpdateLookShown{0};
+  // Manual-reset events, so that the workers wait on them instead of polling.
+  qo::UniqueHandle m_stopWorkers{::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+  qo::UniqueHandle m_updateLookShown{::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
   qol::LauncherLog m_log;
   // The link's flags (m_bConnected, m_bRequestPending, ...) live in the session.
   qol::LinkSession m_link;
