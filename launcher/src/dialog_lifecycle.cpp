@@ -22,10 +22,17 @@ constexpr qo::SplashResources kSplashResources{IDR_MAINFRAME, IDB_LOADING,  IDS_
 CqolauncherDlg::CqolauncherDlg(CWnd* parent)
     : CSplashDialog(IDD_QOLAUNCHER_DIALOG, kSplashResources, parent),
       m_link(*this, *this, m_log, qo::FromActiveCodePage, qol::kSupportEmail),
-      m_decision(m_link, *this, *this, m_log, qol::kSupportEmail) {}
+      m_decision(m_link, *this, *this, m_log, qol::kSupportEmail) {
+  // Without its events a worker falls back to plain pauses and polling (WorkerPause,
+  // WaitForUpdateLook); the failure is only logged.
+  for (const auto* event : {&m_stopWorkers, &m_updateLookShown}) {
+    if (!*event) WriteLogF("CreateEvent failed (code:%d)\r\n", static_cast<int>(::GetLastError()));
+  }
+}
 
 CqolauncherDlg::~CqolauncherDlg() {
-  ::SetEvent(m_stopWorkers.Get());
+  m_bWorkersStopped = true;
+  if (m_stopWorkers) ::SetEvent(m_stopWorkers.Get());
   for (auto* thread : {&m_monitorThread, &m_progressThread}) {
     // A worker stuck in a message box is left to the end of the process.
     if (*thread && !(*thread)->Join(3000)) thread->release();
@@ -45,6 +52,10 @@ bool CqolauncherDlg::StartWorker(AFX_THREADPROC proc, std::unique_ptr<CWinThread
 }
 
 bool CqolauncherDlg::WorkerPause(DWORD ms) const {
+  if (!m_stopWorkers) {
+    ::Sleep(ms);
+    return !m_bWorkersStopped.load();
+  }
   return ::WaitForSingleObject(m_stopWorkers.Get(), ms) == WAIT_TIMEOUT;
 }
 

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <string>
 
-#include "afx/message_pump.h"
 #include "common/player_interface.h"
 #include "common/staging_paths.h"
 #include "launcher_ids.h"
@@ -50,12 +49,22 @@ void CqolauncherDlg::RequestClose() {
 }
 
 // Keeps the window alive between connect attempts; ends early on a quit (posted again for the
-// dialog's loop) or once a handler started closing the window.
+// dialog's loop) or once a handler started closing the window. The messages go straight to their
+// windows: the splash's keyboard filter (its 10 ms pause, the swallowed Enter) is for the dialog's
+// own loop, not for this wait.
 bool CqolauncherDlg::ServeWindowFor(unsigned ms) {
   const DWORD start = ::GetTickCount();
   while (::GetTickCount() - start < ms) {
-    if (!AfxPumpWaitingMessages()) return false;
-    if (m_bClosing.load()) return false;
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        ::PostQuitMessage(static_cast<int>(msg.wParam));
+        return false;
+      }
+      ::TranslateMessage(&msg);
+      ::DispatchMessageW(&msg);
+      if (m_bClosing.load()) return false;
+    }
     ::Sleep(10);
   }
   return true;
@@ -82,8 +91,10 @@ void CqolauncherDlg::ShowNoticeFromWorker(const std::wstring& text) {
   AfxMessageBox(text.c_str(), MB_OK);
 }
 
+// Sent, not posted: the close runs before the watchdog's thread ends, and a window that is
+// already gone simply takes nothing.
 void CqolauncherDlg::RequestCloseFromWorker() {
-  PostMessage(qol::kLinkGivenUpMessage);
+  SendMessage(WM_CLOSE);
 }
 
 UINT __cdecl CqolauncherDlg::SocketMonitorThread(LPVOID param) {

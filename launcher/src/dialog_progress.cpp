@@ -9,6 +9,9 @@
 
 namespace {
 
+// How often the progress worker looks for the update screen when it has no event to wait on.
+constexpr DWORD kLookPollMs = 50;
+
 // Missing, unreadable or below 1: one version.
 int ReadVersionTotal() {
   return qol::NormaliseVersionTotal(qo::ReadMarkerNumber(qo::kVersionCountFile));
@@ -26,8 +29,7 @@ UINT __cdecl CqolauncherDlg::UpdateProgressThread(LPVOID param) {
 // "doupdate": the first count sees what the player stages, not what the back-up moves aside.
 void CqolauncherDlg::RunUpdateProgress() {
   PostMessage(qol::kShowUpdateLookMessage);
-  const HANDLE lookShownOrStop[] = {m_updateLookShown.Get(), m_stopWorkers.Get()};
-  if (::WaitForMultipleObjects(2, lookShownOrStop, FALSE, INFINITE) != WAIT_OBJECT_0) return;
+  if (!WaitForUpdateLook()) return;
   qol::DownloadProgress progress;
   while (!WorkersStopped()) {
     const int staged = qol::CountStagedVersions();
@@ -36,6 +38,18 @@ void CqolauncherDlg::RunUpdateProgress() {
     if (!pass.logLine.empty()) WriteThreadLog(pass.logLine.c_str());
     WorkerPause(1000);
   }
+}
+
+// False when the workers were stopped first.
+bool CqolauncherDlg::WaitForUpdateLook() {
+  if (m_updateLookShown && m_stopWorkers) {
+    const HANDLE lookShownOrStop[] = {m_updateLookShown.Get(), m_stopWorkers.Get()};
+    return ::WaitForMultipleObjects(2, lookShownOrStop, FALSE, INFINITE) == WAIT_OBJECT_0;
+  }
+  while (!m_bUpdateLookShown.load()) {
+    if (!WorkerPause(kLookPollMs)) return false;
+  }
+  return true;
 }
 
 // Served while the dialog thread waits for the answer to "doupdate", so the watchdog lets go of
@@ -51,5 +65,6 @@ void CqolauncherDlg::ShowUpdateLook() {
   m_progress.SetRange(0, qol::kUpdateRangeMax);
   m_progress.SetPos(0);
   m_link.StopWatchingRequest();
-  ::SetEvent(m_updateLookShown.Get());
+  m_bUpdateLookShown = true;
+  if (m_updateLookShown) ::SetEvent(m_updateLookShown.Get());
 }

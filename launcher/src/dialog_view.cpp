@@ -29,9 +29,6 @@ BOOL CqolauncherDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESU
     case qol::kProgressPositionMessage:
       m_progress.SetPos(static_cast<int>(wParam));
       return TRUE;
-    case qol::kLinkGivenUpMessage:
-      RequestClose();
-      return TRUE;
     default:
       return CDialogEx::OnMessage(message, wParam, lParam, result);
   }

@@ -15,7 +15,6 @@ constexpr UINT kPlayerWaitTickMs = 100;
 // Posted by the worker threads: they never call the window's controls themselves.
 constexpr UINT kShowUpdateLookMessage = WM_APP + 1;    // the update progress worker started
 constexpr UINT kProgressPositionMessage = WM_APP + 2;  // wParam: the bar's position
-constexpr UINT kLinkGivenUpMessage = WM_APP + 3;       // the watchdog gave up: close
 
 constexpr COLORREF kLabelTextColor = qo::kSplashTextColor;
 

@@ -89,6 +89,7 @@ class CqolauncherDlg : public CSplashDialog,
   static UINT __cdecl UpdateProgressThread(LPVOID param);
   void RunUpdateProgress();
   void ShowUpdateLook();
+  bool WaitForUpdateLook();
 
   // Worker threads (dialog_lifecycle.cpp)
   bool StartWorker(AFX_THREADPROC proc, std::unique_ptr<CWinThread>& thread);
@@ -105,6 +106,9 @@ class CqolauncherDlg : public CSplashDialog,
   // Manual-reset events, so that the workers wait on them instead of polling.
   qo::UniqueHandle m_stopWorkers{::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
   qo::UniqueHandle m_updateLookShown{::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+  // The same two signals as flags, for when an event could not be created.
+  std::atomic<bool> m_bWorkersStopped{false};
+  std::atomic<bool> m_bUpdateLookShown{false};
   qol::LauncherLog m_log;
   // The link's flags (m_bConnected, m_bRequestPending, ...) live in the session.
   qol::LinkSession m_link;

@@ -132,7 +132,7 @@ class FakeLauncher : public PlayerLink, public LinkHost, public SplashView, publ
   void RemoveSocketErrorMarker() override { events.push_back("marker removed"); }
   void AppendSocketErrorMarker() override { events.push_back("marker fail"); }
   void ShowNoticeFromWorker(const std::wstring& text) override { events.push_back("worker notice " + Narrow(text)); }
-  void RequestCloseFromWorker() override { events.push_back("close posted"); }
+  void RequestCloseFromWorker() override { events.push_back("close sent"); }
 
   // SplashView
   void ShowStage(const wchar_t* text) override { events.push_back("stage " + Narrow(text)); }

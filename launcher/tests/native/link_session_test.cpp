@@ -148,7 +148,7 @@ TEST_F(Watchdog, GivesUpOnThe62ndPass) {
             (std::vector<std::string>{"log Socket is invalid ... count(62)\r\n", "marker fail",
                                       "worker notice There is a problem running the program.\nPlease restart the "
                                       "program.\nIf the same issue occurs again, contact us at help@example.test.",
-                                      "close posted"}));
+                                      "close sent"}));
 }
 
 TEST_F(Watchdog, IdleLinkCountsNothing) {
