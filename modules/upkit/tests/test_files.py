@@ -293,7 +293,7 @@ class ClosedOnError(upkit_env.DriveCase):
         cases = [
             (lambda: upkit.remove_orvo_from_file(TEMP + "f.bin"), "rb", "read"),
             (lambda: upkit.remove_orvo_from_file(TEMP + "f.bin"), "wb", "write"),
-            (upkit.write_device_update_required, "w", "write"),
+            (upkit.write_device_update_required, "x", "write"),
         ]
         real_open = open
         for call, mode, method in cases:
@@ -316,6 +316,8 @@ class ClosedOnError(upkit_env.DriveCase):
                 failing = [f for f in opened if isinstance(f, FailingFile)]
                 self.assertEqual([f.closes for f in failing], [1])
                 self.assertTrue(all(f.closed for f in opened))
+                # A file written anew leaves no half-written file beside its name.
+                self.assertEqual([n for n in os.listdir(self.temp_dir) if n.endswith(".new")], [])
 
 
 class Updater(upkit_env.DriveCase):
