@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifdef _WIN32
@@ -36,6 +37,16 @@ std::optional<std::string> Utf8(const py::handle& text) {
     return std::nullopt;
   }
   return std::string(bytes, static_cast<size_t>(size));
+}
+
+// Two member names that name one file on this host give one key, so that a file is stripped once.
+std::string PathKey(std::string path) {
+#ifdef _WIN32
+  for (char& c : path) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+#endif
+  return path;
 }
 
 void Screen(const py::object& tarfile, const py::handle& members, const py::object& hostDest) {
@@ -171,7 +182,7 @@ bool ExtractVerified(const Ns& ns, const py::object& version, const py::object& 
   const py::object folder = Concat(py::str(kTempFolderWithBackslash), version);
   const std::string versionText = version.cast<std::string>();
   // Each path the extraction wrote, and whether the last member there is a regular file.
-  std::map<std::string, bool> written;
+  std::map<std::string, std::pair<std::string, bool>> written;
   int leftOut = 0;
   bool made = false;
   try {
@@ -210,7 +221,7 @@ bool ExtractVerified(const Ns& ns, const py::object& version, const py::object& 
         } else {
           moved = member.attr("replace")(py::arg("name") = *below, py::arg("deep") = false);
         }
-        written[*below] = py::bool_(moved.attr("isfile")());
+        written[PathKey(*below)] = {*below, py::bool_(moved.attr("isfile")())};
         placed.append(moved);
       }
       const py::object hostFolder = ns.Fs(folder);
@@ -226,8 +237,8 @@ bool ExtractVerified(const Ns& ns, const py::object& version, const py::object& 
   if (!made) return false;
   if (leftOut > 0) ns.Log("tar extract: members outside the version folder left out: " + std::to_string(leftOut));
   const py::object hostFolder = ns.Fs(folder);
-  for (const auto& [below, isFile] : written) {
-    if (isFile) StripMarker(ns, hostFolder, below);
+  for (const auto& [key, entry] : written) {
+    if (entry.second) StripMarker(ns, hostFolder, entry.first);
   }
   return true;
 }
