@@ -50,12 +50,20 @@ def timed(name):
         finally:
             timings[name] = timings.get(name, 0.0) + time.perf_counter() - start
     setattr(upkit, name, wrapper)
-for name in ("download_image", "_safe_extract_tar", "process_directory"):
-    timed(name)
+timed("download_image")
+# Extraction and marker stripping run inside the staging step, between two of its log lines.
+logged = {}
+inner_logging = upkit.my_logging
+def logging_times(text):
+    logged.setdefault(text, time.perf_counter())
+    return inner_logging(text)
+upkit.my_logging = logging_times
 before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
 start = time.perf_counter()
 ok = upkit.do_update()
 total = time.perf_counter() - start
+if "tar extract success!!" in logged:
+    timings["extraction"] = logged["tar extract success!!"] - logged["hash compair success !!"]
 print(json.dumps({"ok": ok, "total": total, "timings": timings, "pauses": len(pauses),
                   "rss_before_kb": before}))
 """
@@ -163,8 +171,7 @@ def main():
     print(f"{'upkit download_image':<34}{t.get('download_image', 0):>9.2f}{'':>10}")
     verify = result["total"] - sum(t.values())
     print(f"{'upkit hash, logs, registry, rest':<34}{verify:>9.2f}{'':>10}")
-    print(f"{'upkit _safe_extract_tar':<34}{t.get('_safe_extract_tar', 0):>9.2f}{'':>10}")
-    print(f"{'upkit process_directory (ORVO)':<34}{t.get('process_directory', 0):>9.2f}{'':>10}")
+    print(f"{'upkit extraction and ORVO strip':<34}{t.get('extraction', 0):>9.2f}{'':>10}")
     print(f"{'upkit do_update total':<34}{result['total']:>9.2f}{rss:>10.1f}")
     print(f"{'upkit interpreter before the run':<34}{'':>9}{result['rss_before_kb'] / 1024:>10.1f}")
     for name, (seconds, peak, _) in verify_rows:

@@ -51,9 +51,8 @@ py::object DownloadImage(const Ns& ns, const py::object& url, const py::object& 
   try {
     if (!ns.Exists(savePath)) ns.Host("os", "makedirs")(ns.Fs(savePath));
     py::object target = ns.Get("os").attr("path").attr("join")(savePath, fileName);
-    py::object file = ns.Open(target, "wb");
-    // The body is held once, by the response; it is written as it is.
-    UseAndClose(file, [&] { file.attr("write")(response.attr("content")); });
+    // The body is held once, by the response; it is written as it is, into a file of its own.
+    ns.WriteNew(target, "xb", response.attr("content"));
   } catch (py::error_already_set& error) {
     if (!Is(error, PyExc_OSError)) throw;
     ns.Log("download save fail: " + ClassName(error));
@@ -63,7 +62,7 @@ py::object DownloadImage(const Ns& ns, const py::object& url, const py::object& 
 }
 
 bool DownloadAndVerify(const Ns& ns, const py::object& version, const py::object& url, const py::object& expectedHash,
-                       py::object& verified) {
+                       py::object& listed, py::object& verified) {
   py::str savePath(kTempFolderWithBackslash);
   ns.Log(Concat("download try  url :", ns.Call("_mask_url", url)));
   ns.Log(Concat("download try save path :", savePath));
@@ -86,7 +85,8 @@ bool DownloadAndVerify(const Ns& ns, const py::object& version, const py::object
         py::str(") ")));
     return false;
   }
-  ns.AppendText(py::str(kVersionsFile), Concat(version, py::str("\n")));
+  listed = Concat(listed, Concat(version, py::str("\n")));
+  ns.WriteNew(py::str(kVersionsFile), "x", listed);
   ns.Log("hash compair success !!");
   verified = content;
   return true;

@@ -30,13 +30,18 @@ py::object ParseUpdateVersion(const Ns& ns, const py::object& files);
 
 // Download and verification.
 py::object DownloadImage(const Ns& ns, const py::object& url, const py::object& savePath, const py::object& fileName);
-// The download-and-verify step of one version entry; false stops the run. On success
+// The download-and-verify step of one version entry; false stops the run. On success the
+// version is added to `listed` (the versions file's text in this run, written anew) and
 // `verified` holds the package bytes whose digest matched.
 bool DownloadAndVerify(const Ns& ns, const py::object& version, const py::object& url, const py::object& expectedHash,
-                       py::object& verified);
+                       py::object& listed, py::object& verified);
 
 // Extraction and marker stripping.
 py::object SafeExtractTar(const Ns& ns, const py::object& fullPath, const py::object& dest);
+// The staging of one verified package: its bytes (never the .tar on the disk) extracted into a
+// version folder this run creates, the marker cut from the regular files it wrote. False after a
+// logged failure.
+bool ExtractVerified(const Ns& ns, const py::object& version, const py::object& package);
 void ProcessDirectory(const Ns& ns, const py::object& directory);
 void RemoveOrvoFromFile(const Ns& ns, const py::object& filePath);
 

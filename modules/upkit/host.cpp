@@ -1,6 +1,8 @@
 #include "host.h"
 
+#include <cstdio>
 #include <optional>
+#include <random>
 #include <string>
 
 #include "drive_map.h"
@@ -69,6 +71,50 @@ py::object Ns::ReadAll(const py::object& path) const {
 void Ns::Write(const py::object& path, const char* mode, const py::object& data) const {
   py::object file = Open(path, mode);
   UseAndClose(file, [&] { file.attr("write")(data); });
+}
+
+bool Ns::RemoveName(const py::object& path) const {
+  try {
+    Host("os", "unlink")(Fs(path));
+  } catch (py::error_already_set& error) {
+    if (Is(error, PyExc_FileNotFoundError)) return false;
+    throw;
+  }
+  return true;
+}
+
+void Ns::WriteNew(const py::object& path, const char* mode, const py::object& data, std::string* written) const {
+  const py::object target = Fs(path);
+  RemoveName(target);
+  // An unguessable name, so that nobody can have it ready; "x" refuses anything already there.
+  const py::object temporary = Concat(target, py::str("." + RandomHex() + ".new"));
+  try {
+    py::object file = Open(temporary, mode);
+    UseAndClose(file, [&] {
+      file.attr("write")(data);
+      file.attr("flush")();
+      Host("os", "fsync")(file.attr("fileno")());
+      if (written != nullptr) {
+        *written = data.attr("replace")("\n", "\r\n")
+                       .attr("encode")(file.attr("encoding"), file.attr("errors"))
+                       .cast<std::string>();
+      }
+    });
+    Host("os", "replace")(temporary, target);
+  } catch (py::error_already_set&) {
+    try {
+      RemoveName(temporary);
+    } catch (py::error_already_set&) {
+    }
+    throw;
+  }
+}
+
+std::string RandomHex() {
+  std::random_device random;
+  char text[17];
+  std::snprintf(text, sizeof text, "%08x%08x", random(), random());
+  return text;
 }
 
 py::object Concat(const py::object& left, const py::object& right) {

@@ -44,6 +44,13 @@ class Ns {
   void Write(const py::object& path, const char* mode, const py::object& data) const;
   // One line appended in text mode.
   void AppendText(const py::object& path, const py::object& text) const { Write(path, "a", text); }
+  // A whole file under a name anyone may have taken first (C:\Windows\Temp): whatever is there
+  // under the name (a file, a link) is removed, never opened, and the data goes into a file
+  // created exclusively under a unique name, flushed, then renamed into place. mode is "x" (text,
+  // lines end in CR LF) or "xb". For text, `written` receives the bytes that reached the disk.
+  void WriteNew(const py::object& path, const char* mode, const py::object& data, std::string* written = nullptr) const;
+  // Removes the name itself (a link, not what it points to); false when nothing was there.
+  bool RemoveName(const py::object& path) const;
 
  private:
   py::dict m_globals;
@@ -86,6 +93,9 @@ auto UseAndClose(const py::object& resource, Use&& use) -> decltype(use()) {
     return result;
   }
 }
+
+// 16 random hex digits, for names nobody can have prepared.
+std::string RandomHex();
 
 // The class name of a Python error: what the logs carry, never the message.
 std::string ClassName(const py::error_already_set& error);

@@ -74,11 +74,14 @@ void DefineFunctions(py::module_& m, const Ns& ns) {
   m.def(
       "parse_update_version", [ns](py::object files) { return ParseUpdateVersion(ns, files); }, py::arg("files"),
       "Stages every version of a decoded version answer in list order (at most\n"
-      "100): download, verify, extract, strip markers, updater copy, deletion\n"
-      "list, registry record; the staging record (C:\\Windows\\Temp\\mz_staging_record.txt,\n"
-      "its SHA-256 below HKEY_LOCAL_MACHINE) names what was staged. True when all\n"
-      "were staged, an empty list included; False when a download, verification,\n"
-      "extraction, updater copy or the staging record failed (logged). A malformed\n"
+      "100): download, verify, extract the verified bytes into a version folder\n"
+      "the run creates (whatever held its name is moved aside), strip markers,\n"
+      "updater copy, deletion list, registry record; files with fixed names in\n"
+      "C:\\Windows\\Temp are written as new files. The staging record\n"
+      "(C:\\Windows\\Temp\\mz_staging_record.txt, its SHA-256 below\n"
+      "HKEY_LOCAL_MACHINE) names what was staged. True when all were staged, an\n"
+      "empty list included; False when a download, verification, extraction,\n"
+      "updater copy or the staging record failed (logged). A malformed\n"
       "answer (a missing member, a value of the wrong type) or a text file that\n"
       "cannot be written raises; what was staged stays.");
   m.def(
@@ -88,7 +91,8 @@ void DefineFunctions(py::module_& m, const Ns& ns) {
       },
       py::arg("url"), py::arg("save_path"), py::arg("file_name"),
       "Fetches url (one GET, with the build's time limits to connect and for each\n"
-      "wait for data) and stores the body of a 200 answer as save_path/file_name.\n"
+      "wait for data) and stores the body of a 200 answer as a new file\n"
+      "save_path/file_name (whatever had the name is removed, never written to).\n"
       "True on success; False after a request error or time-out, a status other\n"
       "than 200, or an OS error while saving (logged). Other errors raise.");
   m.def(
@@ -99,8 +103,9 @@ void DefineFunctions(py::module_& m, const Ns& ns) {
       "means nothing is written). Other errors raise.");
   m.def(
       "process_directory", [ns](py::object directory) { ProcessDirectory(ns, directory); }, py::arg("directory"),
-      "Strips the \"ORVO\" marker from every file below directory; returns None. A\n"
-      "missing folder does nothing; a file that cannot be read or rewritten raises.");
+      "Strips the \"ORVO\" marker from every file below directory, entering and\n"
+      "rewriting no link or junction; returns None. A missing folder does nothing;\n"
+      "a file that cannot be read or rewritten raises.");
   m.def(
       "remove_orvo_from_file", [ns](py::object filePath) { RemoveOrvoFromFile(ns, filePath); }, py::arg("file_path"),
       "Cuts a leading \"ORVO\" marker off the file; other files stay untouched.\n"
@@ -123,8 +128,8 @@ void DefineFunctions(py::module_& m, const Ns& ns) {
   m.def(
       "copy_patchrun_2_temp", [ns](py::object path) { return CopyPatchrun2Temp(ns, path); }, py::arg("path"),
       "Copies the updater that the staged version folder path carries to\n"
-      "C:\\Windows\\Temp\\Patchrun.exe. True when copied or when the version carries\n"
-      "no updater; False when the copy failed (logged).");
+      "C:\\Windows\\Temp\\Patchrun.exe, as a new file. True when copied or when the\n"
+      "version carries no updater; False when the copy failed (logged).");
   Def0(m, ns, "find_patchrun_process", FindPatchrunProcess,
        "True when a process named exactly \"Patchrun.exe\" runs, else False. Errors\n"
        "while listing the processes raise.");

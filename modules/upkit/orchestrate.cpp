@@ -142,8 +142,7 @@ py::object DeviceUpdateRequired(const Ns& ns) {
 
 void WriteDeviceUpdateRequired(const Ns& ns) {
   py::str flag(kDeviceUpdateFile);
-  if (ns.IsFile(flag)) ns.Remove(flag);
-  ns.Write(flag, "w", py::str("1"));
+  ns.WriteNew(flag, "x", py::str("1"));
 }
 
 }  // namespace qo::upkit

@@ -22,10 +22,10 @@ py::object Member(const py::object& files, int x, const char* name) {
   return Entry(files, x)[py::str(name)];
 }
 
-// Removes a file and ignores an OS error, as for files that may not exist.
+// Removes a file (or a link itself) and ignores an OS error, as for files that may not exist.
 void RemoveQuietly(const Ns& ns, const py::object& path) {
   try {
-    ns.Remove(path);
+    ns.RemoveName(path);
   } catch (py::error_already_set& error) {
     if (!Is(error, PyExc_OSError)) throw;
   }
@@ -57,15 +57,15 @@ void WriteCountFile(const Ns& ns, int count) {
       ns.Log("remove mz_version_count.txt fail!!");
     }
   }
-  ns.AppendText(countFile, py::str(std::to_string(count) + "\n"));
+  ns.WriteNew(countFile, "x", py::str(std::to_string(count) + "\n"));
 }
 
-// The staged version's extraction and marker stripping; false stops the run.
-bool ExtractVersion(const Ns& ns, const py::object& fullPath, const py::object& extractPath) {
-  if (!py::bool_(ns.Call("_safe_extract_tar", fullPath, py::str(kTempFolderWithBackslash)))) return false;
+// The staged version's extraction from the verified package and marker stripping; false stops
+// the run.
+bool ExtractVersion(const Ns& ns, const py::object& version, const py::object& package, const py::object& fullPath) {
+  if (!ExtractVerified(ns, version, package)) return false;
   ns.Log("tar extract success!!");
   if (ns.IsFile(fullPath)) ns.Remove(fullPath);
-  ns.Call("process_directory", extractPath);
   return true;
 }
 
@@ -86,20 +86,6 @@ bool RefreshUpdaterCopy(const Ns& ns, const py::object& extractPath) {
   return true;
 }
 
-// One line appended in text mode, as AppendText does; returns the bytes it put on the disk:
-// the line end as CR LF, in the file's encoding.
-std::string AppendListLine(const Ns& ns, const py::object& path, const py::object& line) {
-  py::object file = ns.Open(path, "a");
-  py::object encoding;
-  py::object errors;
-  UseAndClose(file, [&] {
-    file.attr("write")(line);
-    encoding = file.attr("encoding");
-    errors = file.attr("errors");
-  });
-  return line.attr("replace")("\n", "\r\n").attr("encode")(encoding, errors).cast<std::string>();
-}
-
 // The version's deletion list, rewritten from scratch; the bytes written, or nothing when the
 // version has no entries (and so no list).
 std::optional<std::string> WriteDeletionList(const Ns& ns, const py::object& files, int x, const py::object& version) {
@@ -108,6 +94,7 @@ std::optional<std::string> WriteDeletionList(const Ns& ns, const py::object& fil
              py::str(kDeletionListSuffix));
   RemoveQuietly(ns, delFilename);
   std::optional<std::string> written;
+  py::object text = py::str("");
   for (int y = 0; y < kMaxDeletes; ++y) {
     py::object name;
     try {
@@ -116,8 +103,10 @@ std::optional<std::string> WriteDeletionList(const Ns& ns, const py::object& fil
       if (!Is(error, PyExc_IndexError)) throw;
       break;
     }
+    // The list so far, written anew for each line: the file is always one this run created.
+    text = Concat(text, Concat(name, py::str("\n")));
     if (!written) written.emplace();
-    written->append(AppendListLine(ns, delFilename, Concat(name, py::str("\n"))));
+    ns.WriteNew(delFilename, "x", text, &*written);
     ns.Log("write delete file list");
   }
   return written;
@@ -141,8 +130,9 @@ py::object ParseUpdateVersion(const Ns& ns, const py::object& files) {
   ns.Log("\r\n\r\n");
   ns.Log(ns.Host("json", "dumps")(files));
   ns.Log("\r\n\r\n");
-  py::str versionsFile(kVersionsFile);
-  if (ns.IsFile(versionsFile)) RemoveQuietly(ns, versionsFile);
+  // Removed by name, a link too; the run writes a file of its own.
+  RemoveQuietly(ns, py::str(kVersionsFile));
+  py::object listed = py::str("");
   RunRecord record(ns);
   if (!Recorded(ns, [&] { record.Start(); })) return py::bool_(false);
   const int count = CountVersions(files);
@@ -171,10 +161,10 @@ py::object ParseUpdateVersion(const Ns& ns, const py::object& files) {
     Print("\r\n", "tarFilePath:", url);
     Print("\r\n", "tarFileHash:", expectedHash);
     py::object package;
-    if (!DownloadAndVerify(ns, version, url, expectedHash, package)) return py::bool_(false);
+    if (!DownloadAndVerify(ns, version, url, expectedHash, listed, package)) return py::bool_(false);
     py::object fullPath = Concat(Concat(py::str(kTempFolderWithBackslash), version), py::str(".tar"));
     py::object extractPath = Concat(py::str(kTempFolderWithBackslash), version);
-    if (!ExtractVersion(ns, fullPath, extractPath)) return py::bool_(false);
+    if (!ExtractVersion(ns, version, package, fullPath)) return py::bool_(false);
     if (!Recorded(ns, [&] { record.AddVersion(version, package); })) return py::bool_(false);
     package = py::object();  // the package is held once, and only as long as needed
     if (!RefreshUpdaterCopy(ns, extractPath)) return py::bool_(false);

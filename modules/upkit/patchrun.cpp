@@ -15,7 +15,8 @@ py::object CopyPatchrun2Temp(const Ns& ns, const py::object& path) {
   py::object source = Concat(path, py::str(kStagedUpdater));
   if (!ns.Exists(source)) return py::bool_(true);
   try {
-    ns.Host("shutil", "copy")(ns.Fs(source), ns.Fs(py::str(kUpdaterCopy)));
+    // A file of its own under the fixed name, never one that was there.
+    ns.WriteNew(py::str(kUpdaterCopy), "xb", ns.ReadAll(source));
   } catch (py::error_already_set& error) {
     if (!Is(error, PyExc_OSError)) throw;
     ns.Log("copy Patchrun fail: " + ClassName(error));

@@ -48,11 +48,6 @@ py::object Winreg(const Ns& ns, const char* attr) {
 
 void RunRecord::Start() {
   m_record = qo::StagingRecord();
-  try {
-    m_ns.Remove(py::str(kStagingRecordFile));
-  } catch (py::error_already_set& error) {
-    if (!Is(error, PyExc_OSError)) throw;
-  }
   Store();
 }
 
@@ -92,7 +87,7 @@ void RunRecord::DeletionListWritten(const py::object& version, const std::string
 
 void RunRecord::Store() {
   const std::string text = m_record.Text();
-  m_ns.Write(py::str(kStagingRecordFile), "wb", py::bytes(text));
+  m_ns.WriteNew(py::str(kStagingRecordFile), "xb", py::bytes(text));
   // The digest of what was written, not of what the disk holds now.
   py::object hive = Winreg(m_ns, "HKEY_LOCAL_MACHINE");
   py::object key = Winreg(m_ns, "CreateKeyEx")(hive, kStagingRecordKey, 0, Winreg(m_ns, "KEY_SET_VALUE"));

@@ -15,8 +15,7 @@ class RunRecord {
  public:
   explicit RunRecord(const Ns& ns) : m_ns(ns) {}
 
-  // An empty record. The old file is removed first so that the new one is created by this
-  // process, whoever made the old one.
+  // An empty record, in a file this process creates, whoever made the old one.
   void Start();
   // The version and its staged files, digested from the verified package bytes (never read
   // back from the disk, where anyone may have changed them) with the marker cut off.

@@ -47,6 +47,31 @@ std::optional<std::vector<std::string>> DriveCComponents(std::string_view path) 
   return parts;
 }
 
+std::optional<std::string> MemberBelowVersion(std::string_view version, std::string_view memberName) {
+  std::vector<std::string_view> resolved;
+  size_t start = 0;
+  while (start <= memberName.size()) {
+    size_t end = start;
+    while (end < memberName.size() && !IsSeparator(memberName[end]))
+      ++end;
+    const std::string_view part = memberName.substr(start, end - start);
+    if (part == "..") {
+      if (resolved.empty()) return std::nullopt;  // above the extraction folder
+      resolved.pop_back();
+    } else if (!part.empty() && part != ".") {
+      resolved.push_back(part);
+    }
+    start = end + 1;
+  }
+  if (resolved.empty() || resolved.front() != version) return std::nullopt;
+  std::string below;
+  for (size_t i = 1; i < resolved.size(); ++i) {
+    if (i > 1) below.push_back('/');
+    below.append(resolved[i]);
+  }
+  return below;
+}
+
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {

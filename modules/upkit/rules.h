@@ -19,6 +19,12 @@ std::string WithoutLineEnds(std::string_view line);
 // ones dropped. Nothing when the text does not start with drive C.
 std::optional<std::vector<std::string>> DriveCComponents(std::string_view path);
 
+// Where a package member lands below the folder of `version`: its name with the version's top
+// folder taken off, components joined with '/'. Either separator is taken; leading separators,
+// empty and "." components are dropped and ".." steps back, as extraction resolves them. ""
+// for the version folder itself; nothing for a member that lands anywhere else.
+std::optional<std::string> MemberBelowVersion(std::string_view version, std::string_view memberName);
+
 // Windows-style name comparison: ASCII letters compare without case.
 bool SameNameIgnoringCase(std::string_view a, std::string_view b);
 

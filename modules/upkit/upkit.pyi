@@ -68,16 +68,20 @@ def write_device_update_required() -> None:
     cannot be written raises OSError."""
 def parse_update_version(files: Any) -> bool:
     """Stages every version of a decoded version answer in list order (at most
-    100): download, verify, extract, strip markers, updater copy, deletion
-    list, registry record; the staging record (C:\\Windows\\Temp\\mz_staging_record.txt,
-    its SHA-256 below HKEY_LOCAL_MACHINE) names what was staged. True when all
-    were staged, an empty list included; False when a download, verification,
-    extraction, updater copy or the staging record failed (logged). A malformed
+    100): download, verify, extract the verified bytes into a version folder
+    the run creates (whatever held its name is moved aside), strip markers,
+    updater copy, deletion list, registry record; files with fixed names in
+    C:\\Windows\\Temp are written as new files. The staging record
+    (C:\\Windows\\Temp\\mz_staging_record.txt, its SHA-256 below
+    HKEY_LOCAL_MACHINE) names what was staged. True when all were staged, an
+    empty list included; False when a download, verification, extraction,
+    updater copy or the staging record failed (logged). A malformed
     answer (a missing member, a value of the wrong type) or a text file that
     cannot be written raises; what was staged stays."""
 def download_image(url: str, save_path: str, file_name: str) -> bool:
     """Fetches url (one GET, with the build's time limits to connect and for each
-    wait for data) and stores the body of a 200 answer as save_path/file_name.
+    wait for data) and stores the body of a 200 answer as a new file
+    save_path/file_name (whatever had the name is removed, never written to).
     True on success; False after a request error or time-out, a status other
     than 200, or an OS error while saving (logged). Other errors raise."""
 def _safe_extract_tar(full_path: str, dest: str) -> bool:
@@ -85,8 +89,9 @@ def _safe_extract_tar(full_path: str, dest: str) -> bool:
     filter. True, or False after a tar or OS error (logged; an unsafe member
     means nothing is written). Other errors raise."""
 def process_directory(directory: str) -> None:
-    """Strips the "ORVO" marker from every file below directory; returns None. A
-    missing folder does nothing; a file that cannot be read or rewritten raises."""
+    """Strips the "ORVO" marker from every file below directory, entering and
+    rewriting no link or junction; returns None. A missing folder does nothing;
+    a file that cannot be read or rewritten raises."""
 def remove_orvo_from_file(file_path: str) -> None:
     """Cuts a leading "ORVO" marker off the file; other files stay untouched.
     Returns None; a file that cannot be read or rewritten raises OSError."""
@@ -103,8 +108,8 @@ def write_registry_control_panel_version(version: str) -> bool:
     not text raises."""
 def copy_patchrun_2_temp(path: str) -> bool:
     """Copies the updater that the staged version folder path carries to
-    C:\\Windows\\Temp\\Patchrun.exe. True when copied or when the version carries
-    no updater; False when the copy failed (logged)."""
+    C:\\Windows\\Temp\\Patchrun.exe, as a new file. True when copied or when the
+    version carries no updater; False when the copy failed (logged)."""
 def find_patchrun_process() -> bool:
     """True when a process named exactly "Patchrun.exe" runs, else False. Errors
     while listing the processes raise."""

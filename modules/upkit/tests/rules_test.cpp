@@ -36,6 +36,36 @@ TEST(OverrideLine, TakesTextFromFirstHttpWhenUpdateTagPresent) {
   EXPECT_EQ(WithoutLineEnds("a\r\nb\n\r"), "ab");
 }
 
+TEST(PackageMember, LandsBelowItsVersionFolderOrNowhere) {
+  struct Case {
+    const char* name;
+    const char* below;  // nullptr: not below the folder of 1.1.3.3
+  } cases[] = {
+      {"1.1.3.3/Program Files/Quelto Player/a.dll", "Program Files/Quelto Player/a.dll"},
+      {"./1.1.3.3//ProgramData\\Quelto Player/./b.txt", "ProgramData/Quelto Player/b.txt"},
+      {"/1.1.3.3/x/../y", "y"},
+      {"1.1.3.3", ""},
+      {"1.1.3.3/", ""},
+      {"1.1.3.3/../1.1.3.3/z", "z"},
+      {"1.1.3.3/../other/z", nullptr},
+      {"1.1.3.3/../../z", nullptr},
+      {"../1.1.3.3/z", nullptr},
+      {"1.1.3.4/z", nullptr},
+      {"1.1.3.33/z", nullptr},
+      {"Program Files/Quelto Player/top.dll", nullptr},
+      {"", nullptr},
+  };
+  for (const Case& c : cases) {
+    const auto below = MemberBelowVersion("1.1.3.3", c.name);
+    if (c.below == nullptr) {
+      EXPECT_FALSE(below) << c.name;
+    } else {
+      ASSERT_TRUE(below) << c.name;
+      EXPECT_EQ(*below, c.below) << c.name;
+    }
+  }
+}
+
 TEST(DrivePath, SplitsOnlyDriveCPaths) {
   EXPECT_EQ(*DriveCComponents("C:\\Windows\\Temp\\"), (std::vector<std::string>{"Windows", "Temp"}));
   EXPECT_EQ(*DriveCComponents("c:/a\\\\b/"), (std::vector<std::string>{"a", "b"}));

@@ -44,6 +44,16 @@ class Markers(upkit_env.DriveCase):
         self.assertEqual(self.read(self.temp("1.1.3.3", "x", "y", "z.txt")), b"z")
         self.assertIsNone(upkit.process_directory(TEMP + "9.9.9.9"))
 
+    def test_links_are_neither_entered_nor_rewritten(self):
+        outside = os.path.join(self._tmp, "outside")
+        self.write(os.path.join(outside, "f.bin"), b"ORVOoutside")
+        self.write(self.temp("1.1.3.3", "a.txt"), b"ORVOa")
+        os.symlink(outside, self.temp("1.1.3.3", "folder"))
+        os.symlink(os.path.join(outside, "f.bin"), self.temp("1.1.3.3", "file.bin"))
+        upkit.process_directory(TEMP + "1.1.3.3")
+        self.assertEqual(self.read(self.temp("1.1.3.3", "a.txt")), b"a")
+        self.assertEqual(self.read(os.path.join(outside, "f.bin")), b"ORVOoutside")
+
     def test_unreadable_file_propagates(self):
         with self.assertRaises(FileNotFoundError):
             upkit.remove_orvo_from_file(TEMP + "missing.bin")
@@ -268,6 +278,15 @@ class DeviceFlag(upkit_env.DriveCase):
         self.assertEqual(self.read(self.temp("mz_device_update.txt")), b"1")
         self.assertEqual([upkit.device_update_required(), upkit.device_update_required()], [1, 0])
 
+    def test_flag_is_a_new_file_never_one_found_there(self):
+        victim = os.path.join(self._tmp, "victim.txt")
+        self.write(victim, b"not yours")
+        os.symlink(victim, self.temp("mz_device_update.txt"))
+        upkit.write_device_update_required()
+        self.assertEqual(self.read(victim), b"not yours")
+        self.assertFalse(os.path.islink(self.temp("mz_device_update.txt")))
+        self.assertEqual(self.read(self.temp("mz_device_update.txt")), b"1")
+
 
 class FailingFile:
     """A real file whose one named method raises the given error; counts its closes."""
@@ -293,7 +312,7 @@ class ClosedOnError(upkit_env.DriveCase):
         cases = [
             (lambda: upkit.remove_orvo_from_file(TEMP + "f.bin"), "rb", "read"),
             (lambda: upkit.remove_orvo_from_file(TEMP + "f.bin"), "wb", "write"),
-            (upkit.write_device_update_required, "w", "write"),
+            (upkit.write_device_update_required, "x", "write"),
         ]
         real_open = open
         for call, mode, method in cases:
@@ -316,6 +335,8 @@ class ClosedOnError(upkit_env.DriveCase):
                 failing = [f for f in opened if isinstance(f, FailingFile)]
                 self.assertEqual([f.closes for f in failing], [1])
                 self.assertTrue(all(f.closed for f in opened))
+                # A file written anew leaves no half-written file beside its name.
+                self.assertEqual([n for n in os.listdir(self.temp_dir) if n.endswith(".new")], [])
 
 
 class Updater(upkit_env.DriveCase):

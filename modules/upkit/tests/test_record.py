@@ -66,25 +66,22 @@ class RecordOfARun(upkit_env.ServerCase):
         self.assertFalse(os.path.exists(self.temp("Patchrun.exe")))
 
     def test_digests_come_from_the_verified_package_not_from_the_disk(self):
-        # Whoever owns a version folder can change it after extraction: the record keeps the
-        # package's content, and nothing that appeared beside it.
+        # Whoever could change a version folder after extraction: the record keeps the package's
+        # content, and nothing that appeared beside it.
         entry = self.entry("1.1.3.3", {f"{PLAYER}/a.dll": b"genuine", f"{PLAYER}/Patchrun.exe": b"updater"})
-        original_process, original_copy = upkit.process_directory, upkit.copy_patchrun_2_temp
-
-        def tampering_process(directory):
-            original_process(directory)
-            self.write(self.temp("1.1.3.3", PLAYER, "a.dll"), b"swapped")
-            self.write(self.temp("1.1.3.3", PLAYER, "planted.dll"), b"planted")
+        original_copy = upkit.copy_patchrun_2_temp
 
         def tampering_copy(path):
+            self.write(self.temp("1.1.3.3", PLAYER, "a.dll"), b"swapped")
+            self.write(self.temp("1.1.3.3", PLAYER, "planted.dll"), b"planted")
             self.write(self.temp("Patchrun.exe"), b"someone else's updater")
             return True
 
-        upkit.process_directory, upkit.copy_patchrun_2_temp = tampering_process, tampering_copy
+        upkit.copy_patchrun_2_temp = tampering_copy
         try:
             self.assertIs(self.stage(entry), True)
         finally:
-            upkit.process_directory, upkit.copy_patchrun_2_temp = original_process, original_copy
+            upkit.copy_patchrun_2_temp = original_copy
         self.assertEqual(self.record(), [
             "version 1.1.3.3",
             f"file 1.1.3.3 {sha(b'genuine')} {WIN_PLAYER}\\a.dll",

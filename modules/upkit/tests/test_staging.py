@@ -6,6 +6,7 @@ import io
 import json
 import os
 import shutil
+import stat
 import sys
 import tarfile
 import unittest
@@ -14,6 +15,7 @@ from unittest import mock
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import upkit_env  # noqa: E402
 from upkit_env import PRODUCT_KEY, UNINSTALL_KEY, get_value, upkit, winreg  # noqa: E402
+import packages  # noqa: E402
 
 PLAYER = "Program Files/Quelto Player"
 DATA = "ProgramData/Quelto Player"
@@ -137,6 +139,7 @@ class VerificationAndExtraction(upkit_env.ServerCase):
         for bad in ["..\\..\\Windows", "1.1.3", "1.1.3.3a", "C:\\x", "1.1.3.3/../..", "", 1133]:
             with self.subTest(version=bad):
                 self.server.reset()
+                self.empty_staging_area()
                 entry = dict(good, version=bad)
                 self.assertIs(upkit.parse_update_version(self.answer(good, entry)), False)
                 self.assertEqual(self.logs()[-1], "parse_update_version ... NOK(version name refused)")
@@ -233,6 +236,215 @@ class VerificationAndExtraction(upkit_env.ServerCase):
         # Called directly, the error reaches the caller.
         with self.assertRaises(KeyError):
             upkit.parse_update_version(self.answer(entry))
+
+def tar_member(name, data=b"", **attrs):
+    info = tarfile.TarInfo(name)
+    info.size = len(data)
+    for key, value in attrs.items():
+        setattr(info, key, value)
+    return info, (data if info.isfile() else None)
+
+
+class PreparedStagingArea(upkit_env.ServerCase):
+    """Everyone may write into C:\\Windows\\Temp: what was there before a run, or is changed
+    while it runs, decides neither what is staged nor where the run writes."""
+
+    STAGED = {"Program Files": "dir", PLAYER: "dir", f"{PLAYER}/a.dll": b"genuine",
+              f"{PLAYER}/Patchrun.exe": b"updater", "ProgramData": "dir", DATA: "dir",
+              f"{DATA}/music": "dir", f"{DATA}/music/b.txt": b"beta"}
+
+    def setUp(self):
+        super().setUp()
+        # Outside the staging area: where a planted link would lead the run.
+        self.outside = os.path.join(self._tmp, "outside")
+        self.victim = os.path.join(self.outside, "victim.txt")
+        self.write(self.victim, b"not yours")
+
+    def package(self, version="1.1.3.3", **options):
+        return self.entry(version, {f"{PLAYER}/a.dll": b"genuine", f"{PLAYER}/Patchrun.exe": b"updater",
+                                    f"{DATA}/music/b.txt": b"beta"},
+                          delete=[r"C:\ProgramData\Quelto Player\old.txt"], **options)
+
+    def stage(self, *entries):
+        self.serve_versions(list(entries))
+        return upkit.do_update()
+
+    def tree(self, root):
+        """Every entry below root: relative path -> content, "dir" or "link"."""
+        found = {}
+        for folder, dirs, files in os.walk(root):
+            for name in dirs + files:
+                path = os.path.join(folder, name)
+                rel = os.path.relpath(path, root).replace(os.sep, "/")
+                found[rel] = ("link" if os.path.islink(path) else "dir" if os.path.isdir(path)
+                              else self.read(path))
+        return found
+
+    def outside_untouched(self):
+        self.assertEqual(self.tree(self.outside), {"victim.txt": b"not yours"})
+
+    def moved_aside(self):
+        return [n for n in os.listdir(self.temp_dir) if n.startswith("1.1.3.3_aside_")]
+
+    def test_whatever_holds_the_version_folder_name_is_moved_aside_unentered(self):
+        def planted_folder(path):
+            self.write(os.path.join(path, PLAYER, "planted.dll"), b"planted")
+            os.chmod(os.path.join(path, PLAYER), 0o777)  # a folder that lets everyone in
+
+        def planted_file(path):
+            self.write(path, b"a file")
+
+        def planted_link(path):
+            os.symlink(self.outside, path)
+
+        for plant in (planted_folder, planted_file, planted_link):
+            with self.subTest(plant=plant.__name__):
+                self.server.reset()
+                self.clear_logs()
+                for name in os.listdir(self.temp_dir):
+                    path = self.temp(name)
+                    if os.path.isdir(path) and not os.path.islink(path):
+                        shutil.rmtree(path)
+                    elif name != "mivo_player.url":
+                        os.remove(path)
+                plant(self.temp("1.1.3.3"))
+                before = self.tree(self.temp("1.1.3.3")) if os.path.isdir(self.temp("1.1.3.3")) else None
+                kind = os.lstat(self.temp("1.1.3.3")).st_mode
+                # A .tar of someone else's under the package's name, too.
+                self.write(self.temp("1.1.3.3.tar"), b"not a package")
+
+                self.assertIs(self.stage(self.package()), True)
+                self.assertEqual(self.tree(self.temp("1.1.3.3")), self.STAGED)
+                # A folder of the run's own: only its user may add to it.
+                status = os.lstat(self.temp("1.1.3.3"))
+                self.assertTrue(stat.S_ISDIR(status.st_mode))
+                self.assertEqual(status.st_mode & 0o077, 0)
+                # What was in the way is kept as it was, under another name, and logged.
+                aside = self.moved_aside()
+                self.assertEqual(len(aside), 1)
+                self.assertEqual(stat.S_IFMT(os.lstat(self.temp(aside[0])).st_mode), stat.S_IFMT(kind))
+                if before is not None and plant is not planted_link:
+                    self.assertEqual(self.tree(self.temp(aside[0])), before)
+                logs = self.logs()
+                line = "version folder in the way, moved aside: C:\\Windows\\Temp\\" + aside[0]
+                self.assertLess(logs.index(line), logs.index("tar extract success!!"))
+                self.assertFalse(os.path.lexists(self.temp("1.1.3.3.tar")))
+                self.outside_untouched()
+
+    def test_a_folder_that_cannot_be_made_fresh_fails_the_run_with_nothing_extracted(self):
+        real_rename, real_mkdir = os.rename, os.mkdir
+
+        def refused_rename(source, *args, **kwargs):
+            if os.path.basename(source) == "1.1.3.3":
+                raise PermissionError(13, "Access is denied")  # e.g. a file in it held open
+            return real_rename(source, *args, **kwargs)
+
+        def raced_mkdir(path, *args, **kwargs):
+            if os.path.basename(path) == "1.1.3.3":  # the name taken again after the move
+                real_mkdir(path)
+                with open(os.path.join(path, "planted.txt"), "wb") as f:
+                    f.write(b"planted")
+            return real_mkdir(path, *args, **kwargs)
+
+        for call, fake, error, aside in (("rename", refused_rename, "PermissionError", 0),
+                                         ("mkdir", raced_mkdir, "FileExistsError", 1)):
+            with self.subTest(call=call):
+                self.server.reset()
+                self.clear_logs()
+                for name in self.moved_aside() + ["1.1.3.3"]:
+                    shutil.rmtree(self.temp(name), ignore_errors=True)
+                self.write(self.temp("1.1.3.3", "planted.txt"), b"planted")
+                with mock.patch.object(os, call, fake):
+                    self.assertIs(self.stage(self.package()), False)
+                self.assertEqual(self.tree(self.temp("1.1.3.3")), {"planted.txt": b"planted"})
+                self.assertEqual(len(self.moved_aside()), aside)
+                logs = self.logs()
+                self.assertEqual(logs[-2:], ["version folder not created: " + error, "do update .... NOK"])
+                self.assertNotIn("tar extract success!!", logs)
+                # As after any extraction failure: the package stays, its line too.
+                self.assertTrue(os.path.isfile(self.temp("1.1.3.3.tar")))
+                self.assertEqual(self.read(self.temp("mz_versions.txt")), b"1.1.3.3\r\n")
+
+    def test_a_tar_rewritten_after_the_check_changes_nothing(self):
+        entry = self.package()
+        other = os.path.join(self._tmp, "other.tar")
+        packages.build_package(other, "1.1.3.3", {f"{PLAYER}/a.dll": b"evil", f"{PLAYER}/extra.dll": b"extra"})
+        real_logging = upkit.my_logging
+
+        def rewriting_logging(text):
+            real_logging(text)
+            if text == "hash compair success !!":  # the check is done, extraction is next
+                shutil.copyfile(other, self.temp("1.1.3.3.tar"))
+
+        with mock.patch.object(upkit, "my_logging", rewriting_logging):
+            self.assertIs(self.stage(entry), True)
+        self.assertEqual(self.tree(self.temp("1.1.3.3")), self.STAGED)
+
+    def test_the_marker_is_cut_once_from_each_extracted_file_and_never_through_a_link(self):
+        entry = self.package(raw_members=[
+            tar_member(f"1.1.3.3/{PLAYER}/twice.dll", b"ORVOORVOx"),
+            tar_member(f"1.1.3.3/{PLAYER}/link.dll", type=tarfile.SYMTYPE, linkname="twice.dll"),
+            tar_member(f"1.1.3.3/{PLAYER}/hard.dll", type=tarfile.LNKTYPE,
+                       linkname=f"1.1.3.3/{PLAYER}/twice.dll"),
+        ])
+        self.assertIs(self.stage(entry), True)
+        self.assertEqual(self.read(self.temp("1.1.3.3", PLAYER, "twice.dll")), b"ORVOx")
+        self.assertTrue(os.path.islink(self.temp("1.1.3.3", PLAYER, "link.dll")))
+
+    def test_members_outside_the_version_folder_are_not_written(self):
+        os.symlink(self.outside, self.temp("Program Files"))
+        entry = self.package(raw_members=[
+            tar_member(f"{PLAYER}/top.dll", b"ORVOtop"),
+            tar_member("1.1.3.4/x.dll", b"ORVOx"),
+            tar_member("1.1.3.3/../beside.txt", b"ORVObeside"),
+        ])
+        self.assertIs(self.stage(entry), True)
+        self.assertEqual(self.tree(self.temp("1.1.3.3")), self.STAGED)
+        for name in ("1.1.3.4", "beside.txt"):
+            self.assertFalse(os.path.lexists(self.temp(name)), name)
+        self.outside_untouched()
+        self.assertIn("tar extract: members outside the version folder left out: 3", self.logs())
+
+    def test_fixed_names_are_written_as_new_files_never_through_what_was_there(self):
+        expected = {  # name -> content after the run (None: gone)
+            "mz_versions.txt": b"1.1.3.3\r\n", "mz_version_count.txt": b"1\r\n",
+            "mz_1.1.3.3_deletes.txt": b"C:\\ProgramData\\Quelto Player\\old.txt\r\n",
+            "Patchrun.exe": b"updater", "1.1.3.3.tar": None, "mz_staging_record.txt": None,
+        }
+
+        def linked(name):
+            target = os.path.join(self.outside, "target-" + name)
+            self.write(target, b"not yours")
+            os.symlink(target, self.temp(name))
+            return target
+
+        def owned(name):
+            # A file of another user's, who keeps a second name for it to see what it gets.
+            self.write(self.temp(name), b"not yours")
+            kept = os.path.join(self.outside, "kept-" + name)
+            os.link(self.temp(name), kept)
+            return kept
+
+        for plant in (linked, owned):
+            with self.subTest(plant=plant.__name__):
+                self.server.reset()
+                shutil.rmtree(self.outside)
+                shutil.rmtree(self.temp("1.1.3.3"), ignore_errors=True)
+                self.write(self.victim, b"not yours")
+                theirs = {name: plant(name) for name in expected}
+                self.assertIs(self.stage(self.package()), True)
+                for name, content in expected.items():
+                    self.assertEqual(self.read(theirs[name]), b"not yours", name)
+                    path = self.temp(name)
+                    if content is None and name.endswith(".tar"):
+                        self.assertFalse(os.path.lexists(path), name)
+                        continue
+                    self.assertFalse(os.path.islink(path), name)
+                    self.assertNotEqual(os.stat(path).st_ino, os.stat(theirs[name]).st_ino, name)
+                    if content is not None:
+                        self.assertEqual(self.read(path), content, name)
+                self.assertEqual(self.record()[0], "version 1.1.3.3")
+                self.assertEqual([n for n in os.listdir(self.temp_dir) if n.endswith(".new")], [])
 
 
 class Https(upkit_env.DriveCase):
