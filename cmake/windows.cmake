@@ -18,3 +18,17 @@ include(GoogleTest)
 
 # Wine harness: emulator wrapper, session fixture, qo_add_wine_test().
 include(${CMAKE_SOURCE_DIR}/testing/wine.cmake)
+
+# Programs that run elevated: the loader takes their imports, and the DLLs those load, from the
+# system folder only (common/dll_search.*). GNU ld cannot set the PE's dependent-load flags, so
+# a step after the link points the load-config directory at the flags the program carries.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+function(qo_restrict_dll_search target)
+  if(MSVC)
+    target_link_options(${target} PRIVATE /DEPENDENTLOADFLAG:0x800)
+  else()
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/pe_load_config.py $<TARGET_FILE:${target}>
+      VERBATIM)
+  endif()
+endfunction()

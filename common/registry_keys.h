@@ -27,6 +27,12 @@ inline constexpr const wchar_t* kStagingRecordKeyW = kProductKeyW;
 inline constexpr char kStagingRecordValue[] = "StagingRecord";
 inline constexpr wchar_t kStagingRecordValueW[] = L"StagingRecord";
 
+// Below HKEY_LOCAL_MACHINE, beside the record's digest: while an update handed to the updater is
+// unfinished, the number of times the launcher has resumed it (REG_DWORD). Local users cannot
+// write it, so a resume is never set off by a file anyone could create.
+inline constexpr const wchar_t* kResumeCountKeyW = kProductKeyW;
+inline constexpr wchar_t kResumeCountValueW[] = L"ResumeCount";
+
 // Below HKEY_LOCAL_MACHINE: the machine identifier the update server knows the computer by.
 inline constexpr char kMachineIdKey[] = "SOFTWARE\\Microsoft\\SQMClient";
 inline constexpr char kMachineIdValue[] = "MachineId";

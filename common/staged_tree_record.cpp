@@ -2,7 +2,11 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <optional>
+
 #include "common/held_file.h"
+#include "common/staged_tree.h"
 #include "common/staging_paths.h"
 #include "common/staging_record_store.h"
 #include "common/text_convert.h"
@@ -29,7 +33,13 @@ bool DigestOf(const std::wstring& path, Sha256Digest& digest, std::string& probl
   return true;
 }
 
-// Every file below folder (relative = its path below the version folder), depth first.
+std::string ReparsePointProblem(const std::wstring& path) {
+  return "refused " + ToUtf8(path) + ": a reparse point (junction or link), which the updater never follows";
+}
+
+// Every file below folder (relative = its path below the version folder), depth first. A
+// reparse point stops it: the updater leaves those alone, and what lies behind one may be
+// anybody's.
 bool RecordFolder(const std::wstring& folder, const std::wstring& relative, const std::string& version,
                   StagingRecord& record, std::string& problem) {
   WIN32_FIND_DATAW entry;
@@ -41,6 +51,11 @@ bool RecordFolder(const std::wstring& folder, const std::wstring& relative, cons
     if (name == L"." || name == L"..") continue;
     const std::wstring path = folder + L"\\" + name;
     const std::wstring below = relative + L"\\" + name;
+    if (IsReparsePoint(entry.dwFileAttributes)) {
+      problem = ReparsePointProblem(path);
+      ok = false;
+      continue;
+    }
     if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
       ok = RecordFolder(path, below, version, record, problem);
       continue;
@@ -62,8 +77,21 @@ bool RecordVersion(const std::string& version, StagingRecord& record, std::strin
   }
   const std::wstring folder = FromActiveCodePage(VersionFolderPath(version));
   for (const char* tree : kStagedTrees) {
-    if (!RecordFolder(folder + L"\\" + FromActiveCodePage(tree), FromActiveCodePage(tree), version, record, problem))
-      return false;
+    // The folders on the way down: a missing one records nothing, a reparse point stops it.
+    const std::wstring below = FromActiveCodePage(tree);
+    std::wstring level = folder;
+    for (size_t from = 0;;) {
+      const DWORD attributes = GetFileAttributesW(level.c_str());
+      if (IsReparsePoint(attributes)) {
+        problem = ReparsePointProblem(level);
+        return false;
+      }
+      if (from > below.size()) break;
+      const size_t end = std::min(below.find(L'\\', from), below.size());
+      level += L"\\" + below.substr(from, end - from);
+      from = end + 1;
+    }
+    if (!RecordFolder(level, below, version, record, problem)) return false;
   }
   const std::wstring list = FromActiveCodePage(DeletionListPath(version));
   if (GetFileAttributesW(list.c_str()) == INVALID_FILE_ATTRIBUTES) return true;
@@ -71,6 +99,15 @@ bool RecordVersion(const std::string& version, StagingRecord& record, std::strin
   if (!DigestOf(list, digest, problem)) return false;
   record.SetDeletionList(version, digest);
   return true;
+}
+
+// The updater the launcher copies from: the first of the two installed ones that opens.
+std::optional<Sha256Digest> InstalledUpdaterDigest() {
+  for (const char* source : {kInstalledUpdaterX86, kInstalledUpdater}) {
+    const HeldFile file = HeldFile::Open(std::string(source));
+    if (file.IsOpen()) return file.Digest();
+  }
+  return std::nullopt;
 }
 
 std::vector<std::string> ListedVersions() {
@@ -92,6 +129,11 @@ StagedTreeRecord RecordStagedTree(const std::vector<std::string>& versions) {
   if (GetFileAttributesW(kUpdaterCopyW) != INVALID_FILE_ATTRIBUTES) {
     Sha256Digest digest;
     if (!DigestOf(kUpdaterCopyW, digest, result.problem)) return result;
+    // Anyone may have put it there: only a copy of the installed updater is vouched for.
+    if (digest != InstalledUpdaterDigest()) {
+      result.problem = "refused " + std::string(kUpdaterCopy) + ": not a copy of the installed updater";
+      return result;
+    }
     result.record.SetUpdater(digest);
   }
   DWORD error = 0;

@@ -19,8 +19,10 @@ struct StagedTreeRecord {
 // Records `versions` (empty: the lines of C:\Windows\Temp\mz_versions.txt, read as the updater
 // reads them) with every file below each version's two staged trees, each version's deletion
 // list when there is one, and C:\Windows\Temp\Patchrun.exe when it is there; then stores the
-// record (StoreStagingRecord). A text that is no version name, or a file that cannot be read,
-// stops it before anything is stored.
+// record (StoreStagingRecord). A text that is no version name, a file that cannot be read, a
+// reparse point (junction, link) on the way to or inside a staged tree, or an updater copy that
+// is not the installed updater (the first of the two program folders' that opens) stops it
+// before anything is stored; the problem names the file.
 StagedTreeRecord RecordStagedTree(const std::vector<std::string>& versions);
 
 }  // namespace qo

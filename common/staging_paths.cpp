@@ -49,18 +49,4 @@ std::int32_t ReadMarkerNumber(const char* path) {
   return MarkerNumber(line);
 }
 
-std::optional<int> ReadResumeCount(const char* path) {
-  std::string line;
-  if (!ReadMarkerLine(path, line)) return std::nullopt;
-  const std::int32_t count = MarkerNumber(line);
-  return count > 0 ? count : 0;
-}
-
-bool WriteResumeCount(int count, const char* path) {
-  std::FILE* file = std::fopen(path, "wb");
-  if (file == nullptr) return false;
-  const bool written = std::fprintf(file, "%d\r\n", count) > 0;
-  return std::fclose(file) == 0 && written;
-}
-
 }  // namespace qo

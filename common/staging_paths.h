@@ -39,13 +39,6 @@ inline constexpr char kVersionsRewriteFile[] = "C:\\Windows\\Temp\\mz_versions.n
 // Name parts of a version's deletion list: "C:\Windows\Temp\" + prefix + version + suffix.
 inline constexpr char kDeletionListPrefix[] = "mz_";
 inline constexpr char kDeletionListSuffix[] = "_deletes.txt";
-// Beside the versions file while an update handed to the updater is unfinished: the number of
-// times the launcher has resumed it. The launcher writes 0 when it hands a fresh update over and
-// one more at each resume; the updater removes it once every staged file is in place, and the
-// launcher before it asks the player for a new update run.
-inline constexpr char kResumeRecordFile[] = "C:\\Windows\\Temp\\mz_resume_count.txt";
-// Resumes in a row for the same leftovers; after that the launcher starts normally.
-inline constexpr int kResumeLimit = 3;
 inline constexpr char kBackupSuffix[] = "_backup";
 
 // "C:\Windows\Temp\" + version, e.g. C:\Windows\Temp\1.1.3.3 (the version as given, unchecked).
@@ -121,10 +114,5 @@ bool ReadMarkerLine(const char* path, std::string& line);
 
 // The first line converted by the atol rule; 0 when the file does not open or is empty.
 std::int32_t ReadMarkerNumber(const char* path);
-
-// The resume record: nullopt when there is none (or it is empty), else its count (0 at least).
-std::optional<int> ReadResumeCount(const char* path = kResumeRecordFile);
-// Writes "<count>\r\n" (truncating); false when the file does not open or the write fails.
-bool WriteResumeCount(int count, const char* path = kResumeRecordFile);
 
 }  // namespace qo

@@ -275,6 +275,15 @@ std::size_t StagingRecord::FileCount(std::string_view version) const {
   return v == nullptr ? 0 : v->files.size();
 }
 
+std::vector<std::string> StagingRecord::FilePaths(std::string_view version) const {
+  std::vector<std::string> paths;
+  if (const Version* v = Find(version)) {
+    for (const File& file : v->files)
+      paths.push_back(file.path);
+  }
+  return paths;
+}
+
 std::optional<StagingRecord> ParseStagingRecord(std::string_view text) {
   std::string_view rest = text;
   std::string_view line;

@@ -81,6 +81,8 @@ class StagingRecord {
   // The recorded versions in record order.
   std::vector<std::string> Versions() const;
   std::size_t FileCount(std::string_view version) const;
+  // The recorded files of the version (paths below its folder), in record order.
+  std::vector<std::string> FilePaths(std::string_view version) const;
 
  private:
   struct File {

@@ -178,7 +178,7 @@ class Demo:
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--out", required=True, help="build output root (bin/, python/)")
+    parser.add_argument("--out", required=True, help="build output root (bin/, python/, python-test/)")
     parser.add_argument("--work", help="sandbox folder (default: OUT/demo)")
     parser.add_argument("--headless", action="store_true", help="Xvfb and answer Yes even with a display")
     parser.add_argument("--keep-prefix", action="store_true", help="reuse the prefix of the last demo")

@@ -9,5 +9,6 @@ python=${PYTHON:-python3}
 for f in bin/qolauncher.exe bin/Patchrun.exe bin/MivoPlayer.exe bin/msgbox_helper.exe bin/qo_sleeper.exe; do
   [ -f "$build/$f" ] || { echo "run-demo: $build/$f is missing: run 'make build' first" >&2; exit 1; }
 done
-ls "$build"/python/upkit*.so >/dev/null 2>&1 || { echo "run-demo: upkit is not built in $build/python" >&2; exit 1; }
+# The demo's server is reached through the address override file: the test build of upkit.
+ls "$build"/python-test/upkit*.so >/dev/null 2>&1 || { echo "run-demo: upkit is not built in $build/python-test" >&2; exit 1; }
 exec "$python" "$repo/demo/demo.py" --out "$build" "$@"

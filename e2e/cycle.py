@@ -83,7 +83,8 @@ def _port_free(port):
 class Sandbox:
     """One Wine prefix with the product, a server and the player's agent.
 
-    out:  the build's output root (bin/ with the Windows programs, python/ with upkit)
+    out:  the build's output root (bin/ with the Windows programs, python/ with the modules,
+          python-test/ with the test build of upkit that reads the server address override)
     work: a folder of this sandbox (prefix, logs of the host processes, registry file)
     """
 
@@ -369,7 +370,8 @@ class Sandbox:
             os.remove(ready)
         env = self.wine_env(QO_DRIVE_C=self.drive_c, QO_WINREG_FILE=self.registry_file,
                    PYTHONUNBUFFERED="1",
-                   PYTHONPATH=os.pathsep.join([os.path.join(self.out, "python"),
+                   PYTHONPATH=os.pathsep.join([os.path.join(self.out, "python-test"),
+                                               os.path.join(self.out, "python"),
                                                os.path.join(REPO, "playerside"),
                                                os.path.join(REPO, "playerside", "hoststubs")]))
         log = open(os.path.join(self.work, "agent.log"), "ab")

@@ -3,7 +3,8 @@ the updater and the update server run one whole update cycle in a Wine prefix
 of their own, headless; then the two failure variants.
 
 Run: python3 e2e/test_cycle.py --out BUILD [--work DIR] [-v]
-     (BUILD holds bin/ with the Windows programs and python/ with upkit)
+     (BUILD holds bin/ with the Windows programs, python/ with the modules and python-test/
+     with the test build of upkit, which reads the server address override)
 """
 
 import argparse
@@ -270,7 +271,7 @@ class FailureVariantsTest(CycleCase):
 def main():
     global OUT, WORK
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--out", required=True, help="build output root (bin/, python/)")
+    parser.add_argument("--out", required=True, help="build output root (bin/, python/, python-test/)")
     parser.add_argument("--work", help="the sandbox folder (default: OUT/e2e)")
     args, rest = parser.parse_known_args()
     cycle.isolate_network()

@@ -109,7 +109,8 @@ def main():
     parser.add_argument("--total-mb", type=int, default=200)
     parser.add_argument("--files", type=int, default=2000)
     args = parser.parse_args()
-    python_dir = os.path.join(args.build, "python")
+    # The test build reads the override file that leads it to the local server.
+    python_dir = os.path.join(args.build, "python-test")
     if not os.path.exists(python_dir):
         raise SystemExit(f"no built modules in {python_dir}; build first or pass --build")
 
@@ -150,7 +151,8 @@ def main():
                 "deleteFiles": []}]))
             env = dict(os.environ, QO_DRIVE_C=drive,
                        QO_WINREG_FILE=os.path.join(work, "registry.json"),
-                       PYTHONPATH=os.pathsep.join([python_dir, os.path.join(REPO, "playerside"),
+                       PYTHONPATH=os.pathsep.join([python_dir, os.path.join(args.build, "python"),
+                                                   os.path.join(REPO, "playerside"),
                                                    os.path.join(REPO, "playerside", "hoststubs")]))
             wall, rss, output = run_measured([sys.executable, "-c", CHILD], env=env,
                                              stdout=subprocess.PIPE)

@@ -97,10 +97,9 @@ TEST(FixedNames, WholePathsAreTheirParts) {
 }
 
 TEST(FixedNames, MarkerFilesLieInTheTempFolder) {
-  for (const char* file :
-       {qo::kVersionsFile, qo::kVersionCountFile, qo::kUpdaterCopy, qo::kLauncherPidFile, qo::kPlayerPidFile,
-        qo::kPlayerSubPidFile, qo::kSocketErrorFile, qo::kDeviceUpdateFile, qo::kServerOverrideFile,
-        qo::kStagingRecordFile, qo::kVersionsRewriteFile, qo::kResumeRecordFile}) {
+  for (const char* file : {qo::kVersionsFile, qo::kVersionCountFile, qo::kUpdaterCopy, qo::kLauncherPidFile,
+                           qo::kPlayerPidFile, qo::kPlayerSubPidFile, qo::kSocketErrorFile, qo::kDeviceUpdateFile,
+                           qo::kServerOverrideFile, qo::kStagingRecordFile, qo::kVersionsRewriteFile}) {
     const std::string_view path(file);
     EXPECT_TRUE(path.starts_with(qo::kTempFolderWithBackslash)) << path;
     EXPECT_EQ(path.find('\\', std::string_view(qo::kTempFolderWithBackslash).size()), std::string_view::npos) << path;

@@ -180,12 +180,15 @@ TEST_F(StoredRecord, AnythingButTheStoredPairIsNotTrusted) {
 class StagedTree : public commontest::MachineTest {
  protected:
   // Two hand-staged versions, the first with a deletion list and a file beside its trees, and
-  // an updater copy.
+  // an updater copy of the installed updater.
   void SetUp() override {
     commontest::MachineTest::SetUp();
     for (const auto& [path, content] : kFiles)
       ASSERT_TRUE(qotest::WriteWholeFile(kTemp + path, content));
+    ASSERT_TRUE(qotest::WriteWholeFile(kInstalledUpdaterX86, "updater copy"));
   }
+  inline static const std::wstring kInstalledUpdaterX86 = std::wstring(qotest::kProgramFolderX86) + L"\\Patchrun.exe";
+  inline static const std::wstring kInstalledUpdater = std::wstring(qotest::kProgramFolder) + L"\\Patchrun.exe";
   inline static const std::vector<std::pair<std::wstring, std::string>> kFiles = {
       {L"mz_versions.txt", "1.1.3.3\r\n1.1.4.0\r\n"},
       {L"1.1.3.3\\Program Files\\Quelto Player\\Patchrun.exe", "updater one"},
@@ -249,6 +252,51 @@ TEST_F(StagedTree, NamedVersionsAndWhatStopsTheRecord) {
   EXPECT_NE(held.problem.find("bin\\x.dll (error 32)"), std::string::npos) << held.problem;
   // What was stored before stays as it was.
   EXPECT_EQ(qo::LoadStagingRecord().record.Versions(), std::vector<std::string>{"1.1.4.0"});
+}
+
+TEST_F(StagedTree, RecordsAnUpdaterCopyOnlyWhenItIsTheInstalledUpdater) {
+  const std::wstring copy = kTemp + L"Patchrun.exe";
+  struct Case {
+    const char* name;
+    const char* x86;      // installed in the x86 program folder; nullptr: none
+    const char* program;  // installed in the other program folder; nullptr: none
+    bool recorded;
+  } const cases[] = {
+      {"copy of the x86 updater", "updater copy", "another", true},
+      {"copy of the only installed updater", nullptr, "updater copy", true},
+      {"planted: differs from the installed updater", "the installed one", nullptr, false},
+      {"the x86 updater comes first", "the installed one", "updater copy", false},
+      {"nothing installed to compare with", nullptr, nullptr, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(qotest::ResetProductFolders());
+    ASSERT_TRUE(qotest::ResetRegistryKeys());
+    if (c.x86) {
+      ASSERT_TRUE(qotest::WriteWholeFile(kInstalledUpdaterX86, c.x86));
+    }
+    if (c.program) {
+      ASSERT_TRUE(qotest::WriteWholeFile(kInstalledUpdater, c.program));
+    }
+    const qo::StagedTreeRecord result = qo::RecordStagedTree({});
+    EXPECT_EQ(result.stored, c.recorded) << result.problem;
+    const qo::LoadedStagingRecord loaded = qo::LoadStagingRecord();
+    if (c.recorded) {
+      EXPECT_EQ(loaded.record.UpdaterDigest(), qo::Sha256Of("updater copy"));
+    } else {
+      EXPECT_NE(result.problem.find("C:\\Windows\\Temp\\Patchrun.exe: not a copy of the installed updater"),
+                std::string::npos)
+          << result.problem;
+      EXPECT_FALSE(loaded.IsTrusted()) << "nothing stored";
+    }
+  }
+  // The command says so and fails.
+  ASSERT_TRUE(qotest::WriteWholeFile(kInstalledUpdaterX86, "the installed one"));
+  qotest::TestProcess run = qotest::TestProcess::Start(qotest::ProgramFolder() + L"\\stagerecord.exe", L"");
+  ASSERT_TRUE(run.Started()) << run.StartError();
+  ASSERT_TRUE(run.WaitForExit(30000));
+  EXPECT_EQ(run.ExitCode(), 1u);
+  EXPECT_FALSE(qo::LoadStagingRecord().IsTrusted());
 }
 
 TEST_F(StagedTree, TheCommandRecordsTheVersionsFile) {

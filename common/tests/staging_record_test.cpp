@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -144,6 +145,8 @@ TEST(StagingRecord, LookupsOfABuiltAndOfAParsedRecord) {
     EXPECT_FALSE(record.DeletionListDigest("9.9.9.9"));
     EXPECT_EQ(record.UpdaterDigest(), kA);
     EXPECT_EQ(record.FileCount("1.1.3.3"), 2u);
+    EXPECT_EQ(record.FilePaths("1.1.4.0"), std::vector<std::string>{"Program Files\\Quelto Player\\bin\\x.dll"});
+    EXPECT_TRUE(record.FilePaths("9.9.9.9").empty());
     EXPECT_EQ(record.Text(), TwoVersionsText());
   }
 }

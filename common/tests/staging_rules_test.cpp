@@ -1,13 +1,11 @@
-// Plain rules of the staging area: versions-file lines, path limits, the resume record.
+// Plain rules of the staging area: versions-file lines, path limits.
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 
 #include "common/path_limits.h"
 #include "common/staging_paths.h"
 #include "common/version_line.h"
-#include "scratch_file_test.h"
 
 namespace {
 
@@ -35,29 +33,6 @@ TEST(PathLimits, BothTheNarrowBufferAndMaxPathBind) {
   EXPECT_FALSE(qo::FitsNarrowPath(260, 260));  // the file calls stop at MAX_PATH
   EXPECT_TRUE(qo::FitsNarrowPath(511, 259));   // double-byte characters: 259 of them in 511 bytes
   EXPECT_FALSE(qo::FitsNarrowPath(512, 256));  // the narrow buffer
-}
-
-using ResumeRecord = commontest::ScratchFileTest;
-
-TEST_F(ResumeRecord, MissingIsNoneAndCountsRoundTrip) {
-  EXPECT_FALSE(qo::ReadResumeCount(m_path.c_str()).has_value());
-  ASSERT_TRUE(qo::WriteResumeCount(0, m_path.c_str()));
-  EXPECT_EQ(Read(), "0\r\n");
-  EXPECT_EQ(qo::ReadResumeCount(m_path.c_str()), 0);
-  ASSERT_TRUE(qo::WriteResumeCount(2, m_path.c_str()));
-  EXPECT_EQ(Read(), "2\r\n");
-  EXPECT_EQ(qo::ReadResumeCount(m_path.c_str()), 2);
-}
-
-TEST_F(ResumeRecord, UnreadableCountsAreZeroAndEmptyIsNone) {
-  const struct {
-    const char* bytes;
-    std::optional<int> count;
-  } cases[] = {{"", std::nullopt}, {"x\r\n", 0}, {"-4\r\n", 0}, {"3", 3}, {"7\n", 7}};
-  for (const auto& c : cases) {
-    Write(c.bytes);
-    EXPECT_EQ(qo::ReadResumeCount(m_path.c_str()), c.count) << "[" << c.bytes << "]";
-  }
 }
 
 }  // namespace

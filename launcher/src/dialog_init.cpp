@@ -4,7 +4,9 @@
 
 #include <shellapi.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "../res/resource.h"
 #include "common/installed_version.h"
@@ -15,6 +17,7 @@
 #include "common/splash_bar.h"
 #include "common/win_handle.h"
 #include "launcher_ids.h"
+#include "player_path.h"
 #include "player_presence.h"
 
 namespace {
@@ -105,12 +108,18 @@ void CqolauncherDlg::SetUpProgress() {
   m_progress.StartAnimation();
 }
 
-// The player is looked for in the current directory (the shortcut's working folder).
+// The player is the one beside the launcher, whatever the current directory: that folder may be
+// one any user can write, and the player runs elevated like the launcher.
 void CqolauncherDlg::StartPlayer() {
-  wchar_t folder[MAX_PATH + 1] = {};
-  ::GetCurrentDirectoryW(MAX_PATH, folder);
-  const std::wstring player = std::wstring(folder) + L"\\" + qo::kPlayerExeNameW;
-  const HINSTANCE result = ::ShellExecuteW(m_hWnd, L"open", player.c_str(), nullptr, folder, SW_SHOWNORMAL);
+  wchar_t modulePath[MAX_PATH + 1] = {};
+  const DWORD length = ::GetModuleFileNameW(nullptr, modulePath, MAX_PATH);
+  const std::optional<std::wstring> folder = qol::ModuleFolder(std::wstring_view(modulePath, length));
+  if (!folder) {
+    AfxMessageBox(L"Failed to execute EXE");
+    return;
+  }
+  const std::wstring player = *folder + L"\\" + qo::kPlayerExeNameW;
+  const HINSTANCE result = ::ShellExecuteW(m_hWnd, L"open", player.c_str(), nullptr, folder->c_str(), SW_SHOWNORMAL);
   if (reinterpret_cast<INT_PTR>(result) <= 32) AfxMessageBox(L"Failed to execute EXE");
 }
 

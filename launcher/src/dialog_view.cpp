@@ -3,6 +3,8 @@
 #include <string>
 
 #include "common/installed_version.h"
+#include "common/log.h"
+#include "common/resume_count.h"
 #include "common/staging_paths.h"
 #include "common/text_convert.h"
 #include "launcher_ids.h"
@@ -81,7 +83,8 @@ void CqolauncherDlg::BackUpStagedVersions() {
 }
 
 void CqolauncherDlg::MarkHandedOver() {
-  qo::WriteResumeCount(0);  // resumable until the updater finishes
+  // Resumable until the updater finishes.
+  if (const unsigned long error = qo::WriteResumeCount(0)) WriteLogF("Resume count not written (code:%lu)\r\n", error);
 }
 
 void CqolauncherDlg::HandOver() {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/log.h"
+#include "common/resume_count.h"
 #include "common/staging_paths.h"
 #include "common/text_convert.h"
 #include "common/win_handle.h"
@@ -38,7 +39,7 @@ int CountStagedVersions() {
 
 void BackUpStagedVersions() {
   // A new update run begins: whatever was left of an earlier one is no longer resumed.
-  std::remove(qo::kResumeRecordFile);
+  qo::RemoveResumeCount();
   WriteLogF("[Query]  START => %s\r\n", qo::kTempFolder);
   ForEachVersionFolder([](const wchar_t* name) {
     const std::string folder = std::string(qo::kTempFolder) + "\\" + qo::ToThreadCodePage(name);

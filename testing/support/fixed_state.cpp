@@ -50,6 +50,20 @@ bool ResetRegistryKeys() {
   return DeleteRegistryKey(HKEY_LOCAL_MACHINE, kUninstallKey) && userGone && machineGone;
 }
 
+bool PutResumeCount(DWORD count) {
+  return SetRegistryValue(HKEY_LOCAL_MACHINE, kMachineKey, L"ResumeCount", REG_DWORD,
+                          std::string_view(reinterpret_cast<const char*>(&count), sizeof count));
+}
+
+std::optional<DWORD> ResumeCount() {
+  DWORD count = 0;
+  DWORD bytes = sizeof count;
+  if (RegGetValueW(HKEY_LOCAL_MACHINE, kMachineKey, L"ResumeCount", RRF_RT_REG_DWORD, nullptr, &count, &bytes) !=
+      ERROR_SUCCESS)
+    return std::nullopt;
+  return count;
+}
+
 bool RecordStaging(const std::vector<std::string>& versions) {
   return qo::RecordStagedTree(versions).stored;
 }

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,8 +23,14 @@ inline constexpr const auto& kProgramFolder = qo::kProgramFolderW;
 inline constexpr const auto& kUserKey = qo::kProductKeyW;
 // Below HKEY_LOCAL_MACHINE: the 32-bit view's uninstall entry.
 inline constexpr const auto& kUninstallKey = qo::kMachineUninstallKeyW;
-// Below HKEY_LOCAL_MACHINE: the staging record's digest ("StagingRecord").
+// Below HKEY_LOCAL_MACHINE: the staging record's digest ("StagingRecord") and the resume count
+// ("ResumeCount").
 inline constexpr const auto& kMachineKey = qo::kProductKeyW;
+
+// The resume count of a handed-over update (REG_DWORD below kMachineKey), as the launcher keeps
+// it; read back without the programs' code.
+bool PutResumeCount(DWORD count);
+std::optional<DWORD> ResumeCount();
 
 // Removes the entries of C:\Windows\Temp that belong to the programs: marker and PID files
 // ("mz_*", "qol_*", "mivo_player.url", "Patchrun.exe", any letter case) and anything whose name

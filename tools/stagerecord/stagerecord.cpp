@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/dll_search.h"
 #include "common/sha256.h"
 #include "common/staged_tree_record.h"
 #include "common/staging_paths.h"
@@ -20,7 +21,8 @@ namespace {
 constexpr char kUsage[] =
     "usage: stagerecord [VERSION ...]\n"
     "Records the staged versions in C:\\Windows\\Temp (those of mz_versions.txt, or the ones named),\n"
-    "their deletion lists and Patchrun.exe, as if the update client had staged them.\n";
+    "their deletion lists and Patchrun.exe, as if the update client had staged them.\n"
+    "Refuses junctions and links in the staged trees, and a Patchrun.exe that is not the installed one.\n";
 
 void PrintRecord(const qo::StagingRecord& record) {
   for (const std::string& version : record.Versions()) {
@@ -36,6 +38,9 @@ void PrintRecord(const qo::StagingRecord& record) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Run as administrator, often from a folder that others may write.
+  if (const unsigned long error = qo::RestrictDllSearch())
+    std::fprintf(stderr, "stagerecord: SetDefaultDllDirectories failed (%lu)\n", error);
   std::vector<std::string> versions;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {

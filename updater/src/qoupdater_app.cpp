@@ -4,6 +4,8 @@
 
 #include <commctrl.h>
 
+#include "common/dll_search.h"
+#include "common/log.h"
 #include "common/single_instance.h"
 #include "updater/src/qoupdater_dlg.h"
 
@@ -17,6 +19,9 @@ qo::SingleInstance g_instance;
 CqoupdaterApp theApp;
 
 BOOL CqoupdaterApp::InitInstance() {
+  // Started elevated from C:\Windows\Temp, where anyone may drop a DLL beside it.
+  if (const unsigned long error = qo::RestrictDllSearch())
+    WriteLogF("SetDefaultDllDirectories failed (code:%lu)\r\n", error);
   if (!g_instance.Claim(L"QOUpdater")) return FALSE;
   INITCOMMONCONTROLSEX controls{};
   controls.dwSize = sizeof(controls);

@@ -8,6 +8,7 @@
 
 #include "common/log.h"
 #include "common/marker_text.h"
+#include "common/resume_count.h"
 #include "common/staging_record_store.h"
 #include "common/staged_tree.h"
 #include "common/staging_paths.h"
@@ -125,7 +126,7 @@ void StagedApply::SettleVersionsFile(bool read, unsigned long openError, const s
   const std::vector<std::string> left = VersionsToKeep(
       versions, m_recordedLeft, [](const std::string& version) { return qo::VersionHoldsStagedFiles(version); });
   if (left.empty()) {
-    std::remove(qo::kResumeRecordFile);
+    qo::RemoveResumeCount();
     PassFileStep();
     std::remove(qo::kVersionsFileUpdaterSpelling);
     PassFileStep();

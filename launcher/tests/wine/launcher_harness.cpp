@@ -2,6 +2,8 @@
 
 #include "launcher_harness.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <thread>
 
@@ -21,9 +23,17 @@ std::wstring MakePlayerFolder(const std::wstring& name, const std::optional<std:
 }
 
 LauncherRun LauncherRun::Start(const std::wstring& workingFolder, const wchar_t* launcher) {
+  // The launcher starts the player beside itself.
+  const std::wstring copy = workingFolder + L"\\" + kLauncher;
+  if (!qotest::PathExists(copy) && !qotest::CopyFileTo(BinPath(launcher), copy))
+    ADD_FAILURE() << "cannot copy the launcher to " << qotest::Narrow(copy);
+  return StartFrom(workingFolder, workingFolder);
+}
+
+LauncherRun LauncherRun::StartFrom(const std::wstring& launcherFolder, const std::wstring& currentDirectory) {
   LauncherRun run;
-  run.m_folder = workingFolder;
-  run.m_process = qotest::TestProcess::Start(BinPath(launcher), L"", workingFolder);
+  run.m_folder = launcherFolder;
+  run.m_process = qotest::TestProcess::Start(launcherFolder + L"\\" + kLauncher, L"", currentDirectory);
   return run;
 }
 

@@ -29,8 +29,12 @@ inline constexpr wchar_t kQuickWatchLauncher[] = L"quickwatch\\qolauncher.exe";
 
 class LauncherRun {
  public:
-  // Starts the launcher (bin\qolauncher.exe by default) with `workingFolder` as its current directory.
+  // Starts the launcher (bin\qolauncher.exe by default), copied into `workingFolder` beside the
+  // player unless one is there already, with that folder as its current directory.
   static LauncherRun Start(const std::wstring& workingFolder, const wchar_t* launcher = kLauncher);
+  // Starts <launcherFolder>\qolauncher.exe (copied there by Start before) with another current
+  // directory; the player events are those of the player beside the launcher.
+  static LauncherRun StartFrom(const std::wstring& launcherFolder, const std::wstring& currentDirectory);
   // MakePlayerFolder + Start.
   static LauncherRun WithPlayer(const std::wstring& name, const std::string& playerIni,
                                 const wchar_t* launcher = kLauncher);

@@ -1,6 +1,8 @@
 // An update the updater left unfinished is handed over again at the next start, at most three
-// times in a row.
+// times in a row; leftovers that the launcher never handed over or that the staging record does
+// not vouch for start no updater.
 #include <algorithm>
+#include <optional>
 
 #include "launcher_fixture.h"
 #include "staged_versions.h"
@@ -10,13 +12,18 @@ namespace {
 
 constexpr char kUpdaterLog[] = "C:\\Windows\\Temp\\Patchrun.exe.log";
 const std::wstring kTemp = L"C:\\Windows\\Temp\\";
-const std::wstring kResumeCount = kTemp + L"mz_resume_count.txt";
+// Where the count used to be: a file any user can create.
+const std::wstring kOldCountFile = kTemp + L"mz_resume_count.txt";
 const std::wstring kVersionsFile = kTemp + L"mz_versions.txt";
 const std::wstring kX86 = qotest::kProgramFolderX86;
 const std::wstring kData = qotest::kDataFolder;
 
 void Put(const std::wstring& path, const std::string& bytes) {
   ASSERT_TRUE(qotest::WriteWholeFile(path, bytes)) << qotest::Narrow(path);
+}
+
+void PutResumeCount(DWORD count) {
+  ASSERT_TRUE(qotest::PutResumeCount(count));
 }
 
 class Resume : public LauncherTest {
@@ -51,7 +58,8 @@ class Resume : public LauncherTest {
 TEST_F(Resume, ThreeResumesInARowThenANormalStart) {
   InstallUpdater();
   StageLeftovers();
-  Put(kResumeCount, "0\r\n");
+  ASSERT_TRUE(qotest::RecordStaging());
+  PutResumeCount(0);
 
   for (int resume = 1; resume <= 3; ++resume) {
     SCOPED_TRACE("resume " + std::to_string(resume));
@@ -60,7 +68,7 @@ TEST_F(Resume, ThreeResumesInARowThenANormalStart) {
     ASSERT_EQ(run.WaitForExitCode(20000), 9u);
     EXPECT_TRUE(WaitForUpdaterStarts(resume));
     EXPECT_FALSE(run.PlayerSaw("started")) << "the update comes before the player";
-    EXPECT_EQ(ReadText(qotest::Narrow(kResumeCount)), std::to_string(resume) + "\r\n");
+    EXPECT_EQ(qotest::ResumeCount(), static_cast<DWORD>(resume));
     const auto all = LauncherLog();
     const std::vector<std::string> log(all.begin() + static_cast<std::ptrdiff_t>(earlierLines), all.end());
     const std::string line = "Unfinished update (1.1.3.3): resuming it (" + std::to_string(resume) + "/3)";
@@ -76,22 +84,34 @@ TEST_F(Resume, ThreeResumesInARowThenANormalStart) {
   ASSERT_EQ(normal.WaitForExitCode(20000), 9u);
   EXPECT_TRUE(normal.PlayerSaw("started"));
   EXPECT_EQ(UpdaterStarts(), 3);
-  EXPECT_EQ(ReadText(qotest::Narrow(kResumeCount)), "3\r\n");
+  EXPECT_EQ(qotest::ResumeCount(), 3u);
   const auto log = LauncherLog();
   EXPECT_EQ(LogCount(log, "Unfinished update (1.1.3.3): resumed 3 times already, starting normally"), 1);
   EXPECT_EQ(LogCount(log, "Unfinished update (1.1.3.3): resuming it"), 3);
 }
 
-TEST_F(Resume, NothingToResumeStartsNormally) {
+TEST_F(Resume, LeftoversNotVouchedForStartNoUpdater) {
+  enum class Record { None, ThisVersion, OtherVersion };
   const struct {
     const char* name;
-    bool handedOver;  // the resume count exists
-    bool staged;      // a staged file is left in the data tree
+    bool handedOver;        // the launcher wrote the resume count
+    bool plantedCountFile;  // someone made the count file of old
+    bool staged;            // a staged file is left in the data tree
+    Record record;
+    const char* logLine;  // nullptr: nothing logged
   } cases[] = {
       // The player's download stopped half way: never handed over, never installed.
-      {"download never handed over", false, true},
+      {"download never handed over", false, false, true, Record::ThisVersion,
+       "Staged versions (1.1.3.3) were never handed to the updater, not resumed"},
+      // Everything a local user can make: count file, versions file, a version folder with a file.
+      {"planted leftovers", false, true, true, Record::None,
+       "Staged versions (1.1.3.3) were never handed to the updater, not resumed"},
+      {"handed over, but no record", true, false, true, Record::None,
+       "Unfinished update (1.1.3.3): not resumed, staging record: no record file"},
+      {"the record names another version", true, false, true, Record::OtherVersion,
+       "Unfinished update (1.1.3.3): no file the staging record names, not resumed"},
       // Only a file outside the staged trees, which the updater never installs.
-      {"nothing left to apply", true, false},
+      {"nothing left to apply", true, false, false, Record::ThisVersion, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -103,27 +123,43 @@ TEST_F(Resume, NothingToResumeStartsNormally) {
     else
       Put(kTemp + L"1.1.3.3\\notes.txt", "never applied");
     Put(kVersionsFile, "1.1.3.3\r\n");
-    if (c.handedOver) Put(kResumeCount, "0\r\n");
+    if (c.record == Record::ThisVersion) {
+      Put(kTemp + L"1.1.3.3\\ProgramData\\Quelto Player\\recorded.bin", "recorded");
+      ASSERT_TRUE(qotest::RecordStaging({"1.1.3.3"}));
+      ASSERT_TRUE(DeleteFileW((kTemp + L"1.1.3.3\\ProgramData\\Quelto Player\\recorded.bin").c_str()));
+    } else if (c.record == Record::OtherVersion) {
+      Put(kTemp + L"1.1.3.4\\ProgramData\\Quelto Player\\b.bin", "other");
+      ASSERT_TRUE(qotest::RecordStaging({"1.1.3.4"}));
+    }
+    if (c.handedOver) PutResumeCount(0);
+    if (c.plantedCountFile) Put(kOldCountFile, "0\r\n");
 
     LauncherRun run = LauncherRun::WithPlayer(L"no_resume", kQuickPlayer);
     ASSERT_EQ(run.WaitForExitCode(20000), 9u);
     EXPECT_TRUE(run.PlayerSaw("started"));
-    EXPECT_EQ(LogCount(LauncherLog(), "Unfinished update"), 0);
     EXPECT_EQ(UpdaterStarts(), 0);
+    const auto log = LauncherLog();
+    EXPECT_EQ(LogCount(log, "resuming it"), 0);
+    if (c.logLine != nullptr) {
+      EXPECT_EQ(LogCount(log, c.logLine), 1) << c.logLine;
+    } else {
+      EXPECT_EQ(LogCount(log, "Unfinished update"), 0);
+      EXPECT_EQ(LogCount(log, "Staged versions"), 0);
+    }
   }
 }
 
 TEST_F(Resume, HandOverAfterADownloadStartsTheCountAndANewRunEndsIt) {
   InstallUpdater();
-  Put(kResumeCount, "3\r\n");  // left by an earlier update
+  PutResumeCount(3);  // left by an earlier update
   LauncherRun run = LauncherRun::WithPlayer(L"fresh", "answer.update=required\nanswer.doupdate=done\n");
   ASSERT_TRUE(PressBox(msgbox::Button::Yes).has_value());
   ASSERT_EQ(run.WaitForExitCode(20000), 9u);
-  EXPECT_EQ(ReadText(qotest::Narrow(kResumeCount)), "0\r\n");
+  EXPECT_EQ(qotest::ResumeCount(), 0u);
 
   // Moving the leftovers aside before a new run drops the count of the earlier one.
   qol::BackUpStagedVersions();
-  EXPECT_FALSE(qotest::PathExists(kResumeCount));
+  EXPECT_FALSE(qotest::ResumeCount().has_value());
 }
 
 TEST_F(Resume, TheUpdaterFinishesWhatAKilledRunLeft) {
@@ -137,7 +173,7 @@ TEST_F(Resume, TheUpdaterFinishesWhatAKilledRunLeft) {
   Put(kData + L"\\b.bin", "old b");
   StageLeftovers();
   ASSERT_TRUE(qotest::RecordStaging());  // the updater installs only what the client recorded
-  Put(kResumeCount, "0\r\n");
+  PutResumeCount(0);
 
   LauncherRun run = LauncherRun::WithPlayer(L"resume_real", kQuickPlayer);
   ASSERT_EQ(run.WaitForExitCode(20000), 9u);
@@ -160,7 +196,7 @@ TEST_F(Resume, TheUpdaterFinishesWhatAKilledRunLeft) {
   EXPECT_FALSE(qotest::PathExists(kX86 + L"\\app.exe.tmp"));
   EXPECT_EQ(ReadText(qotest::Narrow(kData + L"\\a.bin")), "new a");
   EXPECT_EQ(ReadText(qotest::Narrow(kData + L"\\b.bin")), "new b");
-  EXPECT_FALSE(qotest::PathExists(kResumeCount));
+  EXPECT_FALSE(qotest::ResumeCount().has_value());
   EXPECT_EQ(LogCount(LauncherLog(), "Unfinished update (1.1.3.3): resuming it (1/3)"), 1);
 }
 

@@ -127,6 +127,18 @@ TEST_F(Startup, PlayerThatSurvivesTheKillEndsTheLauncher) {
   EXPECT_TRUE(survivor.WaitForExit(15000));
 }
 
+TEST_F(Startup, ThePlayerBesideTheLauncherStartsWhateverTheCurrentDirectory) {
+  const std::wstring beside = MakePlayerFolder(L"player_beside", std::string(kQuickPlayer));
+  // Another MivoPlayer.exe in the current directory, as a user could leave in a folder they own.
+  const std::wstring elsewhere = MakePlayerFolder(L"player_elsewhere", std::string(kQuickPlayer));
+  ASSERT_TRUE(qotest::CopyFileTo(BinPath(kLauncher), beside + L"\\" + kLauncher));
+
+  LauncherRun run = LauncherRun::StartFrom(beside, elsewhere);
+  ASSERT_EQ(run.WaitForExitCode(20000), 9u);
+  EXPECT_TRUE(run.PlayerSaw("started"));
+  EXPECT_FALSE(qotest::PathExists(elsewhere + L"\\testplayer.log")) << "the player of the current directory ran";
+}
+
 TEST_F(Startup, MissingPlayerShowsFailedToExecuteAndStillConnects) {
   LauncherRun run = LauncherRun::Start(MakePlayerFolder(L"no_player", std::nullopt));
   const auto text = PressBox(Button::Ok);
@@ -139,16 +151,6 @@ TEST_F(Startup, MissingPlayerShowsFailedToExecuteAndStillConnects) {
   ASSERT_NE(splash, nullptr);
   PostMessageW(splash, WM_CLOSE, 0, 0);
   EXPECT_TRUE(run.WaitForExitCode(10000).has_value());
-}
-
-TEST_F(Startup, WorkingDirectoryDecidesWhereThePlayerIsLookedFor) {
-  // The launcher itself lies in the bin folder; a player beside it must not be the one started.
-  const std::wstring beside = BinPath(L"testplayer.log");
-  DeleteFileW(beside.c_str());
-  LauncherRun run = LauncherRun::WithPlayer(L"working_dir", kQuickPlayer);
-  ASSERT_EQ(run.WaitForExitCode(20000), 9u);
-  EXPECT_TRUE(run.PlayerSaw("started"));
-  EXPECT_FALSE(qotest::PathExists(beside)) << "the player beside the launcher was started";
 }
 
 TEST_F(Startup, EnterAndEscapeDoNothing) {

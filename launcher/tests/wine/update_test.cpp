@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "common/sha256.h"
+#include "common/staging_record_store.h"
 #include "launcher_fixture.h"
 
 namespace qol::test {
@@ -74,7 +76,11 @@ TEST_P(KnownUpdater, HandOverStartsOnlyAKnownUpdater) {
   const std::wstring copy = L"C:\\Windows\\Temp\\Patchrun.exe";
   ASSERT_TRUE(qotest::WriteWholeFile(copy, present));
   if (c.recorded) {
-    ASSERT_TRUE(qotest::RecordStaging());
+    // As the update client records the copy it placed (stagerecord takes only the installed one).
+    qo::StagingRecord record;
+    record.SetUpdater(qo::Sha256Of(present));
+    DWORD error = 0;
+    ASSERT_TRUE(qo::StoreStagingRecord(record, error)) << error;
   }
 
   LauncherRun run = LauncherRun::WithPlayer(L"known_updater", "answer.update=required\nanswer.doupdate=done\n");

@@ -13,7 +13,8 @@ import tempfile
 import unittest
 
 REPO = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", ".."))
-BUILT_MODULES = os.environ.get("QO_TEST_BUILT_MODULES", os.path.join(REPO, "build", "python"))
+# The build root the README's "build/" stands for.
+BUILD_OUT = os.environ.get("QO_TEST_BUILD_OUT", os.path.join(REPO, "build"))
 
 
 def readme_session():
@@ -45,8 +46,10 @@ class ReadmeSession(unittest.TestCase):
             else:
                 self.assertEqual(line, "python3", "README session: a shell line this test does not know")
         # The README's relative paths are from the repository root; the modules are the built ones.
-        paths = [os.path.join(REPO, p) for p in env["PYTHONPATH"].split(":")]
-        paths[0] = BUILT_MODULES
+        paths = [os.path.join(BUILD_OUT, p[len("build/"):]) if p.startswith("build/") else os.path.join(REPO, p)
+                 for p in env["PYTHONPATH"].split(":")]
+        self.assertEqual(paths[0], os.path.join(BUILD_OUT, "python-test"),
+                         "the session stages from the test build, which reads the override file")
         env["PYTHONPATH"] = ":".join(paths)
         return env
 

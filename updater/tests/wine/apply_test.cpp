@@ -30,7 +30,7 @@ TEST_F(ApplyTest, TwoVersionsApplyInFileOrderListThenDataThenProgram) {
   WriteDeletionList("1.1.3.4", {"Program Files/Quelto Player/bin/a.dll"});
   WriteVersionsFile("1.1.3.3\r\n1.1.3.4\r\n");
   // An update the launcher has resumed once: a clean finish ends the count.
-  PutFile(kTemp + L"\\mz_resume_count.txt", "1\r\n");
+  ASSERT_TRUE(qotest::PutResumeCount(1));
 
   const UpdaterRun run = RunUpdater();
 
@@ -40,9 +40,9 @@ TEST_F(ApplyTest, TwoVersionsApplyInFileOrderListThenDataThenProgram) {
   EXPECT_EQ(FileContent(kX86 + L"\\plugins\\p.dll"), "p4");
   EXPECT_FALSE(qotest::PathExists(kX86 + L"\\bin\\a.dll"));
   EXPECT_FALSE(qotest::PathExists(kX86 + L"\\bin\\old.dll"));
-  for (const wchar_t* leftover :
-       {L"\\mz_1.1.3.3_deletes.txt", L"\\mz_1.1.3.4_deletes.txt", L"\\mz_versions.txt", L"\\mz_resume_count.txt"})
+  for (const wchar_t* leftover : {L"\\mz_1.1.3.3_deletes.txt", L"\\mz_1.1.3.4_deletes.txt", L"\\mz_versions.txt"})
     EXPECT_FALSE(qotest::PathExists(kTemp + leftover)) << qotest::Narrow(leftover);
+  EXPECT_FALSE(qotest::ResumeCount().has_value());
   // Only folders that never held a file directly stay behind, for the launcher's clean-up.
   EXPECT_EQ(FilesBelow(VersionFolder(L"1.1.3.3")), 0);
   EXPECT_EQ(FilesBelow(VersionFolder(L"1.1.3.4")), 0);

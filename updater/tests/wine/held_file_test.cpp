@@ -33,7 +33,7 @@ TEST_F(HeldFileTest, HeldFilesStayStagedAndListedUntilTheHolderLetsGo) {
   PutFile(kData + L"\\free.dat", "old");
   StageFile(L"1.1.3.3", kDataTree + L"free.dat", "free");
   WriteVersionsFile("1.1.3.3\r\n");
-  PutFile(kTemp + L"\\mz_resume_count.txt", "0\r\n");
+  ASSERT_TRUE(qotest::PutResumeCount(0));
   for (const auto& f : files) {
     holders.push_back(Hold(f.installed));
     ASSERT_TRUE(holders.back().Valid());
@@ -51,7 +51,7 @@ TEST_F(HeldFileTest, HeldFilesStayStagedAndListedUntilTheHolderLetsGo) {
   }
   // Listed again for the next run, and the launcher's resume count is left to it.
   EXPECT_EQ(FileContent(kVersionsFile), "1.1.3.3\r\n");
-  EXPECT_EQ(FileContent(kTemp + L"\\mz_resume_count.txt"), "0\r\n");
+  EXPECT_EQ(qotest::ResumeCount(), 0u);
   EXPECT_NE(held.log.find("   --- file is in use, retrying (5)\r"), std::string::npos) << held.log;
   EXPECT_EQ(CountOccurrences(held.log, "   -- old file is remove FAIL(5)\r"), 3) << held.log;
   EXPECT_EQ(CountOccurrences(held.log, "   --- file is replace FAIL (5)\r"), 3) << held.log;
@@ -69,7 +69,7 @@ TEST_F(HeldFileTest, HeldFilesStayStagedAndListedUntilTheHolderLetsGo) {
   }
   EXPECT_EQ(FilesBelow(VersionFolder(L"1.1.3.3")), 0);
   EXPECT_FALSE(qotest::PathExists(kVersionsFile));
-  EXPECT_FALSE(qotest::PathExists(kTemp + L"\\mz_resume_count.txt"));
+  EXPECT_FALSE(qotest::ResumeCount().has_value());
 }
 
 TEST_F(HeldFileTest, DataTreeExecutableWaitsUnderItsOwnNameAndArrivesOnceReleased) {

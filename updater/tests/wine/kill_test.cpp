@@ -60,7 +60,7 @@ void Stage(const KillCase& c) {
   if (!c.retired.empty()) WriteDeletionList("1.1.3.3", c.retired);
   WriteVersionsFile("1.1.3.3\r\n");
   // Handed over by the launcher.
-  PutFile(kTemp + L"\\mz_resume_count.txt", "0\r\n");
+  ASSERT_TRUE(qotest::PutResumeCount(0));
 }
 
 // A run stopped after its last file leaves the versions file naming versions with nothing left
@@ -76,7 +76,7 @@ void ExpectEverythingInPlace(const KillCase& c, const std::string& log, bool nev
   EXPECT_EQ(FilesBelow(VersionFolder(L"1.1.3.3")), 0);
   if (!neverStopped) return;
   EXPECT_FALSE(qotest::PathExists(kVersionsFile)) << log;
-  EXPECT_FALSE(qotest::PathExists(kTemp + L"\\mz_resume_count.txt"));
+  EXPECT_FALSE(qotest::ResumeCount().has_value());
 }
 
 class KillTest : public UpdaterMachineTest, public ::testing::WithParamInterface<int> {};

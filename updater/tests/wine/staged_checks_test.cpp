@@ -90,9 +90,10 @@ TEST_F(StagedChecksTest, JunctionsAreNeitherCountedNorEnteredNorMoved) {
     StageFile(L"1.1.3.3", kProgramTree + L"plain.dll", "plain");
     const std::wstring link = kTemp + L"\\" + c.link;
     ASSERT_TRUE(qotest::CreateFolders(link.substr(0, link.find_last_of(L'\\'))));
+    // Recorded before the link is made: recording by hand refuses links.
+    WriteVersionsFile("1.1.3.3\r\n1.1.3.4\r\n");
     const UnixFolderLink made(link, outside);
     ASSERT_TRUE(made.Made());
-    WriteVersionsFile("1.1.3.3\r\n1.1.3.4\r\n");
 
     const UpdaterRun run = RunUpdater();
 

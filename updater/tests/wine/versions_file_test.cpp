@@ -19,7 +19,7 @@ TEST_F(VersionsFileTest, VersionsWithStagedFilesLeftAreKeptInOrder) {
   // Files outside the two staged trees are never applied and keep nothing listed.
   StageFile(L"1.1.3.4", L"notes.txt", "never applied");
   WriteVersionsFile("1.1.3.1\r\n1.1.3.2\r\n1.1.3.3\r\n..\r\n1.1.3.4\r\n1.1.3.5\r\n");
-  PutFile(kTemp + L"\\mz_resume_count.txt", "2\r\n");
+  ASSERT_TRUE(qotest::PutResumeCount(2));
 
   const UpdaterRun run = RunUpdater();
 
@@ -29,7 +29,7 @@ TEST_F(VersionsFileTest, VersionsWithStagedFilesLeftAreKeptInOrder) {
   EXPECT_EQ(FileContent(left2), "x");
   EXPECT_EQ(FileContent(left5), "y");
   EXPECT_EQ(FileContent(kVersionsFile), "1.1.3.2\r\n1.1.3.5\r\n");
-  EXPECT_EQ(FileContent(kTemp + L"\\mz_resume_count.txt"), "2\r\n");
+  EXPECT_EQ(qotest::ResumeCount(), 2u);
   EXPECT_TRUE(AppearInOrder(run.log, {"[Updater] version(1.1.3.2) keeps staged files, left in the versions file\r",
                                       "[Updater] version(1.1.3.5) keeps staged files, left in the versions file\r"}))
       << run.log;

@@ -1,0 +1,36 @@
+#include "common/resume_count.h"
+
+#include <windows.h>
+
+#include "common/registry_keys.h"
+#include "common/win_handle.h"
+
+namespace qo {
+
+std::optional<int> ReadResumeCount() {
+  DWORD count = 0;
+  DWORD bytes = sizeof count;
+  if (RegGetValueW(HKEY_LOCAL_MACHINE, kResumeCountKeyW, kResumeCountValueW, RRF_RT_REG_DWORD, nullptr, &count,
+                   &bytes) != ERROR_SUCCESS)
+    return std::nullopt;
+  // Far beyond the limit already: no overflow on the next count.
+  return count > static_cast<DWORD>(kResumeLimit) ? kResumeLimit : static_cast<int>(count);
+}
+
+unsigned long WriteResumeCount(int count) {
+  UniqueRegKey key;
+  LSTATUS status = RegCreateKeyExW(HKEY_LOCAL_MACHINE, kResumeCountKeyW, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                                   key.Receive(), nullptr);
+  if (status != ERROR_SUCCESS) return static_cast<unsigned long>(status);
+  const DWORD value = static_cast<DWORD>(count);
+  status =
+      RegSetValueExW(key.Get(), kResumeCountValueW, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+  return static_cast<unsigned long>(status);
+}
+
+unsigned long RemoveResumeCount() {
+  const LSTATUS status = RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kResumeCountKeyW, kResumeCountValueW);
+  return status == ERROR_FILE_NOT_FOUND ? 0 : static_cast<unsigned long>(status);
+}
+
+}  // namespace qo

@@ -1,0 +1,21 @@
+// The resume count of an update handed to the updater (common/registry_keys.h): the launcher
+// writes 0 when it hands a fresh update over and one more at each resume; the updater removes it
+// once every staged file is in place, and the launcher before it asks the player for a new
+// update run.
+#pragma once
+
+#include <optional>
+
+namespace qo {
+
+// Resumes in a row for the same leftovers; after that the launcher starts normally.
+inline constexpr int kResumeLimit = 3;
+
+// Nothing when no update is handed over (no value, or one that is no REG_DWORD).
+std::optional<int> ReadResumeCount();
+// 0, or the system error code.
+unsigned long WriteResumeCount(int count);
+// 0 also when there was none; else the system error code.
+unsigned long RemoveResumeCount();
+
+}  // namespace qo
