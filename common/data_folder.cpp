@@ -54,9 +54,8 @@ std::optional<FolderSecurity> ReadSecurity(HANDLE folder) {
   PSID owner = nullptr;
   PACL dacl = nullptr;
   LocalMemory descriptor;
-  if (GetSecurityInfo(folder, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
-                      nullptr, &dacl, nullptr, reinterpret_cast<PSECURITY_DESCRIPTOR*>(descriptor.Receive())) !=
-      ERROR_SUCCESS)
+  if (GetSecurityInfo(folder, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr,
+                      &dacl, nullptr, reinterpret_cast<PSECURITY_DESCRIPTOR*>(descriptor.Receive())) != ERROR_SUCCESS)
     return std::nullopt;
   FolderSecurity security;
   security.ownerSid = SidText(owner);
@@ -144,8 +143,8 @@ FolderTrust SecureFolder(const std::wstring& path) {
   if (!entry) return FolderTrust::ForeignOwner;
   FolderTrust trust = JudgeHeld(entry.Get(), programSid);
   BY_HANDLE_FILE_INFORMATION info{};
-  const bool link = GetFileInformationByHandle(entry.Get(), &info) &&
-                    (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  const bool link =
+      GetFileInformationByHandle(entry.Get(), &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
   if (trust == FolderTrust::Trusted && link) {
     // An administrator's junction to another drive: what it leads to must be trusted as well.
     const UniqueHandle target = OpenForJudging(path, 0);

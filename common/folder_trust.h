@@ -35,8 +35,8 @@ enum class FolderTrust {
 
 // Rights that let someone change the folder or what is in it: write or append data (add a file
 // or a folder), delete children, delete, change the DACL or the owner, generic write or all.
-inline constexpr std::uint32_t kWriteRights = 0x0002 | 0x0004 | 0x0040 | 0x00010000 | 0x00040000 | 0x00080000 |
-                                              0x10000000 | 0x40000000;
+inline constexpr std::uint32_t kWriteRights =
+    0x0002 | 0x0004 | 0x0040 | 0x00010000 | 0x00040000 | 0x00080000 | 0x10000000 | 0x40000000;
 
 // `programSid`: the account the elevated program runs as (an administrator). CREATOR OWNER
 // entries give the creator of a child its rights; only a trusted writer can create one, so they

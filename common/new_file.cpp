@@ -59,4 +59,27 @@ bool WriteFileAnew(const std::wstring& scratch, const std::wstring& path, std::s
   return false;
 }
 
+std::optional<std::string> ReadWithoutFollowing(const std::wstring& path) {
+  const UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!file) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND) return std::string();
+    return std::nullopt;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(file.Get(), &info) || info.nNumberOfLinks != 1 ||
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0 ||
+      !IsSamePath(FinalPathOf(file.Get()), path))
+    return std::nullopt;
+  std::string content;
+  char block[4096];
+  for (;;) {
+    DWORD read = 0;
+    if (!ReadFile(file.Get(), block, sizeof block, &read, nullptr)) return std::nullopt;
+    if (read == 0) return content;
+    content.append(block, read);
+  }
+}
+
 }  // namespace qo

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,5 +43,10 @@ class NewFile {
 // `path`. A link at `scratch` that cannot be removed as itself is left alone and the scratch name
 // gets the process id appended. False with the system error code in GetLastError().
 bool WriteFileAnew(const std::wstring& scratch, const std::wstring& path, std::string_view bytes);
+
+// The content of the file at `path` read through a handle: "" when nothing is there; nothing when
+// the name is a link (or the handle leads elsewhere), has more than one name (a hard link), or
+// cannot be read. For fixed names whose old content a rewrite keeps.
+std::optional<std::string> ReadWithoutFollowing(const std::wstring& path);
 
 }  // namespace qo

@@ -16,16 +16,16 @@ constexpr std::string_view kUserSid = "S-1-5-21-1004336348-1177238915-682003330-
 
 std::string SidOf(const std::string& text) {
   static const std::map<std::string, std::string> aliases = {
-      {"SY", "S-1-5-18"}, {"BA", "S-1-5-32-544"}, {"BU", "S-1-5-32-545"}, {"WD", "S-1-1-0"},
+      {"SY", "S-1-5-18"}, {"BA", "S-1-5-32-544"}, {"BU", "S-1-5-32-545"},           {"WD", "S-1-1-0"},
       {"AU", "S-1-5-11"}, {"CO", "S-1-3-0"},      {"PU", std::string(kProgramSid)}, {"LU", std::string(kUserSid)}};
   const auto found = aliases.find(text);
   return found != aliases.end() ? found->second : text;
 }
 
 std::uint32_t RightsOf(const std::string& text) {
-  static const std::map<std::string, std::uint32_t> named = {
-      {"FA", 0x1F01FF}, {"FR", 0x120089}, {"FW", 0x120116}, {"FX", 0x1200A9},
-      {"GA", 0x10000000}, {"GW", 0x40000000}, {"GR", 0x80000000}, {"GX", 0x20000000}};
+  static const std::map<std::string, std::uint32_t> named = {{"FA", 0x1F01FF},   {"FR", 0x120089},   {"FW", 0x120116},
+                                                             {"FX", 0x1200A9},   {"GA", 0x10000000}, {"GW", 0x40000000},
+                                                             {"GR", 0x80000000}, {"GX", 0x20000000}};
   const auto found = named.find(text);
   if (found != named.end()) return found->second;
   return static_cast<std::uint32_t>(std::strtoul(text.c_str(), nullptr, 16));
@@ -66,8 +66,7 @@ TEST(FolderTrust, OwnerAndDaclDecideWhetherTheDataFolderIsWrittenThrough) {
     const char* sddl;
     FolderTrust expected;
   } cases[] = {
-      {"as the programs create it", "O:BAD:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FX;;;BU)",
-       FolderTrust::Trusted},
+      {"as the programs create it", "O:BAD:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FX;;;BU)", FolderTrust::Trusted},
       {"owned by SYSTEM", "O:SYD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)", FolderTrust::Trusted},
       {"owned by the program's own account", "O:PUD:P(A;OICI;FA;;;PU)(A;OICI;FA;;;SY)(A;;FR;;;WD)",
        FolderTrust::Trusted},
