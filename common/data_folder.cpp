@@ -3,8 +3,10 @@
 #include <aclapi.h>
 #include <sddl.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <vector>
 
 #include "common/staging_paths.h"
 #include "common/text_convert.h"
@@ -45,7 +47,8 @@ std::string ProgramAccountSid() {
   const UniqueHandle token(rawToken);
   DWORD size = 0;
   GetTokenInformation(token.Get(), TokenUser, nullptr, 0, &size);
-  std::string buffer(size, '\0');
+  // Held in 8-byte units: TOKEN_USER holds pointers.
+  std::vector<std::uint64_t> buffer((size + sizeof(std::uint64_t) - 1) / sizeof(std::uint64_t));
   if (size == 0 || !GetTokenInformation(token.Get(), TokenUser, buffer.data(), size, &size)) return {};
   return SidText(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid);
 }

@@ -33,7 +33,9 @@ TEST_F(FixedNameTest, ANameTakenByAnotherFileIsReplacedNeverWrittenThrough) {
     const char* name;
     bool linkPath;     // the fixed name is a second name of the victim
     bool linkScratch;  // so is the scratch name beside it
-  } cases[] = {{"nothing there", false, false}, {"fixed name taken", true, false}, {"scratch taken", false, true},
+  } cases[] = {{"nothing there", false, false},
+               {"fixed name taken", true, false},
+               {"scratch taken", false, true},
                {"both taken", true, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
