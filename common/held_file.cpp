@@ -1,6 +1,7 @@
 #include "common/held_file.h"
 
-#include <cstring>
+#include "common/handle_ops.h"
+
 #include <vector>
 
 namespace qo {
@@ -73,34 +74,27 @@ bool HeldFile::Rename(const std::wstring& destination, bool replaceExisting) con
     SetLastError(ERROR_INVALID_HANDLE);
     return false;
   }
-  // FILE_RENAME_INFO ends in the name; the structure is allocated with room for it.
-  const std::size_t nameBytes = destination.size() * sizeof(wchar_t);
-  std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + nameBytes);
-  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-  info->ReplaceIfExists = replaceExisting ? TRUE : FALSE;
-  info->RootDirectory = nullptr;
-  info->FileNameLength = static_cast<DWORD>(nameBytes);
-  std::memcpy(info->FileName, destination.data(), nameBytes);
-  return SetFileInformationByHandle(m_handle.Get(), FileRenameInfo, info, static_cast<DWORD>(buffer.size())) != 0;
+  return RenameByHandle(m_handle.Get(), destination, replaceExisting);
 }
 
-bool HeldFile::CopyTo(const std::wstring& destination) const {
-  UniqueHandle copy(
-      CreateFileW(destination.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!copy) return false;
+NewFile HeldFile::CopyToNew(const std::wstring& destination) const {
+  NewFile copy = NewFile::Create(destination);
+  if (!copy.IsOpen()) {
+    SetLastError(copy.CreateError());
+    return copy;
+  }
   DWORD error = 0;
   const bool read = ReadEach([&](const char* data, DWORD size) {
-    DWORD written = 0;
-    if (error == 0 && (!WriteFile(copy.Get(), data, size, &written, nullptr) || written != size))
+    if (error == 0 && !copy.Write(std::string_view(data, size)))
       error = GetLastError() != 0 ? GetLastError() : ERROR_WRITE_FAULT;
   });
   if (!read && error == 0) error = GetLastError();
-  if (error == 0 && !FlushFileBuffers(copy.Get())) error = GetLastError();
-  if (error == 0) return true;
-  copy.Reset();
-  DeleteFileW(destination.c_str());  // a partial copy must not stay under that name
+  if (error == 0 && !copy.Flush()) error = GetLastError();
+  if (error == 0) return copy;
+  copy.Remove();  // a partial copy must not stay under that name
+  copy.Close();
   SetLastError(error);
-  return false;
+  return copy;
 }
 
 bool HeldFile::Remove() const {
@@ -108,9 +102,7 @@ bool HeldFile::Remove() const {
     SetLastError(ERROR_INVALID_HANDLE);
     return false;
   }
-  FILE_DISPOSITION_INFO info{};
-  info.DeleteFile = TRUE;
-  return SetFileInformationByHandle(m_handle.Get(), FileDispositionInfo, &info, sizeof info) != 0;
+  return DeleteByHandle(m_handle.Get());
 }
 
 }  // namespace qo

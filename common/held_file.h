@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "common/new_file.h"
 #include "common/sha256.h"
 #include "common/win_handle.h"
 
@@ -43,9 +44,11 @@ class HeldFile {
   // The same in one step over an existing destination (which may not be held open): the
   // installed file stays in place until the held one takes its name.
   bool ReplaceTo(const std::wstring& destination) const;
-  // Writes the content to `destination`, over a file already there, and flushes it to the disk.
-  // False with the system error code in GetLastError().
-  bool CopyTo(const std::wstring& destination) const;
+  // Writes the content into a file it creates at `destination` (nothing may have that name) and
+  // flushes it to the disk: the copy is a new file with the permissions of its folder, held for
+  // the caller to move into place. Not open on failure, with the system error code in
+  // GetLastError(); a partial copy is removed.
+  NewFile CopyToNew(const std::wstring& destination) const;
   // Deletes the held file once it is closed; nobody can open it any more. Needs Use::ReadAndMove.
   bool Remove() const;
 

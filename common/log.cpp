@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <string>
 
+#include "common/data_folder.h"
 #include "common/staging_paths.h"
+#include "common/text_convert.h"
 #include "common/unique_file.h"
 
 namespace qo {
@@ -25,9 +27,9 @@ const char* FilePrefixOf(Program program) {
   return program == Program::Launcher ? "Launcher" : "Updater";
 }
 
-// One level only; errors are ignored, the open that follows decides.
+// One level only, closed to users; errors are ignored, the open that follows decides.
 void CreateFolderIfMissing(const char* path) {
-  if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) CreateDirectoryA(path, nullptr);
+  if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) CreateProtectedFolder(FromActiveCodePage(path));
 }
 
 // Text append mode, shared with other readers and writers.
@@ -48,6 +50,8 @@ LocalTime CurrentLogTime() {
 void AppendLogLine(Program program, const char* text, bool trySecondFile) {
   // File name and prefix come from the same reading, so a line lands in the day it shows.
   const LocalTime now = CurrentLogTime();
+  // A data folder owned by another account could lead the appends anywhere.
+  if (!DataFolderWritable()) return;
   CreateFolderIfMissing(kDataFolder);
   CreateFolderIfMissing(kLogFolder);
 

@@ -10,9 +10,11 @@
 #include "common/log.h"
 #include "common/marker_text.h"
 #include "common/narrow_text.h"
+#include "common/new_file.h"
 #include "common/program_names.h"
 #include "common/process_walk.h"
 #include "common/staging_paths.h"
+#include "common/text_convert.h"
 #include "common/unique_file.h"
 #include "common/win_handle.h"
 
@@ -104,11 +106,11 @@ void TerminatePlayerAsUpdater(HANDLE process) {
 
 }  // namespace
 
+// Created new: a file or link someone left under the fixed name is never written through.
 bool WriteLauncherPidFile(unsigned long processId) {
-  const UniqueFile file(std::fopen(kLauncherPidFile, "w"));
-  if (!file) return false;
-  std::fprintf(file.get(), "%d", static_cast<int>(processId));
-  return true;
+  const std::string text = std::to_string(static_cast<int>(processId));
+  return WriteFileAnew(FromActiveCodePage(std::string(kLauncherPidFile) + ".new"), FromActiveCodePage(kLauncherPidFile),
+                       text);
 }
 
 void KillRecordedProcessesFor(Program program, const char* exeName, unsigned updaterPauseMs) {

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "common/handle_ops.h"
 #include "common/held_file.h"
 #include "common/sha256.h"
 #include "common/registry_keys.h"
@@ -29,18 +30,21 @@ std::optional<std::string> RegistryDigestText() {
   return text;
 }
 
+// Created new: whatever a stranger left under the name is removed first without following a link,
+// and the file is flushed before its digest vouches for it.
 bool WriteRecordFile(const std::string& text, DWORD& error) {
-  SetFileAttributesW(kStagingRecordFileW, FILE_ATTRIBUTE_NORMAL);  // a read-only file must go too
-  if (!DeleteFileW(kStagingRecordFileW) && GetLastError() != ERROR_FILE_NOT_FOUND) {
+  if (!RemoveEntryWithoutFollowing(kStagingRecordFileW)) {
     error = GetLastError();
     return false;
   }
-  UniqueHandle file(
-      CreateFileW(kStagingRecordFileW, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-  DWORD written = 0;
-  if (!file || !WriteFile(file.Get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
-      written != text.size()) {
+  const NewFile file = NewFile::Create(kStagingRecordFileW);
+  if (!file.IsOpen()) {
+    error = file.CreateError();
+    return false;
+  }
+  if (!file.Write(text) || !file.Flush()) {
     error = GetLastError();
+    file.Remove();
     return false;
   }
   return true;

@@ -97,13 +97,22 @@ TEST_F(StagedCheckTest, ARecordedFileIsMovedAsChecked) {
 TEST_F(StagedCheckTest, ARecordedFileReplacesOrIsCopiedAsChecked) {
   const std::wstring installed = L"C:\\Windows\\Temp\\2.0.0.0\\a.dll";
   const std::wstring temporary = installed + L".tmp";
-  ASSERT_TRUE(qotest::WriteWholeFile(installed, "installed"));
+  ASSERT_TRUE(qotest::WriteWholeFile(installed, "old"));
   ASSERT_TRUE(qotest::WriteWholeFile(temporary, "left by an earlier run"));
   {
     qo::CheckedStagedFile checked = qo::CheckStagedFile(m_record, "1.1.3.3", kTree + L"a.dll");
     ASSERT_EQ(checked.check, qo::StagedCheck::Recorded);
-    ASSERT_TRUE(checked.file.CopyTo(temporary)) << GetLastError();
-    EXPECT_EQ(qotest::ReadWholeFile(temporary), "a");
+    // A name already taken is never written through: the copy is a file of its own.
+    EXPECT_FALSE(checked.file.CopyToNew(temporary).IsOpen());
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_EXISTS));
+    EXPECT_EQ(qotest::ReadWholeFile(temporary), "left by an earlier run");
+    ASSERT_TRUE(DeleteFileW(temporary.c_str()));
+    qo::NewFile copy = checked.file.CopyToNew(temporary);
+    ASSERT_TRUE(copy.IsOpen()) << GetLastError();
+    ASSERT_TRUE(copy.ReplaceTo(installed)) << GetLastError();
+    copy.Close();
+    EXPECT_EQ(qotest::ReadWholeFile(installed), "a");
+    EXPECT_FALSE(qotest::PathExists(temporary));
     ASSERT_TRUE(checked.file.Remove()) << GetLastError();
   }
   // Gone once let go.
@@ -117,7 +126,7 @@ TEST_F(StagedCheckTest, ARecordedFileReplacesOrIsCopiedAsChecked) {
                                         FILE_ATTRIBUTE_NORMAL, nullptr));
     ASSERT_TRUE(reader.Valid());
     EXPECT_FALSE(checked.file.ReplaceTo(installed));
-    EXPECT_EQ(qotest::ReadWholeFile(installed), "installed");
+    EXPECT_EQ(qotest::ReadWholeFile(installed), "a");
   }
   ASSERT_TRUE(checked.file.ReplaceTo(installed)) << GetLastError();
   EXPECT_EQ(qotest::ReadWholeFile(installed), "b");

@@ -5,10 +5,12 @@
 #include <shellapi.h>
 
 #include <optional>
+#include <iterator>
 #include <string>
 #include <string_view>
 
 #include "../res/resource.h"
+#include "common/data_folder.h"
 #include "common/installed_version.h"
 #include "common/log.h"
 #include "common/player_interface.h"
@@ -22,12 +24,9 @@
 
 namespace {
 
+// Closed to users: the elevated player loads code from "runtime" and "lib".
 void CreateDataFolders() {
-  ::CreateDirectoryA(qo::kDataFolder, nullptr);
-  for (const char* sub : qo::kDataSubFolders) {
-    const std::string path = std::string(qo::kDataFolder) + "\\" + sub;
-    ::CreateDirectoryA(path.c_str(), nullptr);
-  }
+  qo::PrepareDataFolder(qo::kDataSubFolders, std::size(qo::kDataSubFolders));
 }
 
 void LogBanner() {

@@ -7,8 +7,10 @@
 #include <memory>
 #include <string>
 
+#include "common/handle_ops.h"
 #include "common/held_file.h"
 #include "common/log.h"
+#include "common/new_file.h"
 #include "common/player_interface.h"
 #include "common/process_control.h"
 #include "common/staging_paths.h"
@@ -31,12 +33,12 @@ File Open(const char* path, const char* mode) {
 constexpr size_t kCopyBlock = 2048;
 constexpr DWORD kAfterStartPauseMs = 200;
 
-bool CopyBlocks(std::FILE* from, std::FILE* to) {
+bool ReadBlocks(std::FILE* from, std::string& content) {
   char block[kCopyBlock];
   for (;;) {
     const size_t read = std::fread(block, 1, sizeof block, from);
     if (read == 0) return std::feof(from) != 0;
-    if (std::fwrite(block, 1, read, to) < read) return false;
+    content.append(block, read);
   }
 }
 
@@ -57,7 +59,7 @@ void CopyUpdaterToTemp() {
     // Someone else's file: it goes, and the copy below is a new file of the launcher's own,
     // which its former owner cannot change.
     WriteLog(" - Unknown file, replaced by the installed updater\r\n");
-    DeleteFileA(qo::kUpdaterCopy);
+    qo::RemoveEntryWithoutFollowing(qo::kUpdaterCopyW);
   }
   File source = Open(qo::kInstalledUpdaterX86, "rb");
   if (!source) source = Open(qo::kInstalledUpdater, "rb");
@@ -65,9 +67,12 @@ void CopyUpdaterToTemp() {
     WriteLog(" - Copy fail - not exist \r\n");
     return;
   }
-  File target = Open(qo::kUpdaterCopy, "wb");
-  if (!target) return;
-  if (CopyBlocks(source.get(), target.get())) WriteLog(" - Copy success \r\n");
+  // Created new beside it and moved over whatever has the name: never written through a file or
+  // link someone else made there.
+  std::string content;
+  if (ReadBlocks(source.get(), content) &&
+      qo::WriteFileAnew(std::wstring(qo::kUpdaterCopyW) + L".new", qo::kUpdaterCopyW, content))
+    WriteLog(" - Copy success \r\n");
 }
 
 void StartUpdater() {

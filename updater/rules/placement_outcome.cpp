@@ -16,9 +16,10 @@ std::string WithCode(const char* format, unsigned long error) {
 
 std::vector<std::string> PlacementLogLines(const PlacementOutcome& outcome, std::string_view narrowDestination) {
   std::vector<std::string> lines;
-  if (outcome.viaTemp && outcome.tempError != 0) {
+  if (outcome.tempError != 0) {
     // The destination was never touched: the failed copy is all there is to tell.
-    lines.push_back(WithCode("   --- file is replace to TEMP file (FAIL : %d)\r\n", outcome.tempError));
+    if (outcome.viaTemp)
+      lines.push_back(WithCode("   --- file is replace to TEMP file (FAIL : %d)\r\n", outcome.tempError));
     lines.push_back(WithCode("   --- file is replace FAIL (%d)\r\n", outcome.tempError));
     return lines;
   }

@@ -10,8 +10,8 @@ namespace qou {
 // Each error is a system error code; 0: the step succeeded or was not needed.
 struct PlacementOutcome {
   bool destinationExisted = false;
-  bool viaTemp = false;
-  unsigned long tempError = 0;          // copy to the temporary name (executables)
+  bool viaTemp = false;                 // logged as an executable's move through the temporary name
+  unsigned long tempError = 0;          // the new copy at the temporary name
   unsigned long replaceError = 0;       // the step that puts the new file in place
   unsigned long stagedRemoveError = 0;  // removing the staged file once its copy is in place
   bool Placed() const { return tempError == 0 && replaceError == 0; }

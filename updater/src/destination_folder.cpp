@@ -1,6 +1,9 @@
 #include "updater/src/destination_folder.h"
 
+#include "common/data_folder.h"
 #include "common/directory_listing.h"
+#include "common/handle_ops.h"
+#include "common/staged_tree.h"
 
 namespace qou {
 
@@ -9,7 +12,42 @@ std::wstring UpperCased(std::wstring text) {
   return text;
 }
 
-DestinationFolder::DestinationFolder(const std::wstring& folder) {
+DestinationFolder::DestinationFolder(const std::wstring& folder, Link link, bool judgeOwner) {
+  const DWORD linkFlag = link == Link::Refuse ? FILE_FLAG_OPEN_REPARSE_POINT : 0;
+  m_handle = qo::UniqueHandle(CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                          FILE_FLAG_BACKUP_SEMANTICS | linkFlag, nullptr));
+  if (!m_handle) {
+    m_holdError = GetLastError();
+    if (m_holdError == ERROR_FILE_NOT_FOUND || m_holdError == ERROR_PATH_NOT_FOUND) m_state = State::Missing;
+    return;
+  }
+  const DWORD attributes = qo::AttributesOf(m_handle.Get());
+  // The name is held now: asking by name tells about the held entry. Some systems open a link's
+  // target even when asked not to follow it; its name still shows what it is.
+  if (link == Link::Refuse &&
+      (qo::IsReparsePoint(attributes) || qo::IsReparsePoint(GetFileAttributesW(folder.c_str())))) {
+    m_handle.Reset();
+    m_state = State::Link;
+    return;
+  }
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    m_holdError = GetLastError();
+    m_handle.Reset();
+    return;
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    m_holdError = ERROR_DIRECTORY;
+    m_handle.Reset();
+    m_state = State::Missing;
+    return;
+  }
+  if (judgeOwner && qo::SecureFolder(folder) != qo::FolderTrust::Trusted) {
+    m_handle.Reset();
+    m_state = State::Foreign;
+    return;
+  }
+  m_state = State::Held;
   const qo::DirectoryListing listing(folder);
   for (const WIN32_FIND_DATAW& entry : listing.Entries())
     m_attributesByName.emplace(UpperCased(entry.cFileName), entry.dwFileAttributes);

@@ -1,7 +1,10 @@
-// The entries of one installed folder, listed once when the merge enters it. Whether a staged
-// entry's destination exists is looked up here rather than asked of the file system for every
-// file: under Wine each lookup of a missing name reads the whole folder, so asking per file
-// makes installing n new files into one folder cost n * n.
+// One installed folder, held open while the merge puts files into it, and its entries, listed
+// once when the merge enters it. Held without sharing deletion, it cannot be renamed or swapped
+// for a junction while it is held; a folder below an installation folder that is a junction,
+// symbolic link or mount point is not held at all, so nothing is ever written through one.
+// Whether a staged entry's destination exists is looked up in the listing rather than asked of
+// the file system for every file: under Wine each lookup of a missing name reads the whole
+// folder, so asking per file makes installing n new files into one folder cost n * n.
 #pragma once
 
 #include <windows.h>
@@ -9,18 +12,42 @@
 #include <string>
 #include <unordered_map>
 
+#include "common/win_handle.h"
+
 namespace qou {
 
 class DestinationFolder {
  public:
-  // `folder` without a trailing backslash; a folder that cannot be listed holds nothing.
-  explicit DestinationFolder(const std::wstring& folder);
+  enum class Link {
+    Follow,  // an installation folder itself: an administrator may have placed it elsewhere
+    Refuse,  // a folder below one
+  };
+
+  // `folder` without a trailing backslash. `judgeOwner`: a folder of the data folder, which users
+  // could once create: one owned by another account is not used (folder_trust.h).
+  DestinationFolder(const std::wstring& folder, Link link, bool judgeOwner);
+
+  enum class State {
+    Held,     // a folder, held, not a link (when refused): files may be put into it
+    Missing,  // nothing there, or a file: every placement below it fails by itself, as logged
+    Link,     // a junction, symbolic link or mount point: never entered
+    Foreign,  // owned by another account: never written through
+    Unheld,   // there, but it could not be held (HoldError)
+  };
+  State Status() const { return m_state; }
+  // Files may be tried below it: held, or nothing there that could be written through.
+  bool Usable() const { return m_state == State::Held || m_state == State::Missing; }
+  // The system error code when the folder could not be held.
+  DWORD HoldError() const { return m_holdError; }
 
   // The attributes of the entry with this name in any letter case; INVALID_FILE_ATTRIBUTES when
   // there is none.
   DWORD Attributes(const std::wstring& name) const;
 
  private:
+  qo::UniqueHandle m_handle;
+  State m_state = State::Unheld;
+  DWORD m_holdError = 0;
   std::unordered_map<std::wstring, DWORD> m_attributesByName;  // key: the name in upper case
 };
 

@@ -1,14 +1,13 @@
 #include "updater/src/file_placement.h"
 
+#include "common/handle_ops.h"
 #include "common/log.h"
+#include "common/new_file.h"
 #include "updater/src/step_seam.h"
 
 namespace qou {
 
 namespace {
-
-// One step: atomic on one volume. The copy below the program folder is the updater's own.
-constexpr DWORD kReplaceFlags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
 
 class LoggedWait : public HeldWait {
  public:
@@ -24,46 +23,47 @@ unsigned long ErrorOf(Call call) {
   return call() ? 0 : GetLastError();
 }
 
-void PlaceThroughTemp(const qo::HeldFile& staged, const std::wstring& destination, HeldFileRetry& retry,
-                      PlacementOutcome& outcome) {
+}  // namespace
+
+PlacementOutcome PlaceStagedFile(const qo::HeldFile& staged, const std::wstring& destination,
+                                 const DestinationState& installed, bool executableLog, HeldFileBackOff& backOff) {
+  PlacementOutcome outcome;
+  outcome.viaTemp = executableLog;
+  outcome.destinationExisted = installed.attributes != INVALID_FILE_ATTRIBUTES;
+  // A folder in the way is not held by anybody: no waiting for it.
+  HeldFileBackOff noWait(0);
+  HeldFileBackOff& budget =
+      (outcome.destinationExisted && (installed.attributes & FILE_ATTRIBUTE_DIRECTORY)) ? noWait : backOff;
+  LoggedWait wait;
+  HeldFileRetry retry(budget, wait);
+
   const std::wstring temporary = destination + L".tmp";
-  outcome.tempError = retry.Run([&] { return ErrorOf([&] { return staged.CopyTo(temporary); }); });
+  // Only a name the listing showed is removed: asking for a missing name costs a folder read.
+  bool staleTemp = installed.tempAttributes != INVALID_FILE_ATTRIBUTES;
+  qo::NewFile copy;
+  outcome.tempError = retry.Run([&] {
+    if (staleTemp) {
+      if (!qo::RemoveEntryWithoutFollowing(temporary)) return GetLastError();
+      staleTemp = false;
+    }
+    copy = staged.CopyToNew(temporary);
+    return copy.IsOpen() ? 0ul : GetLastError();
+  });
   PassFileStep();
   if (outcome.tempError == 0) {
-    outcome.replaceError = retry.Run([&] {
-      return ErrorOf([&] { return MoveFileExW(temporary.c_str(), destination.c_str(), kReplaceFlags) != 0; });
-    });
+    outcome.replaceError = retry.Run([&] { return ErrorOf([&] { return copy.ReplaceTo(destination); }); });
     PassFileStep();
   }
   if (!outcome.Placed()) {
     // Only a copy: the staged file is still where the next run finds it.
-    DeleteFileW(temporary.c_str());
+    if (copy.IsOpen()) copy.Remove();
+    copy.Close();
     PassFileStep();
-    return;
-  }
-  // Through the handle: the staged name may lead elsewhere by now; the held file does not.
-  if (!staged.Remove()) outcome.stagedRemoveError = GetLastError();
-  PassFileStep();
-}
-
-}  // namespace
-
-PlacementOutcome PlaceStagedFile(const qo::HeldFile& staged, const std::wstring& destination,
-                                 DWORD destinationAttributes, bool viaTemp, HeldFileBackOff& backOff) {
-  PlacementOutcome outcome;
-  outcome.viaTemp = viaTemp;
-  outcome.destinationExisted = destinationAttributes != INVALID_FILE_ATTRIBUTES;
-  // A folder in the way is not held by anybody: no waiting for it.
-  HeldFileBackOff noWait(0);
-  HeldFileBackOff& budget =
-      (outcome.destinationExisted && (destinationAttributes & FILE_ATTRIBUTE_DIRECTORY)) ? noWait : backOff;
-  LoggedWait wait;
-  HeldFileRetry retry(budget, wait);
-  if (viaTemp) {
-    PlaceThroughTemp(staged, destination, retry, outcome);
     return outcome;
   }
-  outcome.replaceError = retry.Run([&] { return ErrorOf([&] { return staged.ReplaceTo(destination); }); });
+  copy.Close();
+  // Through the handle: the staged name may lead elsewhere by now; the held file does not.
+  if (!staged.Remove()) outcome.stagedRemoveError = GetLastError();
   PassFileStep();
   return outcome;
 }

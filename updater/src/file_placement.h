@@ -13,14 +13,22 @@
 
 namespace qou {
 
-// `staged` is the staged file as checked, held open since: every step goes through that handle,
-// so what was checked is what gets installed. Plain files: the staged file replaces the
-// destination in one rename. Executables (viaTemp): its content is copied to destination +
-// ".tmp" (over anything an earlier run left there), that copy replaces the destination, and only
-// then the staged file is deleted; on failure the copy is removed again. Logs
+// What is installed where the staged file goes, from the listing of the destination folder.
+struct DestinationState {
+  DWORD attributes = INVALID_FILE_ATTRIBUTES;      // the destination; INVALID_FILE_ATTRIBUTES: nothing
+  DWORD tempAttributes = INVALID_FILE_ATTRIBUTES;  // destination + ".tmp", left by an earlier run
+};
+
+// `staged` is the staged file as checked, held open since: its content is read through that
+// handle, so what was checked is what gets installed. Every file, of both trees, is installed as
+// a new file the updater creates: the content is copied to destination + ".tmp" (anything an
+// earlier run left there is removed first, without following a link), that copy replaces the
+// destination in one step, and only then the staged file is deleted through its handle; on
+// failure the copy is deleted again. The copy is made in the destination folder, so it takes that
+// folder's permissions, never the stager's, and the final step never crosses volumes.
+// `executableLog` only chooses the log lines of executables of the program tree. Logs
 // "   --- file is in use, retrying (%d)" once per file that is held.
-// destinationAttributes: what the destination is now (INVALID_FILE_ATTRIBUTES: nothing).
 PlacementOutcome PlaceStagedFile(const qo::HeldFile& staged, const std::wstring& destination,
-                                 DWORD destinationAttributes, bool viaTemp, HeldFileBackOff& backOff);
+                                 const DestinationState& installed, bool executableLog, HeldFileBackOff& backOff);
 
 }  // namespace qou

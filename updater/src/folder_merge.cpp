@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "common/contained_removal.h"
 #include "common/log.h"
 #include "common/staged_check.h"
 #include "common/staged_tree.h"
@@ -26,28 +27,48 @@ struct StagedApply::MergeSettings {
   const char* directoryMessage;
   const char* fileMessage;
   bool executablesViaTemp;
+  bool judgeFolderOwners;  // the data folder's folders, which users could once create
 };
 
 namespace {
 
 constexpr StagedApply::MergeSettings kDataMerge{qo::kDataMergeRoot, " - progdata -d (%s) \r\n",
-                                                "  -- progdata -f(%d/%d) (%s)\r\n", false};
+                                                "  -- progdata -f(%d/%d) (%s)\r\n", false, true};
 constexpr StagedApply::MergeSettings kProgramMerge{qo::kProgramMergeRoot, " - program -d (%s) \r\n",
-                                                   "  -- program -f(%d/%d) (%s)\r\n", true};
+                                                   "  -- program -f(%d/%d) (%s)\r\n", true, false};
 
 void LogPlacement(const PlacementOutcome& outcome, const std::string& narrowDestination) {
   for (const std::string& line : PlacementLogLines(outcome, narrowDestination))
     WriteLog(line.c_str());
 }
 
-// `directory` keeps its trailing backslash, as logged.
+// `directory` keeps its trailing backslash, as logged. Removed through a handle, never through a
+// link someone put on the way.
 void RemoveEmptiedStagedFolder(const std::wstring& directory) {
   const std::string narrow = qo::ToActiveCodePage(directory);
-  if (RemoveDirectoryW(directory.c_str()))
+  const DWORD error =
+      qo::RemoveInside(qo::kTempFolderW, directory.substr(0, directory.size() - 1), qo::EntryKind::EmptyFolder);
+  if (error == 0)
     WriteLogF("  --- directory is removed(%s)\r\n", narrow.c_str());
   else
-    WriteLogF("  --- directory is remove FAIL(%s) reason(%d)\r\n", narrow.c_str(), static_cast<int>(GetLastError()));
+    WriteLogF("  --- directory is remove FAIL(%s) reason(%d)\r\n", narrow.c_str(), static_cast<int>(error));
   PassFileStep();
+}
+
+void LogUnusableDestination(const DestinationFolder& folder, const std::wstring& path) {
+  const std::string narrow = qo::ToActiveCodePage(path);
+  switch (folder.Status()) {
+    case DestinationFolder::State::Link:
+      WriteLogF("   --- destination folder is a reparse point, left alone (%s)\r\n", narrow.c_str());
+      break;
+    case DestinationFolder::State::Foreign:
+      WriteLogF("   --- destination folder owned by another account, left alone (%s)\r\n", narrow.c_str());
+      break;
+    default:
+      WriteLogF("   --- destination folder cannot be held, left alone (%s) reason(%d)\r\n", narrow.c_str(),
+                static_cast<int>(folder.HoldError()));
+      break;
+  }
 }
 
 void CreateDestinationFolder(const std::wstring& destination, DWORD attributes) {
@@ -76,12 +97,21 @@ void StagedApply::MergeStagedFolder(const std::wstring& sourceDir, const MergeSe
     WriteLogF("[Updater] DIR(%s) doesn't exist!!\r\n", qo::ToActiveCodePage(sourceDir).c_str());
     return;
   }
-  MergeListedFolder(tree, sourceDir, settings.mergeRoot, settings);
+  MergeListedFolder(tree, sourceDir, settings.mergeRoot, DestinationFolder::Link::Follow, settings);
 }
 
 int StagedApply::MergeListedFolder(StagedNode& folder, const std::wstring& sourceDir,
-                                   const std::wstring& destinationDir, const MergeSettings& settings) {
-  const DestinationFolder installed(destinationDir.substr(0, destinationDir.size() - 1));
+                                   const std::wstring& destinationDir, DestinationFolder::Link link,
+                                   const MergeSettings& settings) {
+  const std::wstring destinationFolder = destinationDir.substr(0, destinationDir.size() - 1);
+  // Held while its files go in: it cannot be swapped for a link half-way.
+  const DestinationFolder installed(destinationFolder, link,
+                                    settings.judgeFolderOwners && link == DestinationFolder::Link::Refuse);
+  if (!installed.Usable()) {
+    LogUnusableDestination(installed, destinationFolder);
+    m_progress.FilesHandled(folder.filesLeft);
+    return 0;
+  }
   int movedOut = 0;
   for (StagedNode& entry : folder.children) {
     const std::wstring entryPath = sourceDir + L"\\" + entry.name;
@@ -91,13 +121,21 @@ int StagedApply::MergeListedFolder(StagedNode& folder, const std::wstring& sourc
       continue;
     }
     const DWORD destinationAttributes = installed.Attributes(entry.name);
+    if (qo::IsReparsePoint(destinationAttributes)) {
+      // Neither entered nor replaced: what it leads to is not the installation's.
+      WriteLogF("   --- destination is a reparse point, left alone (%s)\r\n",
+                qo::ToActiveCodePage(destination).c_str());
+      m_progress.FilesHandled(entry.directory ? entry.filesLeft : 1);
+      continue;
+    }
     if (entry.directory) {
       const int moved = MergeStagedDirectory(entry, entryPath, destination, destinationAttributes, settings);
       folder.filesLeft -= moved;
       movedOut += moved;
       continue;
     }
-    if (MergeStagedFile(entryPath, destination, destinationAttributes, settings)) {
+    const DestinationState state{destinationAttributes, installed.Attributes(entry.name + L".tmp")};
+    if (MergeStagedFile(entryPath, destination, state, settings)) {
       --folder.filesLeft;
       ++movedOut;
     }
@@ -120,11 +158,11 @@ int StagedApply::MergeStagedDirectory(StagedNode& directory, const std::wstring&
     return 0;
   }
   CreateDestinationFolder(destination, destinationAttributes);
-  return MergeListedFolder(directory, sourcePath, destination + L"\\", settings);
+  return MergeListedFolder(directory, sourcePath, destination + L"\\", DestinationFolder::Link::Refuse, settings);
 }
 
 bool StagedApply::MergeStagedFile(const std::wstring& sourcePath, const std::wstring& destination,
-                                  DWORD destinationAttributes, const MergeSettings& settings) {
+                                  const DestinationState& installed, const MergeSettings& settings) {
   const int total = m_progress.Total();
   WriteLogF(settings.fileMessage, FileOrdinal(total, m_progress.Remaining()), total,
             qo::ToActiveCodePage(sourcePath).c_str());
@@ -135,7 +173,7 @@ bool StagedApply::MergeStagedFile(const std::wstring& sourcePath, const std::wst
     case qo::StagedFileCheck::Usable: {
       qo::HeldFile staged;
       if (TakeRecordedFile(sourcePath, staged))
-        movedOut = PutStagedFileInPlace(staged, sourcePath, destination, destinationAttributes, target,
+        movedOut = PutStagedFileInPlace(std::move(staged), sourcePath, destination, installed, target,
                                         settings.executablesViaTemp && TakesTempRoute(target));
       break;
     }
@@ -165,18 +203,16 @@ bool StagedApply::TakeRecordedFile(const std::wstring& sourcePath, qo::HeldFile&
   return false;
 }
 
-bool StagedApply::PutStagedFileInPlace(const qo::HeldFile& staged, const std::wstring& source,
-                                       const std::wstring& destination, DWORD destinationAttributes,
-                                       const std::string& narrowDestination, bool viaTemp) {
-  const PlacementOutcome outcome =
-      PlaceStagedFile(staged, destination, destinationAttributes, viaTemp, m_heldFileBackOff);
+bool StagedApply::PutStagedFileInPlace(qo::HeldFile staged, const std::wstring& source, const std::wstring& destination,
+                                       const DestinationState& installed, const std::string& narrowDestination,
+                                       bool executableLog) {
+  const PlacementOutcome outcome = PlaceStagedFile(staged, destination, installed, executableLog, m_heldFileBackOff);
   LogPlacement(outcome, narrowDestination);
   if (outcome.Placed()) m_leftovers.DropOlder(destination);
-  if (outcome.StagedRemains()) {
-    m_leftovers.Remember(destination, source);
-    m_recordedLeft.insert(m_applyingVersion);
-  }
-  return !outcome.StagedRemains();
+  if (!outcome.StagedRemains()) return true;
+  m_leftovers.Remember(destination, source, std::move(staged));
+  m_recordedLeft.insert(m_applyingVersion);
+  return false;
 }
 
 }  // namespace qou

@@ -2,27 +2,30 @@
 
 #include <windows.h>
 
+#include <utility>
+
 #include "common/log.h"
+#include "common/text_convert.h"
 #include "updater/src/destination_folder.h"
 #include "updater/src/step_seam.h"
-#include "common/text_convert.h"
 
 namespace qou {
 
-void LeftoverCopies::Remember(const std::wstring& destination, const std::wstring& stagedSource) {
-  m_stagedByDestination[UpperCased(destination)] = stagedSource;
+void LeftoverCopies::Remember(const std::wstring& destination, const std::wstring& stagedSource, qo::HeldFile staged) {
+  m_stagedByDestination[UpperCased(destination)] = Leftover{qo::ToActiveCodePage(stagedSource), std::move(staged)};
 }
 
 void LeftoverCopies::DropOlder(const std::wstring& destination) {
   const auto found = m_stagedByDestination.find(UpperCased(destination));
   if (found == m_stagedByDestination.end()) return;
-  const std::string staged = qo::ToActiveCodePage(found->second);
-  if (DeleteFileW(found->second.c_str()))
-    WriteLogF("   --- older staged copy dropped (%s)\r\n", staged.c_str());
+  Leftover& leftover = found->second;
+  if (leftover.file.Remove())
+    WriteLogF("   --- older staged copy dropped (%s)\r\n", leftover.loggedPath.c_str());
   else
-    WriteLogF("   --- older staged copy not dropped (%s) reason(%d)\r\n", staged.c_str(),
+    WriteLogF("   --- older staged copy not dropped (%s) reason(%d)\r\n", leftover.loggedPath.c_str(),
               static_cast<int>(GetLastError()));
   PassFileStep();
+  // Closing the handle completes the deletion.
   m_stagedByDestination.erase(found);
 }
 

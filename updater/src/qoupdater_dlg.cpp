@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "common/data_folder.h"
 #include "common/installed_version.h"
 #include "common/log.h"
 #include "common/player_interface.h"
@@ -22,9 +23,10 @@ void MoveTo(CWnd& control, const RECT& place) {
   control.MoveWindow(place.left, place.top, place.right - place.left, place.bottom - place.top, TRUE);
 }
 
+// Closed to users; a folder owned by another account is judged here and never written through.
 void CreateDataFolders() {
-  CreateDirectoryA(qo::kDataFolder, nullptr);
-  CreateDirectoryA(qo::kLogFolder, nullptr);
+  static constexpr const char* kLogsOnly[] = {"Logs"};
+  qo::PrepareDataFolder(kLogsOnly, 1);
 }
 
 }  // namespace

@@ -6,8 +6,11 @@
 
 #include <cstdio>
 
+#include "common/contained_removal.h"
+#include "common/data_folder.h"
 #include "common/log.h"
 #include "common/marker_text.h"
+#include "common/new_file.h"
 #include "common/resume_count.h"
 #include "common/staging_record_store.h"
 #include "common/staged_tree.h"
@@ -37,7 +40,7 @@ bool IsReparsePointPath(const std::string& path) {
 }
 
 void RemoveEmptiedDirectory(const std::string& path) {
-  RemoveDirectoryA(path.c_str());
+  qo::RemoveInside(qo::kTempFolderW, qo::FromActiveCodePage(path), qo::EntryKind::EmptyFolder);
   WriteLogF(" --- directory is removed(%s)\r\n", path.c_str());
   PassFileStep();
 }
@@ -50,22 +53,17 @@ bool PlainStagedTree(const std::string& versionFolder, const wchar_t* below, con
   return false;
 }
 
-// Written beside it first and moved over it in one step: a kill leaves the old or the new list.
+// Written beside it first, as a new file (whatever a stranger left under the scratch name is
+// removed first, never written through), flushed, and moved over it in one step: a kill or a
+// power loss leaves the old or the new list, never an empty one.
 bool RewriteVersionsFile(const std::vector<std::string>& versions) {
-  std::FILE* file = std::fopen(kVersionsRewrite, "wb");
-  if (file == nullptr) return false;
-  bool written = true;
+  std::string text;
   for (const std::string& version : versions)
-    written = written && std::fprintf(file, "%s\r\n", version.c_str()) > 0;
-  written = std::fclose(file) == 0 && written;
+    text += version + "\r\n";
+  const bool written = qo::WriteFileAnew(qo::FromActiveCodePage(kVersionsRewrite),
+                                         qo::FromActiveCodePage(qo::kVersionsFileUpdaterSpelling), text);
   PassFileStep();
-  if (written && MoveFileExA(kVersionsRewrite, qo::kVersionsFileUpdaterSpelling,
-                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    return true;
-  const DWORD error = GetLastError();
-  std::remove(kVersionsRewrite);
-  SetLastError(error);
-  return false;
+  return written;
 }
 
 }  // namespace
@@ -148,6 +146,17 @@ void StagedApply::RemoveUsedStagingRecord() {
   PassFileStep();
 }
 
+// A data folder owned by another account is never written through: its staged data stays staged,
+// and listed, for a run after an administrator has put the folder right.
+bool StagedApply::DataFolderTakesFiles(const std::string& version, const std::string& dataTree) {
+  const qo::FolderTrust trust = qo::DataFolderTrust();
+  if (trust == qo::FolderTrust::Trusted) return true;
+  WriteLogF("[Updater] data folder %s, staged data left staged (%s)\r\n", qo::FolderTrustText(trust), dataTree.c_str());
+  m_progress.FilesHandled(CountFiles(qo::FromActiveCodePage(dataTree)));
+  m_recordedLeft.insert(version);
+  return false;
+}
+
 bool StagedApply::IsRecordedVersion(const std::string& version) {
   if (m_record.IsTrusted() && m_record.record.HasVersion(version)) return true;
   WriteLogF("[Updater] version(%s) not recorded, skipped\r\n", version.c_str());
@@ -165,7 +174,8 @@ void StagedApply::ApplyStagedVersion(const std::string& version) {
 
   const std::string versionFolder = qo::VersionFolderPath(version);
   const std::string dataTree = versionFolder + qo::kStagedDataTree;
-  if (PathExists(dataTree) && PlainStagedTree(versionFolder, kStagedDataBelow, dataTree)) {
+  if (PathExists(dataTree) && PlainStagedTree(versionFolder, kStagedDataBelow, dataTree) &&
+      DataFolderTakesFiles(version, dataTree)) {
     WriteLogF("[Updater] DataDir(%s) .... start!!\r\n", dataTree.c_str());
     MergeDataFolder(qo::FromActiveCodePage(dataTree));
     WriteLogF("[Updater] DataDir(%s) .... end!!\r\n", dataTree.c_str());

@@ -13,6 +13,8 @@
 #include "common/staging_record.h"
 #include "updater/rules/held_retry.h"
 #include "updater/src/apply_progress.h"
+#include "updater/src/destination_folder.h"
+#include "updater/src/file_placement.h"
 #include "updater/src/leftover_copies.h"
 
 namespace qou {
@@ -42,21 +44,25 @@ class StagedApply {
   void ApplyStagedVersion(const std::string& version);
   // False (logged) when the trusted record does not name the version.
   bool IsRecordedVersion(const std::string& version);
+  // False (logged) when the data folder may not be written through.
+  bool DataFolderTakesFiles(const std::string& version, const std::string& dataTree);
   void RemoveUsedStagingRecord();
   void SettleVersionsFile(bool read, unsigned long openError, const std::vector<std::string>& versions);
   void MergeStagedFolder(const std::wstring& sourceDir, const MergeSettings& settings);
   // The walk returns the number of staged files it moved out of the folder.
   int MergeListedFolder(StagedNode& folder, const std::wstring& sourceDir, const std::wstring& destinationDir,
-                        const MergeSettings& settings);
+                        DestinationFolder::Link link, const MergeSettings& settings);
   // destinationAttributes: what is installed at the destination now (INVALID_FILE_ATTRIBUTES: nothing).
   int MergeStagedDirectory(StagedNode& directory, const std::wstring& sourcePath, const std::wstring& destination,
                            DWORD destinationAttributes, const MergeSettings& settings);
-  bool MergeStagedFile(const std::wstring& sourcePath, const std::wstring& destination, DWORD destinationAttributes,
-                       const MergeSettings& settings);
+  bool MergeStagedFile(const std::wstring& sourcePath, const std::wstring& destination,
+                       const DestinationState& installed, const MergeSettings& settings);
   // The staged file checked against the record; false (logged) when it is not to be installed.
   bool TakeRecordedFile(const std::wstring& sourcePath, qo::HeldFile& staged);
-  bool PutStagedFileInPlace(const qo::HeldFile& staged, const std::wstring& source, const std::wstring& destination,
-                            DWORD destinationAttributes, const std::string& narrowDestination, bool viaTemp);
+  // Takes the held file: a copy that stays staged is kept held for dropping it later.
+  bool PutStagedFileInPlace(qo::HeldFile staged, const std::wstring& source, const std::wstring& destination,
+                            const DestinationState& installed, const std::string& narrowDestination,
+                            bool executableLog);
 
   ApplyProgress& m_progress;
   HeldFileBackOff m_heldFileBackOff;

@@ -4,7 +4,10 @@
 
 #include <cstdio>
 
+#include "common/contained_removal.h"
+#include "common/data_folder.h"
 #include "common/log.h"
+#include "common/text_convert.h"
 #include "common/staging_paths.h"
 #include "updater/rules/deletion_entry.h"
 #include "updater/src/step_seam.h"
@@ -41,6 +44,7 @@ std::string LocateProgramFolder() {
 }
 
 void SetRuntimeFolderHidden(bool hidden) {
+  if (!qo::DataFolderWritable()) return;
   const DWORD attributes = GetFileAttributesA(qo::kRuntimeFolder);
   // A missing folder has no attributes to write back.
   if (attributes == INVALID_FILE_ATTRIBUTES) return;
@@ -49,18 +53,25 @@ void SetRuntimeFolderHidden(bool hidden) {
 }
 
 std::string RemoveListedFile(const std::string& entry) {
-  const ListedRemoval removal = PlanListedRemoval(entry, LocateProgramFolder(), qo::kDataFolder);
+  const std::string programFolder = LocateProgramFolder();
+  const ListedRemoval removal = PlanListedRemoval(entry, programFolder, qo::kDataFolder);
   if (removal.folder == ListedFolder::None) return {};
   // The list is outside input and the updater runs elevated: nothing outside the two
-  // product folders is ever deleted on its say.
-  const int result = removal.refused ? -1 : std::remove(removal.target.c_str());
+  // product folders is ever deleted on its say, not even through a link below them.
+  const std::string& folder = removal.folder == ListedFolder::Program ? programFolder : std::string(qo::kDataFolder);
+  const bool refused = removal.refused || (removal.folder == ListedFolder::Data && !qo::DataFolderWritable());
+  const int result = refused ? -1
+                             : (qo::RemoveInside(qo::FromActiveCodePage(folder), qo::FromActiveCodePage(removal.target),
+                                                 qo::EntryKind::File) == 0
+                                    ? 0
+                                    : -1);
   if (removal.folder == ListedFolder::Program)
     std::printf(" remove: %s\r\n", removal.target.c_str());
   else
     std::printf(" remove: %s, result(%d)\r\n", removal.target.c_str(), result);
   WriteLogF(" remove: %s, result(%d)\r\n", removal.target.c_str(), result);
   PassFileStep();
-  return removal.refused ? std::string() : removal.target;
+  return refused ? std::string() : removal.target;
 }
 
 }  // namespace qou

@@ -36,6 +36,9 @@ TEST(PlacementOutcome, LinesFollowTheStepsAndTheStagedFileStaysUnlessPlaced) {
        false,
        true,
        {"   --- file is replace FAIL (5)\r\n"}},
+      // Every file is installed as a copy: a plain file whose copy fails was never near its
+      // destination either.
+      {"plain file, copy fails", {true, false, 112, 0, 0}, false, true, {"   --- file is replace FAIL (112)\r\n"}},
       {"executable over an older one",
        {true, true, 0, 0, 0},
        true,

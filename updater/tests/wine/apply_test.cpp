@@ -113,6 +113,135 @@ TEST_F(ApplyTest, ProgramTreeExecutablesGoThroughTmpAndDataTreeExecutablesDoNot)
   EXPECT_TRUE(AppearInOrder(run.log, {"fresh.exe)\r", "   --- file is replaced\r"})) << run.log;
 }
 
+// The identity of a file (volume and file index; the inode under Wine): a rename keeps it, a copy
+// makes a new one.
+struct FileIdentity {
+  DWORD volume = 0;
+  DWORD high = 0;
+  DWORD low = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+std::optional<FileIdentity> IdentityOf(const std::wstring& path) {
+  const qotest::UniqueHandle file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!file.Valid() || !GetFileInformationByHandle(file.Get(), &info)) return std::nullopt;
+  return FileIdentity{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+}
+
+TEST_F(ApplyTest, EveryInstalledFileIsANewFileNotTheStagedOne) {
+  // A staged file keeps whatever permissions its stager gave it; only a file the updater creates
+  // in the destination folder takes that folder's.
+  const struct {
+    std::wstring staged;  // below the version folder
+    std::wstring installed;
+    bool olderInstalled;
+  } files[] = {
+      {kDataTree + L"music\\song.bin", kData + L"\\music\\song.bin", true},
+      {kDataTree + L"fresh.dat", kData + L"\\fresh.dat", false},
+      {kDataTree + L"tools\\helper.exe", kData + L"\\tools\\helper.exe", true},
+      {kProgramTree + L"bin\\player.dll", kX86 + L"\\bin\\player.dll", true},
+      {kProgramTree + L"new.dll", kX86 + L"\\new.dll", false},
+      {kProgramTree + L"app.exe", kX86 + L"\\app.exe", true},
+      {kProgramTree + L"tools\\fresh.exe", kX86 + L"\\tools\\fresh.exe", false},
+  };
+  std::vector<FileIdentity> stagedIdentities;
+  for (const auto& f : files) {
+    if (f.olderInstalled) PutFile(f.installed, "old");
+    const std::optional<FileIdentity> identity = IdentityOf(StageFile(L"1.1.3.3", f.staged, "new"));
+    ASSERT_TRUE(identity.has_value());
+    stagedIdentities.push_back(*identity);
+  }
+  WriteVersionsFile("1.1.3.3\r\n");
+
+  const UpdaterRun run = RunUpdater();
+
+  EXPECT_EQ(run.exitCode, 0u);
+  for (size_t i = 0; i < std::size(files); ++i) {
+    SCOPED_TRACE(qotest::Narrow(files[i].installed));
+    EXPECT_EQ(FileContent(files[i].installed), "new");
+    const std::optional<FileIdentity> installed = IdentityOf(files[i].installed);
+    ASSERT_TRUE(installed.has_value());
+    EXPECT_FALSE(*installed == stagedIdentities[i]);
+    EXPECT_FALSE(qotest::PathExists(files[i].installed + L".tmp"));
+  }
+  EXPECT_EQ(FilesBelow(VersionFolder(L"1.1.3.3")), 0);
+  EXPECT_EQ(CountOccurrences(run.log, "FAIL"), 0) << run.log;
+}
+
+TEST_F(ApplyTest, LinksBelowTheDataFolderAreNeitherEnteredNorDeletedThrough) {
+  // A Unix symbolic link stands in for a junction a user made in the data folder.
+  const std::wstring outside = L"C:\\qo_outside";
+  RemoveAfterTest(outside);
+  PutFile(outside + L"\\victim.txt", "victim");
+  PutFile(outside + L"\\deep\\victim.txt", "victim");
+  ASSERT_TRUE(qotest::CreateFolders(kX86));
+  ASSERT_TRUE(qotest::CreateFolders(kData));
+  PutFile(outside + L"\\file.txt", "victim");
+  const UnixFolderLink link(kData + L"\\music", outside);
+  ASSERT_TRUE(link.Made());
+  // Links to a file: one a deletion list names, one where a copy's temporary name goes.
+  const UnixFolderLink fileLink(kData + L"\\linked.txt", outside + L"\\file.txt");
+  ASSERT_TRUE(fileLink.Made());
+  const UnixFolderLink tmpLink(kData + L"\\other.dat.tmp", outside + L"\\file.txt");
+  ASSERT_TRUE(tmpLink.Made());
+  StageFile(L"1.1.3.3", kDataTree + L"other.dat", "planted");
+  StageFile(L"1.1.3.3", kDataTree + L"music\\victim.txt", "planted");
+  StageFile(L"1.1.3.3", kDataTree + L"music\\new.bin", "planted");
+  StageFile(L"1.1.3.3", kDataTree + L"plain.dat", "plain");
+  WriteDeletionList("1.1.3.3", {"ProgramData\\Quelto Player\\music\\victim.txt",
+                                "ProgramData\\Quelto Player\\music\\deep\\victim.txt",
+                                "ProgramData\\Quelto Player\\music", "ProgramData\\Quelto Player\\linked.txt"});
+  WriteVersionsFile("1.1.3.3\r\n");
+
+  const UpdaterRun run = RunUpdater();
+
+  EXPECT_EQ(run.exitCode, 0u);
+  EXPECT_EQ(FileContent(outside + L"\\victim.txt"), "victim");
+  EXPECT_EQ(FileContent(outside + L"\\deep\\victim.txt"), "victim");
+  EXPECT_FALSE(qotest::PathExists(outside + L"\\new.bin"));
+  EXPECT_EQ(FileContent(outside + L"\\file.txt"), "victim");
+  EXPECT_EQ(FilesBelow(outside), 3);
+  EXPECT_EQ(FileContent(kData + L"\\plain.dat"), "plain");
+  EXPECT_TRUE(qotest::PathExists(kData + L"\\music")) << "the link itself stays";
+  EXPECT_EQ(CountOccurrences(run.log, ", result(0)"), 0) << run.log;
+  EXPECT_EQ(CountOccurrences(run.log, ", result(-1)"), 4) << run.log;
+  EXPECT_EQ(CountOccurrences(run.log,
+                             "   --- destination is a reparse point, left alone "
+                             "(C:\\ProgramData\\Quelto Player\\music)\r"),
+            1)
+      << run.log;
+  EXPECT_TRUE(AppearInOrder(run.log, {"ProgressBar : 4/4"})) << run.log;
+}
+
+TEST_F(ApplyTest, ADataFolderOnAnotherVolumeGetsEveryFile) {
+  // /dev/shm is another file system than the prefix: a rename from the staging area into it
+  // fails with error 17; a copy made in the destination folder does not.
+  const std::wstring elsewhere = L"Z:\\dev\\shm\\qo_volume_" + std::to_wstring(GetCurrentProcessId());
+  qotest::RemoveTree(elsewhere);
+  ASSERT_TRUE(qotest::CreateFolders(elsewhere + L"\\music"));
+  PutFile(elsewhere + L"\\music\\song.bin", "old");
+  ASSERT_TRUE(qotest::CreateFolders(L"C:\\ProgramData"));
+  {
+    const UnixFolderLink link(kData, elsewhere);
+    ASSERT_TRUE(link.Made());
+    StageFile(L"1.1.3.3", kDataTree + L"music\\song.bin", "song");
+    StageFile(L"1.1.3.3", kDataTree + L"tools\\helper.exe", "helper");
+    WriteVersionsFile("1.1.3.3\r\n");
+
+    const UpdaterRun run = RunUpdater();
+
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_EQ(FileContent(elsewhere + L"\\music\\song.bin"), "song");
+    EXPECT_EQ(FileContent(elsewhere + L"\\tools\\helper.exe"), "helper");
+    EXPECT_EQ(FilesBelow(VersionFolder(L"1.1.3.3")), 0);
+    EXPECT_EQ(CountOccurrences(run.log, "FAIL"), 0) << run.log;
+  }
+  qotest::RemoveTree(elsewhere);
+}
+
 TEST_F(ApplyTest, StaleTmpOfAnEarlierRunIsNeverInstalled) {
   const struct {
     const char* name;

@@ -82,9 +82,8 @@ TEST_F(HeldFileTest, DataTreeExecutableWaitsUnderItsOwnNameAndArrivesOnceRelease
 
   qotest::TestProcess updater = StartUpdater();
   ASSERT_TRUE(WaitForLogText("   --- file is in use, retrying (5)\r", 30000)) << UpdaterLog();
-  // While it waits, the new file is still only in the staging area: no temporary name beside
-  // the installed one.
-  EXPECT_FALSE(qotest::PathExists(installed + L".tmp"));
+  // While it waits, the staged file is still staged: only a copy waits beside the installed one.
+  EXPECT_EQ(FileContent(VersionFolder(L"1.1.3.3") + L"\\" + kDataTree + L"tools\\held.exe"), "new");
   holder.Reset();
   ASSERT_TRUE(updater.WaitForExit(30000));
 

@@ -69,8 +69,9 @@ std::string UpdaterLog();
 // Waits until the log holds the text (the updater writes it line by line).
 bool WaitForLogText(const std::string& text, DWORD limitMs);
 
-// A symbolic link to a folder, made on the Unix side: Wine shows it as a junction (a folder with
-// the reparse-point attribute), and a walk that follows it reaches the target. Removed again
+// A symbolic link to a folder (or a file), made on the Unix side: Wine shows a folder link as a
+// junction (a folder with the reparse-point attribute), and a walk that follows it reaches the
+// target. Removed again
 // (on the Unix side: Windows calls see a folder) when the object goes.
 class UnixFolderLink {
  public:

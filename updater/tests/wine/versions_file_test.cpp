@@ -20,8 +20,17 @@ TEST_F(VersionsFileTest, VersionsWithStagedFilesLeftAreKeptInOrder) {
   StageFile(L"1.1.3.4", L"notes.txt", "never applied");
   WriteVersionsFile("1.1.3.1\r\n1.1.3.2\r\n1.1.3.3\r\n..\r\n1.1.3.4\r\n1.1.3.5\r\n");
   ASSERT_TRUE(qotest::PutResumeCount(2));
+  // The rewrite's scratch name taken first by a stranger, as a link to a file elsewhere: neither
+  // written nor deleted through.
+  const std::wstring outside = L"C:\\qo_outside";
+  RemoveAfterTest(outside);
+  PutFile(outside + L"\\victim.txt", "victim");
+  const UnixFolderLink planted(kTemp + L"\\mz_versions.new", outside + L"\\victim.txt");
+  ASSERT_TRUE(planted.Made());
 
   const UpdaterRun run = RunUpdater();
+
+  EXPECT_EQ(FileContent(outside + L"\\victim.txt"), "victim");
 
   EXPECT_EQ(run.exitCode, 0u);
   EXPECT_EQ(FileContent(kData + L"\\a.txt"), "a");

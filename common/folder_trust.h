@@ -1,0 +1,48 @@
+// Whether the elevated programs may write through a folder of the data folder, decided from the
+// folder's security descriptor alone (owner and DACL, SIDs as text): users may create folders in
+// C:\ProgramData and own what they create, and what the elevated player loads lives there.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qo {
+
+inline constexpr std::string_view kSystemSid = "S-1-5-18";
+inline constexpr std::string_view kAdministratorsSid = "S-1-5-32-544";
+inline constexpr std::string_view kCreatorOwnerSid = "S-1-3-0";
+
+struct AccessEntry {
+  bool allow = true;         // an allowed entry; denied entries take nothing away from the rule
+  std::uint32_t mask = 0;    // access rights as stored (generic rights included)
+  bool inheritOnly = false;  // applies to what is created inside, not to the folder itself
+  std::string sid;
+};
+
+struct FolderSecurity {
+  std::string ownerSid;
+  bool hasDacl = true;  // false: a NULL DACL, which grants everyone everything
+  std::vector<AccessEntry> dacl;
+};
+
+enum class FolderTrust {
+  Trusted,       // owned by SYSTEM, Administrators or the account the program runs as; only they may write
+  ForeignOwner,  // owned by anyone else: never written through
+  OpenToOthers,  // trusted owner, but others may write or create in it: its DACL is set again
+};
+
+// Rights that let someone change the folder or what is in it: write or append data (add a file
+// or a folder), delete children, delete, change the DACL or the owner, generic write or all.
+inline constexpr std::uint32_t kWriteRights =
+    0x0002 | 0x0004 | 0x0040 | 0x00010000 | 0x00040000 | 0x00080000 | 0x10000000 | 0x40000000;
+
+// `programSid`: the account the elevated program runs as (an administrator). CREATOR OWNER
+// entries give the creator of a child its rights; only a trusted writer can create one, so they
+// open nothing to others.
+FolderTrust JudgeFolder(const FolderSecurity& security, std::string_view programSid);
+
+const char* FolderTrustText(FolderTrust trust);
+
+}  // namespace qo

@@ -1,0 +1,98 @@
+#include "common/handle_ops.h"
+
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+namespace qo {
+
+namespace {
+
+bool IsLinkAttributes(DWORD attributes) {
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+}  // namespace
+
+bool IsSamePath(const std::wstring& finalPath, const std::wstring& path) {
+  std::wstring_view plain = finalPath;
+  if (plain.starts_with(L"\\\\?\\UNC\\")) return false;
+  if (plain.starts_with(L"\\\\?\\")) plain.remove_prefix(4);
+  return !plain.empty() && plain.size() == path.size() &&
+         CompareStringOrdinal(plain.data(), static_cast<int>(plain.size()), path.data(), static_cast<int>(path.size()),
+                              TRUE) == CSTR_EQUAL;
+}
+
+bool RenameByHandle(HANDLE handle, const std::wstring& destination, bool replaceExisting) {
+  // FILE_RENAME_INFO ends in the name; the structure is allocated with room for it.
+  const std::size_t nameBytes = destination.size() * sizeof(wchar_t);
+  std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + nameBytes);
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  info->ReplaceIfExists = replaceExisting ? TRUE : FALSE;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(nameBytes);
+  std::memcpy(info->FileName, destination.data(), nameBytes);
+  return SetFileInformationByHandle(handle, FileRenameInfo, info, static_cast<DWORD>(buffer.size())) != 0;
+}
+
+bool DeleteByHandle(HANDLE handle) {
+  FILE_DISPOSITION_INFO info{};
+  info.DeleteFile = TRUE;
+  return SetFileInformationByHandle(handle, FileDispositionInfo, &info, sizeof info) != 0;
+}
+
+UniqueHandle OpenEntryForDelete(const std::wstring& path) {
+  return UniqueHandle(CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+}
+
+bool RemoveEntryWithoutFollowing(const std::wstring& path) {
+  const UniqueHandle entry = OpenEntryForDelete(path);
+  if (!entry) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return true;
+    SetLastError(error);
+    return false;
+  }
+  const DWORD attributes = AttributesOf(entry.Get());
+  // Some systems open what a link leads to even when asked not to follow it (Wine does for a
+  // Unix symbolic link to a file, without showing a link anywhere): then the handle's path is not
+  // the one asked for, and deleting through the handle would delete the target.
+  if (!IsLinkAttributes(attributes) &&
+      (IsLinkAttributes(GetFileAttributesW(path.c_str())) || !IsSamePath(FinalPathOf(entry.Get()), path))) {
+    SetLastError(kLinkNotRemovable);
+    return false;
+  }
+  // A read-only file refuses deletion; its attributes are ours to clear, through the handle.
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    FILE_BASIC_INFO basic{};
+    const DWORD cleared = attributes & ~FILE_ATTRIBUTE_READONLY;
+    basic.FileAttributes = cleared != 0 ? cleared : FILE_ATTRIBUTE_NORMAL;
+    SetFileInformationByHandle(entry.Get(), FileBasicInfo, &basic, sizeof basic);
+  }
+  return DeleteByHandle(entry.Get());
+}
+
+DWORD AttributesOf(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(handle, &info)) return INVALID_FILE_ATTRIBUTES;
+  return info.dwFileAttributes;
+}
+
+std::wstring FinalPathOf(HANDLE handle) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const DWORD length = GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()),
+                                                   FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0) return {};
+    if (length < path.size()) {
+      path.resize(length);
+      return path;
+    }
+    path.resize(length + 1);
+  }
+  return {};
+}
+
+}  // namespace qo

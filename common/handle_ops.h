@@ -1,0 +1,45 @@
+// File operations made through a handle this process holds, never by a name looked up again:
+// what was opened and checked is what is renamed or deleted. Names below C:\Windows\Temp and
+// C:\ProgramData can be prepared by other users, so the elevated programs act on handles.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "common/win_handle.h"
+
+namespace qo {
+
+inline constexpr DWORD kLinkNotRemovable = ERROR_CANT_ACCESS_FILE;
+
+// Renames the file or folder behind `handle` (opened with DELETE access) to `destination`;
+// `replaceExisting` puts it over an existing file in one step. False with the system error code
+// in GetLastError().
+bool RenameByHandle(HANDLE handle, const std::wstring& destination, bool replaceExisting);
+
+// Marks the file or empty folder behind `handle` (opened with DELETE access) for deletion; it
+// goes when the last handle closes.
+bool DeleteByHandle(HANDLE handle);
+
+// The entry at `path` itself, a link or junction there included, opened for deletion without
+// following it; folders too. Shared for reading and writing, not for deleting.
+UniqueHandle OpenEntryForDelete(const std::wstring& path);
+
+// Removes whatever is at `path` (a file, an empty folder or a link, never what a link points
+// to). True when it is gone or was never there; else false with the system error code in
+// GetLastError(): kLinkNotRemovable for a link the system cannot open as itself. For fixed names
+// that a stranger may have taken first.
+bool RemoveEntryWithoutFollowing(const std::wstring& path);
+
+// The attributes of the entry behind the handle; INVALID_FILE_ATTRIBUTES on failure.
+DWORD AttributesOf(HANDLE handle);
+
+// The path the system gives for the handle, in the "\\?\C:\..." form; "" on failure.
+std::wstring FinalPathOf(HANDLE handle);
+
+// True when `finalPath` (as FinalPathOf gives it) names `path` (a full "C:\..." path of long
+// names) in any letter case.
+bool IsSamePath(const std::wstring& finalPath, const std::wstring& path);
+
+}  // namespace qo

@@ -1,0 +1,84 @@
+// Fixed names in C:\Windows\Temp that someone else took first: the programs write new files of
+// their own and never write, read or delete through what they find. A hard link stands in for
+// the file of another owner (under Wine it is a real second name of the same file).
+#include <windows.h>
+
+#include <string>
+
+#include "common/handle_ops.h"
+#include "common/new_file.h"
+#include "common/process_control.h"
+#include "common/staging_paths.h"
+#include "common/text_convert.h"
+#include "machine_test.h"
+
+namespace {
+
+using FixedNameTest = commontest::MachineTest;
+
+const std::wstring kVictim = L"C:\\Windows\\qo_victim.txt";
+
+class VictimFile {
+ public:
+  VictimFile() { EXPECT_TRUE(qotest::WriteWholeFile(kVictim, "victim")); }
+  ~VictimFile() { DeleteFileW(kVictim.c_str()); }
+  bool LinkAs(const std::wstring& name) const { return CreateHardLinkW(name.c_str(), kVictim.c_str(), nullptr); }
+  std::optional<std::string> Content() const { return qotest::ReadWholeFile(kVictim); }
+};
+
+TEST_F(FixedNameTest, ANameTakenByAnotherFileIsReplacedNeverWrittenThrough) {
+  const VictimFile victim;
+  const std::wstring path = L"C:\\Windows\\Temp\\qo_fixed.txt";
+  const struct {
+    const char* name;
+    bool linkPath;     // the fixed name is a second name of the victim
+    bool linkScratch;  // so is the scratch name beside it
+  } cases[] = {{"nothing there", false, false},
+               {"fixed name taken", true, false},
+               {"scratch taken", false, true},
+               {"both taken", true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeleteFileW(path.c_str());
+    DeleteFileW((path + L".new").c_str());
+    if (c.linkPath) {
+      ASSERT_TRUE(victim.LinkAs(path));
+    }
+    if (c.linkScratch) {
+      ASSERT_TRUE(victim.LinkAs(path + L".new"));
+    }
+
+    ASSERT_TRUE(qo::WriteFileAnew(path + L".new", path, "mine")) << GetLastError();
+
+    EXPECT_EQ(qotest::ReadWholeFile(path), "mine");
+    EXPECT_EQ(victim.Content(), "victim");
+    EXPECT_FALSE(qotest::PathExists(path + L".new"));
+  }
+  DeleteFileW(path.c_str());
+}
+
+TEST_F(FixedNameTest, OldContentIsReadOnlyFromAFileWithOneName) {
+  const VictimFile victim;
+  const std::wstring path = L"C:\\Windows\\Temp\\qo_fixed.txt";
+  DeleteFileW(path.c_str());
+  EXPECT_EQ(qo::ReadWithoutFollowing(path), "");
+  ASSERT_TRUE(qotest::WriteWholeFile(path, "old"));
+  EXPECT_EQ(qo::ReadWithoutFollowing(path), "old");
+  ASSERT_TRUE(DeleteFileW(path.c_str()));
+  ASSERT_TRUE(victim.LinkAs(path));
+  EXPECT_EQ(qo::ReadWithoutFollowing(path), std::nullopt);
+  DeleteFileW(path.c_str());
+}
+
+TEST_F(FixedNameTest, TheLaunchersPidFileIsANewFile) {
+  const VictimFile victim;
+  const std::wstring pidFile = qo::FromActiveCodePage(qo::kLauncherPidFile);
+  ASSERT_TRUE(victim.LinkAs(pidFile));
+
+  ASSERT_TRUE(qo::WriteLauncherPidFile(4321));
+
+  EXPECT_EQ(qotest::ReadWholeFile(pidFile), "4321");
+  EXPECT_EQ(victim.Content(), "victim");
+}
+
+}  // namespace
