@@ -9,8 +9,9 @@ namespace qo {
 
 class SingleInstance {
  public:
-  // False when the name exists already: another instance runs, and nothing is held.
-  bool Claim(const wchar_t* mutexName);
+  // False when the name exists already and its holder has not let go within waitMs: another
+  // instance runs, and nothing is held.
+  bool Claim(const wchar_t* mutexName, DWORD waitMs = 0);
 
  private:
   // Never released explicitly; the process's end frees the name.

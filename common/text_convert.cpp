@@ -60,4 +60,8 @@ std::string ToUtf8(std::wstring_view wide) {
   return Narrow(CP_UTF8, 0, wide, nullptr);
 }
 
+std::wstring FromUtf8(std::string_view narrow) {
+  return Widen(CP_UTF8, narrow);
+}
+
 }  // namespace qo

@@ -23,5 +23,6 @@ std::wstring FromThreadCodePage(std::string_view narrow);
 bool NarrowExactly(std::wstring_view wide, std::string& narrow);
 
 std::string ToUtf8(std::wstring_view wide);
+std::wstring FromUtf8(std::string_view narrow);
 
 }  // namespace qo

@@ -15,26 +15,19 @@
 #include "common/staged_tree.h"
 #include "common/staging_paths.h"
 #include "common/staging_record_store.h"
+#include "common/text_convert.h"
 #include "qolauncher_dlg.h"
 #include "resume_rule.h"
+#include "updater_handoff.h"
 
 namespace {
-
-std::wstring FromUtf8(const std::string& text) {
-  const int length =
-      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  if (length <= 0) return {};
-  std::wstring wide(static_cast<size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), wide.data(), length);
-  return wide;
-}
 
 // A file the record names is still in the version's folder: a plain file, reached through plain
 // folders only.
 bool HoldsRecordedFile(const qo::StagingRecord& record, const std::string& version) {
   const std::wstring folder = qo::FromActiveCodePage(qo::VersionFolderPath(version));
   for (const std::string& path : record.FilePaths(version)) {
-    const std::wstring below = FromUtf8(path);
+    const std::wstring below = qo::FromUtf8(path);
     const size_t slash = below.find_last_of(L'\\');
     if (below.empty() || slash == std::wstring::npos) continue;
     if (!qo::IsPlainStagedPath(folder, std::wstring_view(below).substr(0, slash))) continue;
@@ -82,6 +75,8 @@ bool CqolauncherDlg::ResumeUnfinishedUpdate() {
   WriteLogF("Unfinished update (%s): resuming it (%d/%d)\r\n", versions.c_str(), resume, qo::kResumeLimit);
   if (const unsigned long error = qo::WriteResumeCount(resume))
     WriteLogF("Resume count not written (code:%lu)\r\n", error);
-  HandOver();
-  return true;
+  if (qol::RunHandOver(qol::LauncherHandOverSteps(), qol::WithoutUpdater::GoOn)) return true;
+  // Neither updater nor player would run otherwise.
+  WriteLogF("Unfinished update (%s): no updater started, starting the player\r\n", versions.c_str());
+  return false;
 }

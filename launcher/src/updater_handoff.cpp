@@ -75,18 +75,18 @@ void CopyUpdaterToTemp() {
     WriteLog(" - Copy success \r\n");
 }
 
-void StartUpdater() {
+bool StartUpdater() {
   // Held until the start: nobody can change the file between the check and the start.
   const qo::HeldFile copy = qo::HeldFile::Open(std::wstring(qo::kUpdaterCopyW));
   if (!copy.IsOpen()) {
     if (!copy.IsMissing()) {
       WriteLogF("Updater copy cannot be checked ... code(%d)\r\n", static_cast<int>(copy.OpenError()));
     }
-    return;
+    return false;
   }
   if (!IsKnownCopy(copy)) {
     WriteLog("Unknown updater, not started ... \r\n");
-    return;
+    return false;
   }
   std::wstring commandLine = qo::kUpdaterCopyW;
   STARTUPINFOW startup{};
@@ -97,12 +97,13 @@ void StartUpdater() {
     ::Sleep(kAfterStartPauseMs);
     ::CloseHandle(process.hProcess);
     ::CloseHandle(process.hThread);
-    return;
+    return true;
   }
   WriteLogF("Create Process failed ... code(%d)\r\n", static_cast<int>(::GetLastError()));
   const std::string command = std::string("cmd /c ") + qo::kUpdaterCopy;
-  std::system(command.c_str());
+  const int interpreterResult = std::system(command.c_str());
   ::Sleep(kAfterStartPauseMs);
+  return interpreterResult == 0;
 }
 
 HandOverSteps LauncherHandOverSteps() {
@@ -117,12 +118,14 @@ HandOverSteps LauncherHandOverSteps() {
   };
 }
 
-void RunHandOver(const HandOverSteps& steps) {
+bool RunHandOver(const HandOverSteps& steps, WithoutUpdater without) {
   steps.killPlayer();
   steps.copyUpdater();
   steps.killPlayer();
-  steps.startUpdater();
+  const bool started = steps.startUpdater();
+  if (!started && without == WithoutUpdater::GoOn) return false;
   steps.endLauncher();
+  return started;
 }
 
 }  // namespace qol

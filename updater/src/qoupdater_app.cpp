@@ -13,6 +13,9 @@ namespace {
 
 // A second updater must not move the same files.
 qo::SingleInstance g_instance;
+// A launcher that resumes at once may start the next updater while the previous one, which
+// started that launcher, is still ending: it waits that long for the name.
+constexpr DWORD kPreviousUpdaterWaitMs = 5000;
 
 }  // namespace
 
@@ -22,7 +25,7 @@ BOOL CqoupdaterApp::InitInstance() {
   // Started elevated from C:\Windows\Temp, where anyone may drop a DLL beside it.
   if (const unsigned long error = qo::RestrictDllSearch())
     WriteLogF("SetDefaultDllDirectories failed (code:%lu)\r\n", error);
-  if (!g_instance.Claim(L"QOUpdater")) return FALSE;
+  if (!g_instance.Claim(L"QOUpdater", kPreviousUpdaterWaitMs)) return FALSE;
   INITCOMMONCONTROLSEX controls{};
   controls.dwSize = sizeof(controls);
   controls.dwICC = ICC_WIN95_CLASSES;

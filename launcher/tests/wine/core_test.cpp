@@ -178,7 +178,7 @@ TEST_F(UpdaterStart, StartsTheTempCopyWithoutArguments) {
   ASSERT_TRUE(qotest::CopyFileTo(BinPath(L"qo_recorder.exe"), kInstalledUpdater));
   m_recorderLog = kTemp + L"Patchrun.exe.log";
   DeleteFileW(m_recorderLog.c_str());
-  qol::StartUpdater();
+  EXPECT_TRUE(qol::StartUpdater());
   EXPECT_TRUE(LogHas(LauncherLog(), "Create Process Success ... "));
   for (int i = 0; i < 50 && !qotest::PathExists(m_recorderLog); ++i)
     Sleep(100);
@@ -202,7 +202,7 @@ TEST_F(UpdaterStart, FailedCreationFallsBackToTheCommandInterpreter) {
 }
 
 TEST_F(UpdaterStart, NoTempCopyStartsNothing) {
-  qol::StartUpdater();
+  EXPECT_FALSE(qol::StartUpdater());
   EXPECT_TRUE(LauncherLog().empty());
 }
 
@@ -212,14 +212,14 @@ TEST_F(UpdaterStart, OnlyAKnownCopyThatNobodyCanChangeIsStarted) {
   m_recorderLog = kTemp + L"Patchrun.exe.log";
   DeleteFileW(m_recorderLog.c_str());
   ASSERT_TRUE(qotest::WriteWholeFile(kInstalledUpdater, "the installed updater"));
-  qol::StartUpdater();
+  EXPECT_FALSE(qol::StartUpdater());
   EXPECT_EQ(LauncherLog(), std::vector<std::string>{"Unknown updater, not started ... "});
 
   ASSERT_TRUE(qotest::CopyFileTo(BinPath(L"qo_recorder.exe"), kInstalledUpdater));
   HANDLE writer = CreateFileW((kTemp + L"Patchrun.exe").c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(writer, INVALID_HANDLE_VALUE);
-  qol::StartUpdater();
+  EXPECT_FALSE(qol::StartUpdater());
   CloseHandle(writer);
   EXPECT_EQ(LauncherLog().back(), "Updater copy cannot be checked ... code(32)");
   EXPECT_FALSE(qotest::PathExists(m_recorderLog)) << "started although unknown or open for writing";

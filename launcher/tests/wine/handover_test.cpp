@@ -113,8 +113,8 @@ TEST_P(HandOver, PlayerBackDuringTheCopyIsKilledAgainBeforeTheUpdaterStarts) {
   steps.startUpdater = [&, start = steps.startUpdater] {
     // Termination completes asynchronously: wait for it, bounded.
     backGoneAtStart = back.WaitForExit(10000);
-    start();
-    updaterStarted = true;
+    updaterStarted = start();
+    return updaterStarted;
   };
   steps.endLauncher = [&] { endedAfterStart = updaterStarted; };  // the test program lives on
   qol::RunHandOver(steps);

@@ -149,6 +149,25 @@ TEST_F(Resume, LeftoversNotVouchedForStartNoUpdater) {
   }
 }
 
+// A resume that can start no updater (none installed, none in C:\Windows\Temp) would leave
+// the user with neither updater nor player: the launcher goes on to the player.
+TEST_F(Resume, AResumeThatStartsNoUpdaterStartsThePlayer) {
+  StageLeftovers();
+  ASSERT_TRUE(qotest::RecordStaging());
+  PutResumeCount(0);
+
+  LauncherRun run = LauncherRun::WithPlayer(L"resume_no_updater", kQuickPlayer);
+  ASSERT_EQ(run.WaitForExitCode(20000), 9u);
+  EXPECT_TRUE(run.PlayerSaw("started"));
+  const auto log = LauncherLog();
+  const int resumed = LogIndex(log, "Unfinished update (1.1.3.3): resuming it (1/3)");
+  const int goesOn = LogIndex(log, "Unfinished update (1.1.3.3): no updater started, starting the player");
+  ASSERT_GE(resumed, 0);
+  EXPECT_LT(resumed, LogIndex(log, " - Copy fail - not exist "));
+  EXPECT_LT(LogIndex(log, " - Copy fail - not exist "), goesOn);
+  EXPECT_EQ(qotest::ResumeCount(), 1u);
+}
+
 TEST_F(Resume, HandOverAfterADownloadStartsTheCountAndANewRunEndsIt) {
   InstallUpdater();
   PutResumeCount(3);  // left by an earlier update

@@ -10,10 +10,6 @@
 
 namespace qoutest {
 
-namespace {
-
-constexpr DWORD kPollMs = 20;
-
 std::wstring UpdaterCopyPath() {
   return kTemp + L"\\Patchrun.exe";
 }
@@ -21,6 +17,10 @@ std::wstring UpdaterCopyPath() {
 bool CopyUpdaterToTemp() {
   return qotest::CopyFileTo(qotest::ProgramFolder() + L"\\Patchrun.exe", UpdaterCopyPath());
 }
+
+namespace {
+
+constexpr DWORD kPollMs = 20;
 
 // Asks `done` every kPollMs until it says yes or limitMs have passed.
 template <typename Done>

@@ -42,6 +42,9 @@ std::wstring InstallLauncherStandIn(const std::wstring& folder);
 // The command line the stand-in recorded, waiting up to limitMs for it; nullopt when it never ran.
 std::optional<std::wstring> LauncherStartRecord(const std::wstring& folder, DWORD limitMs);
 
+// C:\Windows\Temp\Patchrun.exe, and the built updater copied there.
+std::wstring UpdaterCopyPath();
+bool CopyUpdaterToTemp();
 // Patchrun.exe copied to C:\Windows\Temp and started there, as the launcher does.
 qotest::TestProcess StartUpdater();
 // The updater's dialog, waited for up to limitMs.
