@@ -308,6 +308,8 @@ const char* RecordTrustText(RecordTrust trust) {
       return "digest mismatch";
     case RecordTrust::Malformed:
       return "malformed";
+    case RecordTrust::Unreadable:
+      return "unreadable";
   }
   return "malformed";
 }

@@ -112,10 +112,11 @@ enum class RecordTrust {
   NoRegistryValue,
   DigestMismatch,  // the file is not the one the update client stored
   Malformed,
+  Unreadable,  // the file or the registry value is there but cannot be read now (held, denied)
 };
 
 // A short English text for logs: "trusted", "no record file", "no registry value", "digest
-// mismatch", "malformed".
+// mismatch", "malformed", "unreadable".
 const char* RecordTrustText(RecordTrust trust);
 
 struct LoadedStagingRecord {
@@ -123,6 +124,8 @@ struct LoadedStagingRecord {
   StagingRecord record;  // empty unless trusted
 
   bool IsTrusted() const { return trust == RecordTrust::Trusted; }
+  // A record is there but cannot vouch for anything now: what it may name is kept, not dropped.
+  bool InDoubt() const { return trust != RecordTrust::Trusted && trust != RecordTrust::NoRecordFile; }
 };
 
 // Trusts the record file's bytes only when their SHA-256 (lower-case hex) is exactly the

@@ -15,15 +15,19 @@ namespace {
 // Room for a 64-digit value and a little more, so that a longer value reads as a mismatch.
 constexpr DWORD kValueChars = 80;
 
-// Nothing when the value does not exist; a text that cannot match when it cannot be read as a
-// short string.
-std::optional<std::string> RegistryDigestText() {
+// Nothing when the value does not exist; a text that cannot match when it is no short string;
+// `unreadable` when the registry refused the read itself.
+std::optional<std::string> RegistryDigestText(bool& unreadable) {
   wchar_t value[kValueChars] = {};
   DWORD bytes = sizeof value;
   const LSTATUS status =
       RegGetValueW(HKEY_LOCAL_MACHINE, kStagingRecordKeyW, kStagingRecordValueW, RRF_RT_REG_SZ, nullptr, value, &bytes);
   if (status == ERROR_FILE_NOT_FOUND) return std::nullopt;
-  if (status != ERROR_SUCCESS) return std::string();
+  if (status == ERROR_MORE_DATA || status == ERROR_UNSUPPORTED_TYPE) return std::string();
+  if (status != ERROR_SUCCESS) {
+    unreadable = true;
+    return std::nullopt;
+  }
   std::string text;
   for (const wchar_t* c = value; *c != L'\0'; ++c)
     text.push_back(*c < 0x80 ? static_cast<char>(*c) : '?');
@@ -69,7 +73,9 @@ bool WriteRegistryDigest(const std::string& text, DWORD& error) {
 LoadedStagingRecord LoadStagingRecord() {
   const HeldFile file = HeldFile::Open(std::wstring(kStagingRecordFileW));
   const std::optional<std::string> bytes = file.ReadAll();
-  const std::optional<std::string> registry = RegistryDigestText();
+  bool unreadable = !bytes && !file.IsMissing();
+  const std::optional<std::string> registry = RegistryDigestText(unreadable);
+  if (unreadable) return {RecordTrust::Unreadable, {}};
   return TrustStagingRecord(bytes ? std::optional<std::string_view>(*bytes) : std::nullopt,
                             registry ? std::optional<std::string_view>(*registry) : std::nullopt);
 }

@@ -108,7 +108,12 @@ void StagedApply::ApplyStagedVersions() {
       applied.push_back(line);
     }
   }
-  SettleVersionsFile(read, openError, applied);
+  if (m_record.InDoubt()) {
+    // A record held by a scanner, or a registry that refused the read, must not drop the update.
+    WriteLog("[Updater] staging record in doubt, the versions file and the staged files are kept for a later run\r\n");
+  } else {
+    SettleVersionsFile(read, openError, applied);
+  }
   SetRuntimeFolderHidden(true);
   Sleep(kSettlePauseMs);
 }

@@ -122,28 +122,39 @@ TEST_F(StagingRecordTest, ADeletionListNotAsRecordedIsNotApplied) {
   }
 }
 
+// Nothing is applied without a trusted record. A record that is there but cannot vouch now (held
+// by another program, altered, without its digest) drops nothing either: the versions file and
+// the resume count stay, and once the record can be read the next run applies everything.
 TEST_F(StagingRecordTest, AnUntrustedRecordInstallsAndDeletesNothing) {
+  std::optional<qotest::UniqueHandle> holder;
   const struct {
     const char* name;
     std::function<void()> spoil;
     const char* trust;
+    bool kept;  // the versions file and the resume count stay for a later run
   } cases[] = {
       {"registry value of another record",
        [] {
          qotest::SetRegistryString(HKEY_LOCAL_MACHINE, qotest::kMachineKey, L"StagingRecord", std::wstring(64, L'a'));
        },
-       "digest mismatch"},
+       "digest mismatch", true},
       {"record file rewritten",
        [] {
          const std::optional<std::string> text = FileContent(kStagingRecordFile);
          PutFile(kStagingRecordFile, text.value_or("") + "file 1.1.3.3 " + std::string(64, '0') +
                                          " Program Files\\Quelto Player\\evil.dll\r\n");
        },
-       "digest mismatch"},
+       "digest mismatch", true},
       {"no registry value",
        [] { qotest::DeleteRegistryValue(HKEY_LOCAL_MACHINE, qotest::kMachineKey, L"StagingRecord"); },
-       "no registry value"},
-      {"no record file", [] { DeleteFileW(kStagingRecordFile.c_str()); }, "no record file"},
+       "no registry value", true},
+      {"record file held by another program",
+       [&] {
+         holder.emplace(CreateFileW(kStagingRecordFile.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+       },
+       "unreadable", true},
+      {"no record file", [] { DeleteFileW(kStagingRecordFile.c_str()); }, "no record file", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -153,6 +164,7 @@ TEST_F(StagingRecordTest, AnUntrustedRecordInstallsAndDeletesNothing) {
     const std::wstring staged = StageFile(L"1.1.3.3", kProgramTree + L"old.dll", "new");
     const std::wstring list = WriteDeletionList("1.1.3.3", {"Program Files\\Quelto Player\\old.dll"});
     WriteVersionsFile("1.1.3.3\r\n");
+    ASSERT_TRUE(qotest::PutResumeCount(1));
     c.spoil();
 
     const UpdaterRun run = RunUpdater();
@@ -166,7 +178,31 @@ TEST_F(StagingRecordTest, AnUntrustedRecordInstallsAndDeletesNothing) {
                   "[Updater] version(1.1.3.3) not recorded, skipped\r"}))
         << run.log;
     EXPECT_EQ(CountOccurrences(run.log, "  -- program -f("), 0) << run.log;
+    EXPECT_EQ(FileContent(kVersionsFile).has_value(), c.kept);
+    EXPECT_EQ(qotest::ResumeCount().has_value(), c.kept);
+    EXPECT_EQ(CountOccurrences(run.log,
+                               "[Updater] staging record in doubt, the versions file and the staged files "
+                               "are kept for a later run\r"),
+              c.kept ? 1 : 0)
+        << run.log;
+    holder.reset();
   }
+
+  // Held during one run, let go before the next: that run applies what was kept.
+  ASSERT_TRUE(qotest::ResetStagingArea());
+  ASSERT_TRUE(qotest::ResetProductFolders());
+  PutFile(kX86 + L"\\old.dll", "old");
+  StageFile(L"1.1.3.3", kProgramTree + L"old.dll", "new");
+  WriteVersionsFile("1.1.3.3\r\n");
+  holder.emplace(
+      CreateFileW(kStagingRecordFile.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(holder->Valid());
+  EXPECT_EQ(RunUpdater().exitCode, 0u);
+  EXPECT_EQ(FileContent(kX86 + L"\\old.dll"), "old");
+  holder.reset();
+  const UpdaterRun released = RunUpdater();
+  EXPECT_EQ(FileContent(kX86 + L"\\old.dll"), "new") << released.log;
+  EXPECT_FALSE(qotest::PathExists(kVersionsFile));
 }
 
 }  // namespace
