@@ -1,5 +1,7 @@
 #include "updater/rules/deletion_entry.h"
 
+#include "common/staging_paths.h"
+
 namespace qou {
 
 namespace {
@@ -54,6 +56,14 @@ bool IsContainedRelativePart(std::string_view relative) {
     start = end + 1;
   }
   return true;
+}
+
+std::string StagedPathOfListedEntry(std::string_view entry) {
+  const ListedFolder folder = ClassifyListedEntry(entry);
+  const std::string relative = PathAfterProductFolder(entry);
+  if (folder == ListedFolder::None || relative.empty()) return {};
+  return std::string(folder == ListedFolder::Program ? qo::kStagedProgramBelow : qo::kStagedDataBelow) + '\\' +
+         relative;
 }
 
 ListedRemoval PlanListedRemoval(std::string_view entry, std::string_view programFolder, std::string_view dataFolder) {

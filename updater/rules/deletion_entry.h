@@ -29,4 +29,8 @@ struct ListedRemoval {
 
 ListedRemoval PlanListedRemoval(std::string_view entry, std::string_view programFolder, std::string_view dataFolder);
 
+// The path below a version folder at which a version stages the file a line names, for example
+// "Program Files\Quelto Player\bin\a.dll"; empty when the line names no file of either folder.
+std::string StagedPathOfListedEntry(std::string_view entry);
+
 }  // namespace qou

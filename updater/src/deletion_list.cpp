@@ -5,11 +5,22 @@
 #include "common/staged_check.h"
 #include "common/staging_paths.h"
 #include "common/text_convert.h"
+#include "updater/rules/deletion_entry.h"
 #include "updater/src/staged_apply.h"
 #include "updater/src/staged_files.h"
 #include "updater/src/step_seam.h"
 
 namespace qou {
+
+std::string StagedApply::StagerFromHere(const std::string& entry) const {
+  const std::string staged = StagedPathOfListedEntry(entry);
+  if (staged.empty()) return {};
+  const std::string recorded = qo::ToUtf8(qo::FromActiveCodePage(staged));
+  for (const std::string& version : m_versionsFromHere) {
+    if (m_record.record.FileDigest(version, recorded)) return version;
+  }
+  return {};
+}
 
 void StagedApply::ApplyDeletionList(const std::string& version) {
   const std::string listPath = qo::DeletionListPath(version);
@@ -27,6 +38,12 @@ void StagedApply::ApplyDeletionList(const std::string& version) {
   for (const std::string& line : list.lines) {
     std::printf("file: %s\r\n", line.c_str());
     if (line.empty()) continue;
+    if (const std::string stager = StagerFromHere(line); !stager.empty()) {
+      // Replaced in one step when that version's copy is put in place.
+      WriteLogF(" remove: %s skipped, version(%s) stages it\r\n", line.c_str(), stager.c_str());
+      WriteLogF("delete [%s]\r\n", line.c_str());
+      continue;
+    }
     const std::string target = RemoveListedFile(line);
     WriteLogF("delete [%s]\r\n", line.c_str());
     // Retired by this version: an older version's staged copy must not bring it back.

@@ -103,10 +103,12 @@ void StagedApply::ApplyStagedVersions() {
     if (!read) openError = GetLastError();
     std::string line;
     while (versions.Next(line)) {
-      if (!FollowVersionLine(line)) continue;
-      ApplyStagedVersion(line);
-      applied.push_back(line);
+      if (FollowVersionLine(line)) applied.push_back(line);
     }
+  }
+  for (size_t i = 0; i < applied.size(); ++i) {
+    m_versionsFromHere.assign(applied.begin() + static_cast<std::ptrdiff_t>(i), applied.end());
+    ApplyStagedVersion(applied[i]);
   }
   if (m_record.InDoubt()) {
     // A record held by a scanner, or a registry that refused the read, must not drop the update.

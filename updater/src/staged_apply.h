@@ -36,6 +36,9 @@ class StagedApply {
   void MergeProgramFolder(const std::wstring& sourceDir);
   // The files one version retires (deletion_list.cpp).
   void ApplyDeletionList(const std::string& version);
+  // The first of the versions from the one being applied on that stages what `entry` names;
+  // empty when none does.
+  std::string StagerFromHere(const std::string& entry) const;
 
   // How a staged tree is merged into its installed folder (folder_merge.cpp).
   struct MergeSettings;
@@ -70,6 +73,9 @@ class StagedApply {
   // What the update client staged, loaded once per apply; empty and untrusted otherwise.
   qo::LoadedStagingRecord m_record;
   std::string m_applyingVersion;
+  // The versions the versions file lists from the one being applied on, in file order: a file
+  // one of them stages is never deleted by a list, so it never goes missing in between.
+  std::vector<std::string> m_versionsFromHere;
   // Versions of which a recorded file is still staged after this run: only these keep a line in
   // the versions file. Files nobody recorded, or altered ones, can never be installed.
   std::set<std::string> m_recordedLeft;

@@ -91,5 +91,23 @@ TEST(DeletionEntry, PathAfterProductFolderSkipsOneSeparatorOfAnyKind) {
   }
 }
 
+TEST(DeletionEntry, StagedPathNamesWhereAVersionStagesTheListedFile) {
+  const struct {
+    const char* entry;
+    const char* staged;
+  } cases[] = {
+      {"Program Files/Quelto Player/qolauncher.exe", "Program Files\\Quelto Player\\qolauncher.exe"},
+      {"C:\\ProgramData\\Quelto Player\\music\\a.bin", "ProgramData\\Quelto Player\\music\\a.bin"},
+      // Both names: a program-folder entry, as for the removal.
+      {"Program Files\\ProgramData\\Quelto Player\\x.dll", "Program Files\\Quelto Player\\x.dll"},
+      {"Program Files\\Quelto Player\\", ""},
+      {"Windows\\Quelto Player\\x.dll", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry);
+    EXPECT_EQ(StagedPathOfListedEntry(c.entry), c.staged);
+  }
+}
+
 }  // namespace
 }  // namespace qou

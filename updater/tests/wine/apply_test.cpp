@@ -207,7 +207,14 @@ TEST_F(ApplyTest, LinksBelowTheDataFolderAreNeitherEnteredNorDeletedThrough) {
   EXPECT_EQ(FileContent(kData + L"\\plain.dat"), "plain");
   EXPECT_TRUE(qotest::PathExists(kData + L"\\music")) << "the link itself stays";
   EXPECT_EQ(CountOccurrences(run.log, ", result(0)"), 0) << run.log;
-  EXPECT_EQ(CountOccurrences(run.log, ", result(-1)"), 4) << run.log;
+  // music\victim.txt is staged by the same version: its entry waits for the copy, which the link
+  // then refuses.
+  EXPECT_EQ(CountOccurrences(run.log, ", result(-1)"), 3) << run.log;
+  EXPECT_EQ(CountOccurrences(run.log,
+                             " remove: ProgramData\\Quelto Player\\music\\victim.txt skipped, "
+                             "version(1.1.3.3) stages it\r"),
+            1)
+      << run.log;
   EXPECT_EQ(CountOccurrences(run.log,
                              "   --- destination is a reparse point, left alone "
                              "(C:\\ProgramData\\Quelto Player\\music)\r"),

@@ -45,6 +45,13 @@ std::vector<KillCase> Cases() {
         {kProgramTree + L"x.exe.config", kX86 + L"\\x.exe.config", true}},
        {},
        {}},
+      // Listed for deletion and staged again by the same version: replaced in one step, never
+      // deleted first.
+      {"retired and staged again",
+       {{kProgramTree + L"qolauncher.exe", kX86 + L"\\qolauncher.exe", true},
+        {kProgramTree + L"bin\\a.dll", kX86 + L"\\bin\\a.dll", true}},
+       {"Program Files/Quelto Player/qolauncher.exe", "Program Files\\Quelto Player\\bin\\old.dll"},
+       {kX86 + L"\\bin\\old.dll"}},
   };
 }
 
@@ -94,6 +101,12 @@ TEST_P(KillTest, KilledAtEveryStepAndRunAgainLosesNothing) {
     lastLog = stopped.log;
     if (*stopped.exitCode == 0) break;  // the run has fewer steps: every one was hit
     ASSERT_EQ(*stopped.exitCode, kSteppedUpdaterStopped);
+    // Whatever was installed is still there, old or new, wherever the run stopped.
+    for (const StagedFile& f : c.files) {
+      if (f.olderInstalled) {
+        EXPECT_TRUE(qotest::PathExists(f.installed)) << qotest::Narrow(f.installed);
+      }
+    }
 
     const UpdaterRun again = RunSteppedUpdater(0);
     ASSERT_EQ(again.exitCode, 0u);
@@ -107,9 +120,12 @@ TEST_P(KillTest, KilledAtEveryStepAndRunAgainLosesNothing) {
   ExpectEverythingInPlace(c, lastLog, true);
 }
 
-INSTANTIATE_TEST_SUITE_P(Trees, KillTest, ::testing::Values(0, 1, 2), [](const auto& param) {
-  return std::string(param.param == 0 ? "DataFiles" : param.param == 1 ? "PlainProgramFiles" : "Executables");
-});
+std::string TreeName(const ::testing::TestParamInfo<int>& param) {
+  const char* const names[] = {"DataFiles", "PlainProgramFiles", "Executables", "RetiredAndStagedAgain"};
+  return names[param.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(Trees, KillTest, ::testing::Values(0, 1, 2, 3), TreeName);
 
 }  // namespace
 }  // namespace qoutest
