@@ -16,7 +16,7 @@ std::string StagedApply::StagerFromHere(const std::string& entry) const {
   const std::string staged = StagedPathOfListedEntry(entry);
   if (staged.empty()) return {};
   const std::string recorded = qo::ToUtf8(qo::FromActiveCodePage(staged));
-  for (const std::string& version : m_versionsFromHere) {
+  for (const std::string& version : RecordedFrom(m_applyingVersion)) {
     if (m_record.record.FileDigest(version, recorded)) return version;
   }
   return {};

@@ -10,6 +10,7 @@
 #include "common/log.h"
 #include "common/staged_check.h"
 #include "common/staged_tree.h"
+#include "common/staging_paths.h"
 #include "common/text_convert.h"
 #include "updater/rules/merge_rules.h"
 #include "updater/rules/placement_outcome.h"
@@ -172,9 +173,13 @@ bool StagedApply::MergeStagedFile(const std::wstring& sourcePath, const std::wst
   switch (qo::CheckStagedFile(sourcePath, destination, source, target)) {
     case qo::StagedFileCheck::Usable: {
       qo::HeldFile staged;
-      if (TakeRecordedFile(sourcePath, staged))
-        movedOut = PutStagedFileInPlace(std::move(staged), sourcePath, destination, installed, target,
-                                        settings.executablesViaTemp && TakesTempRoute(target));
+      if (!TakeRecordedFile(sourcePath, staged)) break;
+      if (const std::string later = LaterStagerOf(sourcePath); !later.empty()) {
+        movedOut = DropObsoleteCopy(staged, sourcePath, later);
+        break;
+      }
+      movedOut = PutStagedFileInPlace(std::move(staged), sourcePath, destination, installed, target,
+                                      settings.executablesViaTemp && TakesTempRoute(target));
       break;
     }
     case qo::StagedFileCheck::NameNotExact:
@@ -201,6 +206,35 @@ bool StagedApply::TakeRecordedFile(const std::wstring& sourcePath, qo::HeldFile&
   // Someone holds it open: it is still the recorded file, for a later run.
   if (checked.check == qo::StagedCheck::Unreadable) m_recordedLeft.insert(m_applyingVersion);
   return false;
+}
+
+// A later version records the same file: installing this copy after that one, in this run or a
+// later one (a resume after the later version was done), would put an older file over a newer
+// one.
+std::string StagedApply::LaterStagerOf(const std::wstring& sourcePath) const {
+  const std::wstring versionFolder = qo::FromActiveCodePage(qo::VersionFolderPath(m_applyingVersion)) + L"\\";
+  if (sourcePath.size() <= versionFolder.size()) return {};
+  const std::string below = qo::ToUtf8(std::wstring_view(sourcePath).substr(versionFolder.size()));
+  const std::vector<std::string> fromHere = RecordedFrom(m_applyingVersion);
+  for (size_t i = 1; i < fromHere.size(); ++i) {
+    if (m_record.record.FileDigest(fromHere[i], below)) return fromHere[i];
+  }
+  return {};
+}
+
+// Through the handle that held it since its check; true when it is gone from the staging area.
+bool StagedApply::DropObsoleteCopy(const qo::HeldFile& staged, const std::wstring& sourcePath,
+                                   const std::string& later) {
+  const std::string logged = qo::ToActiveCodePage(sourcePath);
+  const bool dropped = staged.Remove();
+  if (dropped)
+    WriteLogF("   --- staged copy obsolete, version(%s) stages it later, dropped (%s)\r\n", later.c_str(),
+              logged.c_str());
+  else
+    WriteLogF("   --- staged copy obsolete, version(%s) stages it later, not dropped (%s) reason(%d)\r\n",
+              later.c_str(), logged.c_str(), static_cast<int>(GetLastError()));
+  PassFileStep();
+  return dropped;
 }
 
 bool StagedApply::PutStagedFileInPlace(qo::HeldFile staged, const std::wstring& source, const std::wstring& destination,

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "common/contained_removal.h"
@@ -103,12 +104,10 @@ void StagedApply::ApplyStagedVersions() {
     if (!read) openError = GetLastError();
     std::string line;
     while (versions.Next(line)) {
-      if (FollowVersionLine(line)) applied.push_back(line);
+      if (!FollowVersionLine(line)) continue;
+      ApplyStagedVersion(line);
+      applied.push_back(line);
     }
-  }
-  for (size_t i = 0; i < applied.size(); ++i) {
-    m_versionsFromHere.assign(applied.begin() + static_cast<std::ptrdiff_t>(i), applied.end());
-    ApplyStagedVersion(applied[i]);
   }
   if (m_record.InDoubt()) {
     // A record held by a scanner, or a registry that refused the read, must not drop the update.
@@ -162,6 +161,14 @@ bool StagedApply::DataFolderTakesFiles(const std::string& version, const std::st
   m_progress.FilesHandled(CountFiles(qo::FromActiveCodePage(dataTree)));
   m_recordedLeft.insert(version);
   return false;
+}
+
+// In the order they were staged, which later runs keep even when the versions file no longer
+// lists the versions already done.
+std::vector<std::string> StagedApply::RecordedFrom(const std::string& version) const {
+  const std::vector<std::string> all = m_record.record.Versions();
+  const auto at = std::find(all.begin(), all.end(), version);
+  return std::vector<std::string>(at, all.end());
 }
 
 bool StagedApply::IsRecordedVersion(const std::string& version) {

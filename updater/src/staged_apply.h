@@ -36,8 +36,11 @@ class StagedApply {
   void MergeProgramFolder(const std::wstring& sourceDir);
   // The files one version retires (deletion_list.cpp).
   void ApplyDeletionList(const std::string& version);
-  // The first of the versions from the one being applied on that stages what `entry` names;
-  // empty when none does.
+  // The recorded versions from `version` on, in staging order.
+  std::vector<std::string> RecordedFrom(const std::string& version) const;
+  // The first of the recorded versions from the one being applied on that stages what `entry`
+  // names; empty when none does. Such an entry is never deleted by a list, so the file is never
+  // missing in between.
   std::string StagerFromHere(const std::string& entry) const;
 
   // How a staged tree is merged into its installed folder (folder_merge.cpp).
@@ -62,6 +65,9 @@ class StagedApply {
                        const DestinationState& installed, const MergeSettings& settings);
   // The staged file checked against the record; false (logged) when it is not to be installed.
   bool TakeRecordedFile(const std::wstring& sourcePath, qo::HeldFile& staged);
+  // The first later recorded version that records the same staged file; empty when none does.
+  std::string LaterStagerOf(const std::wstring& sourcePath) const;
+  bool DropObsoleteCopy(const qo::HeldFile& staged, const std::wstring& sourcePath, const std::string& later);
   // Takes the held file: a copy that stays staged is kept held for dropping it later.
   bool PutStagedFileInPlace(qo::HeldFile staged, const std::wstring& source, const std::wstring& destination,
                             const DestinationState& installed, const std::string& narrowDestination,
@@ -73,9 +79,6 @@ class StagedApply {
   // What the update client staged, loaded once per apply; empty and untrusted otherwise.
   qo::LoadedStagingRecord m_record;
   std::string m_applyingVersion;
-  // The versions the versions file lists from the one being applied on, in file order: a file
-  // one of them stages is never deleted by a list, so it never goes missing in between.
-  std::vector<std::string> m_versionsFromHere;
   // Versions of which a recorded file is still staged after this run: only these keep a line in
   // the versions file. Files nobody recorded, or altered ones, can never be installed.
   std::set<std::string> m_recordedLeft;

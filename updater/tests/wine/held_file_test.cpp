@@ -72,6 +72,33 @@ TEST_F(HeldFileTest, HeldFilesStayStagedAndListedUntilTheHolderLetsGo) {
   EXPECT_FALSE(qotest::ResumeCount().has_value());
 }
 
+// A scanner holds the first version's staged copy while the second version's copy of the same
+// file is installed: the first copy is obsolete, and no later run installs it over the newer one.
+TEST_F(HeldFileTest, AHeldOlderStagedCopyNeverComesBackOverTheNewerOne) {
+  InstallLauncherStandIn(kX86);
+  PutFile(kData + L"\\x.dat", "old");
+  const std::wstring older = StageFile(L"1.1.3.3", kDataTree + L"x.dat", "v1");
+  StageFile(L"1.1.3.3", kDataTree + L"only1.dat", "only in v1");
+  StageFile(L"1.1.3.4", kDataTree + L"x.dat", "v2");
+  WriteVersionsFile("1.1.3.3\r\n1.1.3.4\r\n");
+  qotest::UniqueHandle scanner = Hold(older);
+  ASSERT_TRUE(scanner.Valid());
+
+  const UpdaterRun held = RunUpdater(60000);
+  scanner.Reset();
+
+  EXPECT_EQ(held.exitCode, 0u);
+  EXPECT_EQ(FileContent(kData + L"\\x.dat"), "v2");
+  EXPECT_EQ(FileContent(kData + L"\\only1.dat"), "only in v1");
+
+  const UpdaterRun released = RunUpdater();
+
+  EXPECT_EQ(released.exitCode, 0u);
+  EXPECT_EQ(FileContent(kData + L"\\x.dat"), "v2") << released.log;
+  EXPECT_FALSE(qotest::PathExists(older));
+  EXPECT_FALSE(qotest::PathExists(kVersionsFile));
+}
+
 TEST_F(HeldFileTest, DataTreeExecutableWaitsUnderItsOwnNameAndArrivesOnceReleased) {
   const std::wstring installed = kData + L"\\tools\\held.exe";
   PutFile(installed, "old");

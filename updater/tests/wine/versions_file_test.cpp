@@ -50,11 +50,17 @@ TEST_F(VersionsFileTest, NewerVersionMakesTheOlderStagedCopyObsolete) {
     const char* name;
     std::vector<std::string> laterDeletions;
     const char* laterFile;  // the later version's own sub\x.dat; nullptr: none
+    const char* dropped;    // how the first version's copy goes
   } cases[] = {
-      {"later version installs the file", {"ProgramData\\Quelto Player\\sub"}, "v2"},
+      // Known from the record before the first version is applied.
+      {"later version installs the file",
+       {"ProgramData\\Quelto Player\\sub"},
+       "v2",
+       "   --- staged copy obsolete, version(1.1.3.4) stages it later, dropped ("},
       {"later version retires the file",
        {"ProgramData\\Quelto Player\\sub", "ProgramData\\Quelto Player\\sub\\x.dat"},
-       nullptr},
+       nullptr,
+       "   --- older staged copy dropped ("},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -79,8 +85,7 @@ TEST_F(VersionsFileTest, NewerVersionMakesTheOlderStagedCopyObsolete) {
     // Otherwise a later run would install the first version's file over the second's result.
     EXPECT_FALSE(qotest::PathExists(older));
     EXPECT_FALSE(qotest::PathExists(kVersionsFile));
-    EXPECT_EQ(CountOccurrences(run.log, "   --- older staged copy dropped (" + qotest::Narrow(older) + ")\r"), 1)
-        << run.log;
+    EXPECT_EQ(CountOccurrences(run.log, c.dropped + qotest::Narrow(older) + ")\r"), 1) << run.log;
   }
 }
 
