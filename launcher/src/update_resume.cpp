@@ -73,8 +73,12 @@ bool CqolauncherDlg::ResumeUnfinishedUpdate() {
   }
   const int resume = resumes.value_or(0) + 1;
   WriteLogF("Unfinished update (%s): resuming it (%d/%d)\r\n", versions.c_str(), resume, qo::kResumeLimit);
-  if (const unsigned long error = qo::WriteResumeCount(resume))
+  if (const unsigned long error = qo::WriteResumeCount(resume)) {
+    // Uncounted resumes could hand over at every start for ever: the player starts instead.
     WriteLogF("Resume count not written (code:%lu)\r\n", error);
+    WriteLogF("Unfinished update (%s): not resumed, starting the player\r\n", versions.c_str());
+    return false;
+  }
   if (qol::RunHandOver(qol::LauncherHandOverSteps(), qol::WithoutUpdater::GoOn)) return true;
   // Neither updater nor player would run otherwise.
   WriteLogF("Unfinished update (%s): no updater started, starting the player\r\n", versions.c_str());
