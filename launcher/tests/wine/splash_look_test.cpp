@@ -49,9 +49,17 @@ TEST_F(SplashLook, LoadingLookWithLabelsVersionAndRoundedCorners) {
   HWND splash = run.WaitForSplash();
   ASSERT_NE(splash, nullptr);
   ASSERT_TRUE(WaitForLogLine(" Write My PID(", 5000));
-  Sleep(700);
-  qotest::SettleWindow(splash);
-  const qotest::Capture client = qotest::CaptureClientArea(splash);
+  // The stage text and the bar's gradient appear once the dialog has painted after its start-up;
+  // on a busy machine that takes a while: wait for them, bounded.
+  qotest::Capture client;
+  for (const ULONGLONG until = GetTickCount64() + 15000;;) {
+    qotest::SettleWindow(splash);
+    client = qotest::CaptureClientArea(splash);
+    const bool painted =
+        !client.Empty() && client.CountPixels(kStageArea, kLabelText) > 30 && Green(client.Pixel(58, kBarRow)) > 150;
+    if (painted || GetTickCount64() > until) break;
+    Sleep(50);
+  }
   const qotest::Capture whole = qotest::CaptureWindow(splash);
   ASSERT_FALSE(client.Empty());
   Save(client, L"loading.png");
