@@ -32,6 +32,10 @@ inline constexpr wchar_t kStagingRecordValueW[] = L"StagingRecord";
 // write it, so a resume is never set off by a file anyone could create.
 inline constexpr const wchar_t* kResumeCountKeyW = kProductKeyW;
 inline constexpr wchar_t kResumeCountValueW[] = L"ResumeCount";
+// Beside it: set (REG_DWORD 1) by the updater just before it starts the launcher again, taken
+// by that launcher: the updater has just done what it could, so the launcher does not hand the
+// same leftovers straight back to it.
+inline constexpr wchar_t kUpdaterRelaunchValueW[] = L"UpdaterRelaunch";
 
 // Below HKEY_LOCAL_MACHINE: the machine identifier the update server knows the computer by.
 inline constexpr char kMachineIdKey[] = "SOFTWARE\\Microsoft\\SQMClient";

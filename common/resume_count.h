@@ -1,7 +1,7 @@
 // The resume count of an update handed to the updater (common/registry_keys.h): the launcher
-// writes 0 when it hands a fresh update over and one more at each resume; the updater removes it
-// once every staged file is in place, and the launcher before it asks the player for a new
-// update run.
+// writes 0 when it hands a fresh update over and one more at each resume; the updater sets it
+// back to 0 after a run that put anything in place, so it counts the resumes in a row that made
+// no progress, and removes it once every staged file is in place.
 #pragma once
 
 #include <optional>
@@ -17,5 +17,10 @@ std::optional<int> ReadResumeCount();
 unsigned long WriteResumeCount(int count);
 // 0 also when there was none; else the system error code.
 unsigned long RemoveResumeCount();
+
+// The updater's mark that it starts the launcher after its run; 0 or the system error code.
+unsigned long MarkUpdaterRelaunch();
+// Whether the mark was there; it is removed either way.
+bool TakeUpdaterRelaunch();
 
 }  // namespace qo

@@ -17,6 +17,18 @@ std::string DeletionListPath(std::string_view version) {
   return path;
 }
 
+std::wstring InstalledPathOfStaged(std::wstring_view below) {
+  const struct {
+    std::wstring_view tree;
+    std::wstring_view mergeRoot;
+  } trees[] = {{kStagedProgramBelowW, kProgramMergeRoot}, {kStagedDataBelowW, kDataMergeRoot}};
+  for (const auto& t : trees) {
+    if (below.size() > t.tree.size() + 1 && below.substr(0, t.tree.size()) == t.tree && below[t.tree.size()] == L'\\')
+      return std::wstring(t.mergeRoot) + std::wstring(below.substr(t.tree.size() + 1));
+  }
+  return {};
+}
+
 MarkerLineReader::MarkerLineReader(const char* path) : m_file(std::fopen(path, "r")) {}
 
 MarkerLineReader::~MarkerLineReader() {

@@ -75,6 +75,11 @@ inline constexpr char kInstalledLauncher[] = "C:\\Program Files (x86)\\Quelto Pl
 inline constexpr wchar_t kInstalledLauncherW[] = L"C:\\Program Files (x86)\\Quelto Player\\qolauncher.exe";
 inline constexpr char kProductFolderName[] = "Quelto Player";
 
+// Where the updater installs a staged file named as the staging record names it, below its
+// version folder ("ProgramData\Quelto Player\music\a.bin" goes to
+// "C:\ProgramData\Quelto Player\music\a.bin"); empty for a path outside the two staged trees.
+std::wstring InstalledPathOfStaged(std::wstring_view below);
+
 // --- Data folder ---
 inline constexpr char kDataFolder[] = "C:\\ProgramData\\Quelto Player";
 inline constexpr wchar_t kDataFolderW[] = L"C:\\ProgramData\\Quelto Player";

@@ -35,4 +35,21 @@ TEST(PathLimits, BothTheNarrowBufferAndMaxPathBind) {
   EXPECT_FALSE(qo::FitsNarrowPath(512, 256));  // the narrow buffer
 }
 
+TEST(InstalledPathOfStaged, EachTreeGoesToItsFolderAndNothingElseGoesAnywhere) {
+  const struct {
+    const wchar_t* below;
+    const wchar_t* installed;
+  } cases[] = {
+      {L"Program Files\\Quelto Player\\bin\\a.dll", L"C:\\Program Files (x86)\\Quelto Player\\bin\\a.dll"},
+      {L"ProgramData\\Quelto Player\\music\\a.bin", L"C:\\ProgramData\\Quelto Player\\music\\a.bin"},
+      {L"Program Files\\Quelto Player\\", L""},  // the folder itself
+      {L"Program Files\\Quelto Player", L""},
+      {L"Program Files\\Quelto Playerx\\a.dll", L""},
+      {L"notes.txt", L""},
+      {L"ProgramData\\Other\\a.bin", L""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(qo::InstalledPathOfStaged(c.below), c.installed);
+}
+
 }  // namespace

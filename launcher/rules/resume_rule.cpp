@@ -2,18 +2,25 @@
 
 namespace qol {
 
-ResumePlan PlanResume(std::optional<int> resumes, const std::vector<std::string>& left,
+ResumePlan PlanResume(const ResumeFacts& facts, const std::vector<std::string>& left,
                       const qo::LoadedStagingRecord& record,
-                      const std::function<bool(const std::string& version)>& holdsRecordedFile, int limit) {
+                      const std::function<LeftFiles(const std::string& version)>& leftFiles) {
   if (left.empty()) return {ResumeVerdict::NothingLeft, {}};
-  if (!resumes) return {ResumeVerdict::NeverHandedOver, left};
+  if (!facts.resumes) return {ResumeVerdict::NeverHandedOver, left};
   if (!record.IsTrusted()) return {ResumeVerdict::RecordNotTrusted, left};
   std::vector<std::string> vouched;
+  bool anyFree = false;
   for (const std::string& version : left) {
-    if (record.record.HasVersion(version) && holdsRecordedFile(version)) vouched.push_back(version);
+    if (!record.record.HasVersion(version)) continue;
+    const LeftFiles files = leftFiles(version);
+    if (files == LeftFiles::None) continue;
+    vouched.push_back(version);
+    anyFree = anyFree || files == LeftFiles::SomeFree;
   }
   if (vouched.empty()) return {ResumeVerdict::NotRecorded, left};
-  if (*resumes >= limit) return {ResumeVerdict::LimitReached, vouched};
+  if (facts.updaterJustRan) return {ResumeVerdict::UpdaterJustRan, vouched};
+  if (*facts.resumes >= facts.limit) return {ResumeVerdict::LimitReached, vouched};
+  if (!anyFree) return {ResumeVerdict::StillInUse, vouched};
   return {ResumeVerdict::Resume, vouched};
 }
 

@@ -2,15 +2,18 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "common/log.h"
 #include "common/resume_count.h"
 #include "common/staging_paths.h"
 #include "common/text_convert.h"
 #include "common/win_handle.h"
+#include "unfinished_update.h"
 #include "version_folder_rule.h"
 
 namespace qol {
@@ -38,11 +41,18 @@ int CountStagedVersions() {
 }
 
 void BackUpStagedVersions() {
-  // A new update run begins: whatever was left of an earlier one is no longer resumed.
-  qo::RemoveResumeCount();
+  // What an update handed over left unfinished stays for the new run to carry on; anything else
+  // is moved aside, and without such leftovers the resume count of an earlier update ends.
+  const std::vector<std::string> unfinished = UnfinishedVersions();
+  if (unfinished.empty()) qo::RemoveResumeCount();
   WriteLogF("[Query]  START => %s\r\n", qo::kTempFolder);
-  ForEachVersionFolder([](const wchar_t* name) {
-    const std::string folder = std::string(qo::kTempFolder) + "\\" + qo::ToThreadCodePage(name);
+  ForEachVersionFolder([&unfinished](const wchar_t* name) {
+    const std::string version = qo::ToThreadCodePage(name);
+    const std::string folder = std::string(qo::kTempFolder) + "\\" + version;
+    if (std::find(unfinished.begin(), unfinished.end(), version) != unfinished.end()) {
+      WriteLogF("[Garbage] dir(%s) is kept, an unfinished update\r\n", folder.c_str());
+      return;
+    }
     const std::string backup = folder + qo::kBackupSuffix;
     if (std::rename(folder.c_str(), backup.c_str()) == 0) {
       WriteLogF("[Garbage] dir(%s) is replaced\r\n", backup.c_str());

@@ -1,9 +1,9 @@
 // An update the updater left unfinished (killed, or files held open) is taken up again at the
 // next start, before the player starts: the same hand-over as after a download. Only what the
 // launcher itself handed over and the trusted staging record vouches for is resumed
-// (resume_rule.h); leftovers anyone could have made in C:\Windows\Temp start no updater. The
-// resume count limits this to a few resumes in a row, so files that stay held cannot keep the
-// player from ever starting.
+// (resume_rule.h); leftovers anyone could have made in C:\Windows\Temp start no updater. Files
+// other programs still hold start the player instead, and so does the launcher the updater
+// starts after its run; the resume count limits resumes in a row that make no progress.
 #include <windows.h>
 
 #include <optional>
@@ -15,40 +15,21 @@
 #include "common/staged_tree.h"
 #include "common/staging_paths.h"
 #include "common/staging_record_store.h"
-#include "common/text_convert.h"
 #include "qolauncher_dlg.h"
 #include "resume_rule.h"
+#include "unfinished_update.h"
 #include "updater_handoff.h"
 
-namespace {
-
-// A file the record names is still in the version's folder: a plain file, reached through plain
-// folders only.
-bool HoldsRecordedFile(const qo::StagingRecord& record, const std::string& version) {
-  const std::wstring folder = qo::FromActiveCodePage(qo::VersionFolderPath(version));
-  for (const std::string& path : record.FilePaths(version)) {
-    const std::wstring below = qo::FromUtf8(path);
-    const size_t slash = below.find_last_of(L'\\');
-    if (below.empty() || slash == std::wstring::npos) continue;
-    if (!qo::IsPlainStagedPath(folder, std::wstring_view(below).substr(0, slash))) continue;
-    const DWORD attributes = GetFileAttributesW((folder + L"\\" + below).c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
-        !qo::IsReparsePoint(attributes))
-      return true;
-  }
-  return false;
-}
-
-}  // namespace
-
 bool CqolauncherDlg::ResumeUnfinishedUpdate() {
+  // Taken whatever follows: the mark is for this start only.
+  const bool updaterJustRan = qo::TakeUpdaterRelaunch();
   const std::vector<std::string> left = qo::VersionsWithStagedFiles();
   if (left.empty()) return false;
   const qo::LoadedStagingRecord record = qo::LoadStagingRecord();
   const std::optional<int> resumes = qo::ReadResumeCount();
-  const qol::ResumePlan plan = qol::PlanResume(
-      resumes, left, record,
-      [&record](const std::string& version) { return HoldsRecordedFile(record.record, version); }, qo::kResumeLimit);
+  const qol::ResumePlan plan =
+      qol::PlanResume({resumes, updaterJustRan, qo::kResumeLimit}, left, record,
+                      [&record](const std::string& version) { return qol::LeftRecordedFiles(record.record, version); });
   const std::string versions = qol::JoinVersions(plan.versions);
   switch (plan.verdict) {
     case qol::ResumeVerdict::NothingLeft:
@@ -64,9 +45,16 @@ bool CqolauncherDlg::ResumeUnfinishedUpdate() {
     case qol::ResumeVerdict::NotRecorded:
       WriteLogF("Unfinished update (%s): no file the staging record names, not resumed\r\n", versions.c_str());
       return false;
+    case qol::ResumeVerdict::UpdaterJustRan:
+      WriteLogF("Unfinished update (%s): the updater has just run, starting the player\r\n", versions.c_str());
+      return false;
     case qol::ResumeVerdict::LimitReached:
       WriteLogF("Unfinished update (%s): resumed %d times already, starting normally\r\n", versions.c_str(),
                 resumes.value_or(0));
+      return false;
+    case qol::ResumeVerdict::StillInUse:
+      // Nothing could be applied now; the first start after the holder lets go resumes.
+      WriteLogF("Unfinished update (%s): its files are still in use, starting the player\r\n", versions.c_str());
       return false;
     case qol::ResumeVerdict::Resume:
       break;

@@ -64,6 +64,20 @@ std::optional<DWORD> ResumeCount() {
   return count;
 }
 
+bool PutUpdaterRelaunchMark() {
+  const DWORD mark = 1;
+  return SetRegistryValue(HKEY_LOCAL_MACHINE, kMachineKey, L"UpdaterRelaunch", REG_DWORD,
+                          std::string_view(reinterpret_cast<const char*>(&mark), sizeof mark));
+}
+
+bool UpdaterRelaunchMarked() {
+  DWORD mark = 0;
+  DWORD bytes = sizeof mark;
+  return RegGetValueW(HKEY_LOCAL_MACHINE, kMachineKey, L"UpdaterRelaunch", RRF_RT_REG_DWORD, nullptr, &mark, &bytes) ==
+             ERROR_SUCCESS &&
+         mark == 1;
+}
+
 bool RecordStaging(const std::vector<std::string>& versions) {
   return qo::RecordStagedTree(versions).stored;
 }

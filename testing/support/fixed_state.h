@@ -31,6 +31,9 @@ inline constexpr const auto& kMachineKey = qo::kProductKeyW;
 // it; read back without the programs' code.
 bool PutResumeCount(DWORD count);
 std::optional<DWORD> ResumeCount();
+// The updater's mark that it starts the launcher after its run ("UpdaterRelaunch", REG_DWORD 1).
+bool PutUpdaterRelaunchMark();
+bool UpdaterRelaunchMarked();
 
 // Removes the entries of C:\Windows\Temp that belong to the programs: marker and PID files
 // ("mz_*", "qol_*", "mivo_player.url", "Patchrun.exe", any letter case) and anything whose name

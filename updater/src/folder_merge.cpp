@@ -227,6 +227,7 @@ bool StagedApply::DropObsoleteCopy(const qo::HeldFile& staged, const std::wstrin
                                    const std::string& later) {
   const std::string logged = qo::ToActiveCodePage(sourcePath);
   const bool dropped = staged.Remove();
+  m_madeProgress = m_madeProgress || dropped;
   if (dropped)
     WriteLogF("   --- staged copy obsolete, version(%s) stages it later, dropped (%s)\r\n", later.c_str(),
               logged.c_str());
@@ -242,7 +243,10 @@ bool StagedApply::PutStagedFileInPlace(qo::HeldFile staged, const std::wstring& 
                                        bool executableLog) {
   const PlacementOutcome outcome = PlaceStagedFile(staged, destination, installed, executableLog, m_heldFileBackOff);
   LogPlacement(outcome, narrowDestination);
-  if (outcome.Placed()) m_leftovers.DropOlder(destination);
+  if (outcome.Placed()) {
+    m_madeProgress = true;
+    m_leftovers.DropOlder(destination);
+  }
   if (!outcome.StagedRemains()) return true;
   m_leftovers.Remember(destination, source, std::move(staged));
   m_recordedLeft.insert(m_applyingVersion);

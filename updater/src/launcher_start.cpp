@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/log.h"
+#include "common/resume_count.h"
 #include "common/staging_paths.h"
 #include "common/win_handle.h"
 
@@ -25,6 +26,9 @@ bool LauncherFileReadable() {
 
 void StartInstalledLauncher() {
   if (!LauncherFileReadable()) return;
+  // The launcher this starts must not hand what is left straight back to this updater.
+  if (const unsigned long error = qo::MarkUpdaterRelaunch())
+    WriteLogF("[Updater] relaunch mark not written (%d)\r\n", static_cast<int>(error));
   // Quoted: unquoted, a path with blanks lets the system try "C:\Program.exe" first, and this
   // process runs elevated.
   std::wstring commandLine = std::wstring(L"\"") + qo::kInstalledLauncherW + L"\"";

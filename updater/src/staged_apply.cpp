@@ -139,6 +139,8 @@ void StagedApply::SettleVersionsFile(bool read, unsigned long openError, const s
   }
   for (const std::string& version : left)
     WriteLogF("[Updater] version(%s) keeps staged files, left in the versions file\r\n", version.c_str());
+  // The count is of resumes in a row that made no progress: this run made some.
+  if (m_madeProgress && qo::ReadResumeCount().value_or(0) > 0) qo::WriteResumeCount(0);
   if (!RewriteVersionsFile(left))
     WriteLogF("[Updater] versions file not rewritten, kept as it was (%d)\r\n", static_cast<int>(GetLastError()));
   PassFileStep();

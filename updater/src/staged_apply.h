@@ -82,6 +82,8 @@ class StagedApply {
   // Versions of which a recorded file is still staged after this run: only these keep a line in
   // the versions file. Files nobody recorded, or altered ones, can never be installed.
   std::set<std::string> m_recordedLeft;
+  // Something was put in place, dropped as obsolete or retired in this run.
+  bool m_madeProgress = false;
 };
 
 }  // namespace qou

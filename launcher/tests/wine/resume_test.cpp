@@ -45,6 +45,21 @@ class Resume : public LauncherTest {
     const std::string text = ReadText(kUpdaterLog);
     return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
   }
+  // The real updater consumes the versions file when everything is in place, then ends.
+  static void WaitForUpdaterToFinish() {
+    bool finished = false;
+    for (DWORD waited = 0; waited < 30000 && !finished; waited += 100) {
+      finished = !qotest::PathExists(kVersionsFile);
+      if (!finished) Sleep(100);
+    }
+    ASSERT_TRUE(finished) << ReadText(qotest::TodayLogPath("Updater"));
+    for (DWORD pid : qotest::ProcessIdsWithImagePath(L"Patchrun.exe", true)) {
+      qotest::UniqueHandle updater(OpenProcess(SYNCHRONIZE, FALSE, pid));
+      if (updater.Valid()) {
+        EXPECT_EQ(WaitForSingleObject(updater.Get(), 20000), WAIT_OBJECT_0);
+      }
+    }
+  }
   // The recorder writes its line after the launcher has gone: wait for it.
   static bool WaitForUpdaterStarts(int starts) {
     for (DWORD waited = 0; waited < 10000; waited += 50) {
@@ -181,6 +196,25 @@ TEST_F(Resume, HandOverAfterADownloadStartsTheCountAndANewRunEndsIt) {
   EXPECT_FALSE(qotest::ResumeCount().has_value());
 }
 
+// A new update run keeps what the record vouches for of an unfinished one, and its count: the
+// player's update client carries it on. Anything else is moved aside as before.
+TEST_F(Resume, ANewUpdateRunKeepsWhatAnUnfinishedUpdateLeft) {
+  StageLeftovers();
+  ASSERT_TRUE(qotest::RecordStaging());
+  PutResumeCount(2);
+  Put(kTemp + L"1.1.3.9\\ProgramData\\Quelto Player\\c.bin", "never recorded");
+
+  qol::BackUpStagedVersions();
+
+  EXPECT_TRUE(qotest::PathExists(kTemp + L"1.1.3.3\\ProgramData\\Quelto Player\\b.bin"));
+  EXPECT_FALSE(qotest::PathExists(kTemp + L"1.1.3.3_backup"));
+  EXPECT_TRUE(qotest::PathExists(kTemp + L"1.1.3.9_backup\\ProgramData\\Quelto Player\\c.bin"));
+  EXPECT_EQ(qotest::ResumeCount(), 2u);
+  const auto log = LauncherLog();
+  EXPECT_EQ(LogCount(log, "[Garbage] dir(C:\\Windows\\Temp\\1.1.3.3) is kept, an unfinished update"), 1);
+  EXPECT_EQ(LogCount(log, "[Garbage] dir(C:\\Windows\\Temp\\1.1.3.9_backup) is replaced"), 1);
+}
+
 TEST_F(Resume, TheUpdaterFinishesWhatAKilledRunLeft) {
   InstallUpdater(L"Patchrun.exe");
   // Killed while putting app.exe in place: its copy under the temporary name was made, the old
@@ -197,23 +231,54 @@ TEST_F(Resume, TheUpdaterFinishesWhatAKilledRunLeft) {
   LauncherRun run = LauncherRun::WithPlayer(L"resume_real", kQuickPlayer);
   ASSERT_EQ(run.WaitForExitCode(20000), 9u);
   EXPECT_FALSE(run.PlayerSaw("started"));
-  // The updater consumes the versions file when everything is in place, then ends.
-  bool finished = false;
-  for (DWORD waited = 0; waited < 30000 && !finished; waited += 100) {
-    finished = !qotest::PathExists(kVersionsFile);
-    if (!finished) Sleep(100);
-  }
-  ASSERT_TRUE(finished) << ReadText(qotest::TodayLogPath("Updater"));
-  for (DWORD pid : qotest::ProcessIdsWithImagePath(L"Patchrun.exe", true)) {
-    qotest::UniqueHandle updater(OpenProcess(SYNCHRONIZE, FALSE, pid));
-    if (updater.Valid()) {
-      EXPECT_EQ(WaitForSingleObject(updater.Get(), 20000), WAIT_OBJECT_0);
-    }
-  }
+  WaitForUpdaterToFinish();
 
   EXPECT_EQ(ReadText(qotest::Narrow(kX86 + L"\\app.exe")), "new app");
   EXPECT_FALSE(qotest::PathExists(kX86 + L"\\app.exe.tmp"));
   EXPECT_EQ(ReadText(qotest::Narrow(kData + L"\\a.bin")), "new a");
+  EXPECT_EQ(ReadText(qotest::Narrow(kData + L"\\b.bin")), "new b");
+  EXPECT_FALSE(qotest::ResumeCount().has_value());
+  EXPECT_EQ(LogCount(LauncherLog(), "Unfinished update (1.1.3.3): resuming it (1/3)"), 1);
+}
+
+// A file another program holds stays staged through any number of starts, each of which starts
+// the player and spends nothing of the resume limit; the first start after the holder lets go
+// installs it. The launcher the updater started after its run hands nothing straight back.
+TEST_F(Resume, AHeldFileArrivesAtTheFirstStartAfterItsHolderLetsGo) {
+  InstallUpdater(L"Patchrun.exe");
+  Put(kData + L"\\b.bin", "old b");
+  StageLeftovers();
+  ASSERT_TRUE(qotest::RecordStaging());
+  PutResumeCount(0);
+  // As the updater leaves it when it starts the launcher after a run that left b.bin staged.
+  ASSERT_TRUE(qotest::PutUpdaterRelaunchMark());
+  qotest::UniqueHandle holder(
+      CreateFileW((kData + L"\\b.bin").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(holder.Valid());
+
+  for (int start = 1; start <= 5; ++start) {
+    SCOPED_TRACE("start " + std::to_string(start));
+    const size_t earlierLines = LauncherLog().size();
+    LauncherRun run = LauncherRun::WithPlayer(L"held" + std::to_wstring(start), kQuickPlayer);
+    ASSERT_EQ(run.WaitForExitCode(20000), 9u);
+    EXPECT_TRUE(run.PlayerSaw("started"));
+    const auto all = LauncherLog();
+    const std::vector<std::string> log(all.begin() + static_cast<std::ptrdiff_t>(earlierLines), all.end());
+    EXPECT_EQ(
+        LogCount(log, start == 1 ? "Unfinished update (1.1.3.3): the updater has just run, starting the player"
+                                 : "Unfinished update (1.1.3.3): its files are still in use, starting the player"),
+        1);
+    EXPECT_EQ(LogCount(log, "Unfinished update (1.1.3.3): resuming it"), 0);
+    EXPECT_FALSE(qotest::UpdaterRelaunchMarked());
+    EXPECT_EQ(qotest::ResumeCount(), 0u);
+    EXPECT_EQ(ReadText(qotest::Narrow(kTemp + L"1.1.3.3\\ProgramData\\Quelto Player\\b.bin")), "new b");
+  }
+  EXPECT_TRUE(qotest::ProcessIdsWithImagePath(L"Patchrun.exe", true).empty());
+
+  holder.Reset();
+  LauncherRun sixth = LauncherRun::WithPlayer(L"held6", kQuickPlayer);
+  ASSERT_EQ(sixth.WaitForExitCode(20000), 9u);
+  WaitForUpdaterToFinish();
   EXPECT_EQ(ReadText(qotest::Narrow(kData + L"\\b.bin")), "new b");
   EXPECT_FALSE(qotest::ResumeCount().has_value());
   EXPECT_EQ(LogCount(LauncherLog(), "Unfinished update (1.1.3.3): resuming it (1/3)"), 1);

@@ -1,0 +1,74 @@
+#include "unfinished_update.h"
+
+#include <windows.h>
+
+#include <limits>
+
+#include "common/held_error.h"
+#include "common/held_file.h"
+#include "common/resume_count.h"
+#include "common/staged_tree.h"
+#include "common/staging_paths.h"
+#include "common/staging_record_store.h"
+#include "common/text_convert.h"
+#include "common/win_handle.h"
+
+namespace qol {
+
+namespace {
+
+// Opened as the updater would replace it, and closed at once: another program holding it open
+// (a running program, a scanner) makes that fail.
+bool InstalledFileHeld(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return false;
+  // A read-only file cannot be opened for writing by anyone; the updater clears that itself.
+  const DWORD access = (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? DELETE : DELETE | FILE_WRITE_DATA;
+  const qo::UniqueHandle probe(CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                           nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  return !probe.Valid() && qo::IsHeldFileError(GetLastError());
+}
+
+bool StagedCopyHeld(const std::wstring& path) {
+  const qo::HeldFile staged = qo::HeldFile::Open(path, qo::HeldFile::Use::ReadAndMove);
+  return !staged.IsOpen() && qo::IsHeldFileError(staged.OpenError());
+}
+
+}  // namespace
+
+// What of the files the record names is still in the version's folder (plain files, reached
+// through plain folders only), and whether any of them could be put in place now.
+LeftFiles LeftRecordedFiles(const qo::StagingRecord& record, const std::string& version) {
+  const std::wstring folder = qo::FromActiveCodePage(qo::VersionFolderPath(version));
+  LeftFiles left = LeftFiles::None;
+  for (const std::string& path : record.FilePaths(version)) {
+    const std::wstring below = qo::FromUtf8(path);
+    const size_t slash = below.find_last_of(L'\\');
+    if (below.empty() || slash == std::wstring::npos) continue;
+    if (!qo::IsPlainStagedPath(folder, std::wstring_view(below).substr(0, slash))) continue;
+    const std::wstring staged = folder + L"\\" + below;
+    const DWORD attributes = GetFileAttributesW(staged.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
+        qo::IsReparsePoint(attributes))
+      continue;
+    if (!StagedCopyHeld(staged) && !InstalledFileHeld(qo::InstalledPathOfStaged(below))) return LeftFiles::SomeFree;
+    left = LeftFiles::AllHeld;
+  }
+  return left;
+}
+
+std::vector<std::string> UnfinishedVersions() {
+  const std::vector<std::string> left = qo::VersionsWithStagedFiles();
+  if (left.empty()) return {};
+  const qo::LoadedStagingRecord record = qo::LoadStagingRecord();
+  // Neither the limit nor the relaunch mark matters here: whatever a later start may still resume
+  // is kept.
+  const ResumePlan plan = PlanResume({qo::ReadResumeCount(), false, std::numeric_limits<int>::max()}, left, record,
+                                     [&record](const std::string& version) {
+                                       return LeftRecordedFiles(record.record, version);
+                                     });
+  if (plan.verdict != ResumeVerdict::Resume && plan.verdict != ResumeVerdict::StillInUse) return {};
+  return plan.versions;
+}
+
+}  // namespace qol
