@@ -1,5 +1,6 @@
 #include "common/staging_record.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "common/staging_paths.h"
@@ -212,6 +213,14 @@ bool StagingRecord::AddFile(std::string_view version, std::string_view relativeP
   } else {
     v->files[at->second] = File{*path, digest};
   }
+  return true;
+}
+
+bool StagingRecord::RemoveVersion(std::string_view version) {
+  const auto at =
+      std::find_if(m_versions.begin(), m_versions.end(), [&](const Version& v) { return v.name == version; });
+  if (at == m_versions.end()) return false;
+  m_versions.erase(at);
   return true;
 }
 

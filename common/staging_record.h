@@ -64,6 +64,9 @@ class StagingRecord {
   bool AddFile(std::string_view version, std::string_view relativePath, const Sha256Digest& digest);
   // False when the version is not recorded.
   bool SetDeletionList(std::string_view version, const Sha256Digest& digest);
+  // Forgets the version with its files and deletion list, so that it can be recorded anew (at
+  // the end, as staged again); the updater's digest stays. False when it is not recorded.
+  bool RemoveVersion(std::string_view version);
   void SetUpdater(const Sha256Digest& digest) { m_updater = digest; }
   void ClearUpdater() { m_updater.reset(); }
 

@@ -170,6 +170,26 @@ TEST(StagingRecord, BuildingRefusesWhatCannotBeRecordedAndKeepsTheLastDigestOfAP
                                " PROGRAM FILES\\Quelto Player\\A.DLL\r\n");
 }
 
+TEST(StagingRecord, ARemovedVersionIsForgottenWholeAndRecordedAgainAtTheEnd) {
+  StagingRecord record = TwoVersions();
+  EXPECT_FALSE(record.RemoveVersion("9.9.9.9"));
+  ASSERT_TRUE(record.RemoveVersion("1.1.3.3"));
+  EXPECT_FALSE(record.RemoveVersion("1.1.3.3"));
+  EXPECT_FALSE(record.HasVersion("1.1.3.3"));
+  EXPECT_FALSE(record.FileDigest("1.1.3.3", "Program Files\\Quelto Player\\Patchrun.exe"));
+  EXPECT_FALSE(record.DeletionListDigest("1.1.3.3"));
+  EXPECT_EQ(record.UpdaterDigest(), kA) << "the updater copy is not the version's";
+  // Staged again: only the new entries, after the versions that stayed.
+  ASSERT_TRUE(record.AddVersion("1.1.3.3"));
+  ASSERT_TRUE(record.AddFile("1.1.3.3", "ProgramData\\Quelto Player\\new.bin", kB));
+  EXPECT_EQ(record.Versions(), (std::vector<std::string>{"1.1.4.0", "1.1.3.3"}));
+  EXPECT_EQ(record.FilePaths("1.1.3.3"), std::vector<std::string>{"ProgramData\\Quelto Player\\new.bin"});
+  EXPECT_FALSE(record.DeletionListDigest("1.1.3.3"));
+  const auto reparsed = qo::ParseStagingRecord(record.Text());
+  ASSERT_TRUE(reparsed.has_value());
+  EXPECT_EQ(reparsed->Text(), record.Text());
+}
+
 TEST(StagingRecord, AnyMalformedLineRejectsTheWholeRecord) {
   const std::string good = TwoVersionsText();
   const std::string file = "file 1.1.3.3 " + kHexA + " Program Files\\Quelto Player\\";

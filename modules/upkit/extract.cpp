@@ -140,12 +140,6 @@ py::object Stat(const char* name) {
   return py::module_::import("stat").attr(name);
 }
 
-bool IsLink(const py::object& status) {
-  constexpr long kReparsePoint = 0x400;  // FILE_ATTRIBUTE_REPARSE_POINT: links and junctions
-  if (py::bool_(Stat("S_ISLNK")(status.attr("st_mode")))) return true;
-  return (py::getattr(status, "st_file_attributes", py::int_(0)).cast<long>() & kReparsePoint) != 0;
-}
-
 // Cuts the marker from one extracted file, below `folder` at `below` ('/'-separated), reached
 // through no link: a path whose components include one is left alone.
 void StripMarker(const Ns& ns, const py::object& folder, const std::string& below) {

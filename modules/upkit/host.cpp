@@ -110,6 +110,12 @@ void Ns::WriteNew(const py::object& path, const char* mode, const py::object& da
   }
 }
 
+bool IsLink(const py::object& status) {
+  constexpr long kReparsePoint = 0x400;  // FILE_ATTRIBUTE_REPARSE_POINT: links and junctions
+  if (py::bool_(py::module_::import("stat").attr("S_ISLNK")(status.attr("st_mode")))) return true;
+  return (py::getattr(status, "st_file_attributes", py::int_(0)).cast<long>() & kReparsePoint) != 0;
+}
+
 std::string RandomHex() {
   std::random_device random;
   char text[17];

@@ -94,6 +94,9 @@ auto UseAndClose(const py::object& resource, Use&& use) -> decltype(use()) {
   }
 }
 
+// An os.lstat() result that is a link: a symbolic link, a junction or another reparse point.
+bool IsLink(const py::object& status);
+
 // 16 random hex digits, for names nobody can have prepared.
 std::string RandomHex();
 

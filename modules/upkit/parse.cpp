@@ -1,6 +1,9 @@
 // Turns the server's version list into staged versions, in list order.
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/staging_record.h"
 #include "functions.h"
@@ -112,6 +115,14 @@ std::optional<std::string> WriteDeletionList(const Ns& ns, const py::object& fil
   return written;
 }
 
+// The versions file's text for these versions: one line each, in order.
+std::string LinesOf(const std::vector<std::string>& versions) {
+  std::string text;
+  for (const std::string& version : versions)
+    text += version + "\n";
+  return text;
+}
+
 void RecordVersion(const Ns& ns, const py::object& version) {
   py::object writer = ns.Get("registry_writer");
   if (writer.is_none()) {
@@ -130,11 +141,18 @@ py::object ParseUpdateVersion(const Ns& ns, const py::object& files) {
   ns.Log("\r\n\r\n");
   ns.Log(ns.Host("json", "dumps")(files));
   ns.Log("\r\n\r\n");
+  // What an earlier run staged and the updater has not finished yet stays staged, listed first,
+  // as long as its record vouches for it: read before the old files go.
+  qo::StagingRecord unfinished = UnfinishedVersions(ns);
+  std::vector<std::string> kept = unfinished.Versions();
   // Removed by name, a link too; the run writes a file of its own.
   RemoveQuietly(ns, py::str(kVersionsFile));
-  py::object listed = py::str("");
+  py::object listed = py::str(LinesOf(kept));
   RunRecord record(ns);
-  if (!Recorded(ns, [&] { record.Start(); })) return py::bool_(false);
+  if (!Recorded(ns, [&] { record.Start(std::move(unfinished)); })) return py::bool_(false);
+  if (!kept.empty()) ns.WriteNew(py::str(kVersionsFile), "x", listed);
+  for (const std::string& version : kept)
+    ns.Log("unfinished version kept: " + version);
   const int count = CountVersions(files);
   ns.Log("parse_update_version ... OK (" + std::to_string(count) + ")");
   if (count != 0) WriteCountFile(ns, count);
@@ -157,6 +175,16 @@ py::object ParseUpdateVersion(const Ns& ns, const py::object& files) {
       ns.Log("parse_update_version ... NOK(version name refused)");
       return py::bool_(false);
     }
+    const std::string name = version.cast<std::string>();
+    const auto keptAt = std::find(kept.begin(), kept.end(), name);
+    const bool stagedAgain = keptAt != kept.end();
+    if (stagedAgain) {
+      // Listed once, where this run stages it.
+      const size_t keptSize = LinesOf(kept).size();
+      kept.erase(keptAt);
+      listed =
+          Concat(py::str(LinesOf(kept)), listed[py::slice(static_cast<py::ssize_t>(keptSize), py::len(listed), 1)]);
+    }
     Print("\r\n", "version:", version);
     Print("\r\n", "tarFilePath:", url);
     Print("\r\n", "tarFileHash:", expectedHash);
@@ -164,6 +192,8 @@ py::object ParseUpdateVersion(const Ns& ns, const py::object& files) {
     if (!DownloadAndVerify(ns, version, url, expectedHash, listed, package)) return py::bool_(false);
     py::object fullPath = Concat(Concat(py::str(kTempFolderWithBackslash), version), py::str(".tar"));
     py::object extractPath = Concat(py::str(kTempFolderWithBackslash), version);
+    // The old folder goes aside in the extraction, and what the record said of it goes first.
+    if (stagedAgain && !Recorded(ns, [&] { record.DropVersion(name); })) return py::bool_(false);
     if (!ExtractVersion(ns, version, package, fullPath)) return py::bool_(false);
     if (!Recorded(ns, [&] { record.AddVersion(version, package); })) return py::bool_(false);
     package = py::object();  // the package is held once, and only as long as needed

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "common/sha256.h"
 #include "functions.h"
+#include "rules.h"
 
 namespace qo::upkit {
 namespace {
@@ -44,10 +47,134 @@ py::object Winreg(const Ns& ns, const char* attr) {
   return ns.Host("winreg", attr);
 }
 
+py::object Stat(const char* name) {
+  return py::module_::import("stat").attr(name);
+}
+
+int OsFlag(const py::object& os, const char* name) {
+  return py::getattr(os, name, py::int_(0)).cast<int>();
+}
+
+// The bytes of a regular file, opened through no link (where the host can refuse one) and
+// checked on the open file; nothing when the name is free or holds no regular file.
+std::optional<std::string> ReadPlainFile(const Ns& ns, const char* path) {
+  py::object os = ns.Get("os");
+  const int flags =
+      OsFlag(os, "O_RDONLY") | OsFlag(os, "O_NOFOLLOW") | OsFlag(os, "O_NONBLOCK") | OsFlag(os, "O_BINARY");
+  py::object fd;
+  try {
+    fd = os.attr("open")(ns.Fs(py::str(path)), flags);
+  } catch (py::error_already_set& error) {
+    if (Is(error, PyExc_FileNotFoundError)) return std::nullopt;
+    throw;
+  }
+  py::object file;
+  try {
+    file = os.attr("fdopen")(fd, "rb");
+  } catch (py::error_already_set&) {
+    os.attr("close")(fd);
+    throw;
+  }
+  return UseAndClose(file, [&]() -> std::optional<std::string> {
+    if (!py::bool_(Stat("S_ISREG")(os.attr("fstat")(fd).attr("st_mode")))) return std::nullopt;
+    return file.attr("read")().cast<std::string>();
+  });
+}
+
+// The record's digest below HKEY_LOCAL_MACHINE; nothing when there is none, "" for a value that
+// is no text (it matches no digest).
+std::optional<std::string> RecordDigestValue(const Ns& ns) {
+  py::object key;
+  try {
+    key = Winreg(ns, "OpenKey")(Winreg(ns, "HKEY_LOCAL_MACHINE"), kStagingRecordKey, 0, Winreg(ns, "KEY_QUERY_VALUE"));
+  } catch (py::error_already_set& error) {
+    if (Is(error, PyExc_FileNotFoundError)) return std::nullopt;
+    throw;
+  }
+  py::object value;
+  try {
+    value = Winreg(ns, "QueryValueEx")(key, kStagingRecordValue);
+  } catch (py::error_already_set& error) {
+    Winreg(ns, "CloseKey")(key);
+    if (Is(error, PyExc_FileNotFoundError)) return std::nullopt;
+    throw;
+  }
+  Winreg(ns, "CloseKey")(key);
+  py::object text = value[py::int_(0)];
+  const py::object type = value[py::int_(1)];
+  if (!type.equal(Winreg(ns, "REG_SZ")) || !py::isinstance<py::str>(text)) return std::string();
+  return text.cast<std::string>();
+}
+
+// True when the version folder is a plain folder that still holds one of the files (paths below
+// it, in the record's spelling) as a regular file reached through no link.
+bool HoldsRecordedFile(const Ns& ns, const std::string& version, const std::vector<std::string>& files) {
+  py::object os = ns.Get("os");
+  py::object join = os.attr("path").attr("join");
+  const auto plainStatus = [&](const py::object& path) -> py::object {
+    try {
+      py::object status = os.attr("lstat")(path);
+      return IsLink(status) ? py::none() : status;
+    } catch (py::error_already_set& error) {
+      if (!Is(error, PyExc_OSError)) throw;
+      return py::none();
+    }
+  };
+  const py::object folder = ns.Fs(py::str(qo::VersionFolderPath(version)));
+  const py::object folderStatus = plainStatus(folder);
+  if (folderStatus.is_none() || !py::bool_(Stat("S_ISDIR")(folderStatus.attr("st_mode")))) return false;
+  for (const std::string& file : files) {
+    py::object at = folder;
+    py::object status = folderStatus;
+    for (size_t start = 0; start <= file.size() && !status.is_none();) {
+      const size_t end = std::min(file.find('\\', start), file.size());
+      at = join(at, file.substr(start, end - start));
+      status = plainStatus(at);
+      start = end + 1;
+    }
+    if (!status.is_none() && py::bool_(Stat("S_ISREG")(status.attr("st_mode")))) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
-void RunRecord::Start() {
-  m_record = qo::StagingRecord();
+qo::StagingRecord UnfinishedVersions(const Ns& ns) {
+  qo::StagingRecord kept;
+  qo::LoadedStagingRecord old;
+  std::optional<std::string> listed;
+  try {
+    const std::optional<std::string> bytes = ReadPlainFile(ns, kStagingRecordFile);
+    if (!bytes) return kept;
+    old = qo::TrustStagingRecord(*bytes, RecordDigestValue(ns));
+    if (!old.IsTrusted()) return kept;
+    listed = ReadPlainFile(ns, kVersionsFile);
+  } catch (py::error_already_set& error) {
+    if (!Is(error, PyExc_OSError)) throw;
+    return kept;  // what cannot be read now vouches for nothing
+  }
+  if (!listed) return kept;
+  for (const std::string& version : ListedVersions(*listed)) {
+    if (!old.record.HasVersion(version) || kept.HasVersion(version)) continue;
+    const std::vector<std::string> files = old.record.FilePaths(version);
+    if (!HoldsRecordedFile(ns, version, files)) continue;
+    // As recorded: the updater checks the staged bytes against these digests.
+    kept.AddVersion(version);
+    for (const std::string& file : files)
+      kept.AddFile(version, file, *old.record.FileDigest(version, file));
+    if (const auto list = old.record.DeletionListDigest(version)) kept.SetDeletionList(version, *list);
+  }
+  if (const auto updater = old.record.UpdaterDigest(); updater && !kept.Versions().empty()) kept.SetUpdater(*updater);
+  return kept;
+}
+
+void RunRecord::Start(qo::StagingRecord kept) {
+  m_record = std::move(kept);
+  Store();
+}
+
+void RunRecord::DropVersion(const std::string& version) {
+  m_record.RemoveVersion(version);
   Store();
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "common/staging_record.h"
 #include "host.h"
@@ -15,8 +16,11 @@ class RunRecord {
  public:
   explicit RunRecord(const Ns& ns) : m_ns(ns) {}
 
-  // An empty record, in a file this process creates, whoever made the old one.
-  void Start();
+  // The record of what this run keeps from earlier ones (empty: nothing), in a file this process
+  // creates, whoever made the old one.
+  void Start(qo::StagingRecord kept);
+  // A kept version that this run stages again: its old folder goes aside, and its entries with it.
+  void DropVersion(const std::string& version);
   // The version and its staged files, digested from the verified package bytes (never read
   // back from the disk, where anyone may have changed them) with the marker cut off.
   void AddVersion(const py::object& version, const py::object& package);
@@ -31,6 +35,12 @@ class RunRecord {
   const Ns& m_ns;
   qo::StagingRecord m_record;
 };
+
+// The versions an earlier run staged that the updater has not finished: those the old versions
+// file lists, the trusted old record names and whose version folder, a plain folder, still holds
+// a file the record names; with their entries as recorded, in versions-file order, and the old
+// updater copy's digest. Empty when the old record is missing, unreadable or not trusted.
+qo::StagingRecord UnfinishedVersions(const Ns& ns);
 
 // Runs a record step; an OS or tar error is logged ("staging record fail: " + class name) and
 // gives false, since nothing staged is installed without the record.

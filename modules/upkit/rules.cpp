@@ -1,5 +1,9 @@
 #include "rules.h"
 
+#include <algorithm>
+
+#include "common/staging_record.h"
+
 namespace qo::upkit {
 namespace {
 
@@ -18,6 +22,18 @@ std::optional<std::string> OverrideAddress(std::string_view line) {
   const size_t http = line.find("http");
   if (http == std::string_view::npos) return std::nullopt;
   return std::string(line.substr(http));
+}
+
+std::vector<std::string> ListedVersions(std::string_view text) {
+  std::vector<std::string> versions;
+  while (!text.empty()) {
+    const size_t end = std::min(text.find('\n'), text.size());
+    std::string_view line = text.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (qo::IsVersionName(line)) versions.emplace_back(line);
+    text.remove_prefix(std::min(end + 1, text.size()));
+  }
+  return versions;
 }
 
 std::string WithoutLineEnds(std::string_view line) {

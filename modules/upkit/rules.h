@@ -25,6 +25,10 @@ std::optional<std::vector<std::string>> DriveCComponents(std::string_view path);
 // for the version folder itself; nothing for a member that lands anywhere else.
 std::optional<std::string> MemberBelowVersion(std::string_view version, std::string_view memberName);
 
+// The version names of a versions file's text, in file order: each line without its line end,
+// kept when it is a version name.
+std::vector<std::string> ListedVersions(std::string_view text);
+
 // Windows-style name comparison: ASCII letters compare without case.
 bool SameNameIgnoringCase(std::string_view a, std::string_view b);
 

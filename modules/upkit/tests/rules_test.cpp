@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -64,6 +65,15 @@ TEST(PackageMember, LandsBelowItsVersionFolderOrNowhere) {
       EXPECT_EQ(*below, c.below) << c.name;
     }
   }
+}
+
+TEST(VersionsFile, ListsTheVersionNamesOfItsLinesInOrder) {
+  using List = std::vector<std::string>;
+  EXPECT_EQ(ListedVersions("1.1.3.3\r\n1.1.4.0\r\n"), (List{"1.1.3.3", "1.1.4.0"}));
+  EXPECT_EQ(ListedVersions("1.1.4.0\n1.1.3.3"), (List{"1.1.4.0", "1.1.3.3"})) << "LF ends, last line unended";
+  // Lines the updater could take for other folders name no version here.
+  EXPECT_EQ(ListedVersions("\r\n1.1.3.3 \r\n..\\1.1.3.3\r\n1.1.3\r\n2.0.0.0\r\r\n1.2.0.0\r\n"), (List{"1.2.0.0"}));
+  EXPECT_TRUE(ListedVersions("").empty());
 }
 
 TEST(DrivePath, SplitsOnlyDriveCPaths) {

@@ -4,6 +4,7 @@ the record's own SHA-256 below HKEY_LOCAL_MACHINE."""
 
 import contextlib
 import os
+import shutil
 import sys
 import tarfile
 import unittest
@@ -115,9 +116,15 @@ class RecordOfARun(upkit_env.ServerCase):
         self.assertIs(self.stage(entry, broken), False)
         # The first version is recorded whole; the one that failed its check not at all.
         self.assertEqual(self.record(), ["version 1.1.3.3", f"file 1.1.3.3 {sha(b'a')} {WIN_DATA}\\a.txt"])
-        # A run whose first version fails leaves an empty record.
+        # A run whose first version fails records nothing of its own: the first run's version,
+        # still staged, is all it keeps; once the updater has emptied its folder, nothing is.
+        failing = dict(entry, tarFileHash="0" * 64)
         self.server.reset()
-        self.assertIs(self.stage(dict(entry, tarFileHash="0" * 64)), False)
+        self.assertIs(self.stage(failing), False)
+        self.assertEqual(self.record(), ["version 1.1.3.3", f"file 1.1.3.3 {sha(b'a')} {WIN_DATA}\\a.txt"])
+        shutil.rmtree(self.temp("1.1.3.3"))
+        self.server.reset()
+        self.assertIs(self.stage(failing), False)
         self.assertEqual(self.record(), [])
 
     @contextlib.contextmanager
@@ -147,6 +154,121 @@ class RecordOfARun(upkit_env.ServerCase):
                 self.assertEqual(self.logs()[-2:], [f"staging record fail: {error}", "do update .... NOK"])
                 self.assertEqual([r["path"] for r in self.server.requests()], ["/apis/token", "/apis/version"])
 
+
+def recorded(version, files, deletes=None):
+    """A version's record lines: files {path below the version folder ('/'): staged bytes}."""
+    lines = [f"version {version}"]
+    lines += [f"file {version} {sha(data)} {path.replace('/', chr(92))}" for path, data in files.items()]
+    return lines + ([f"deletes {version} {sha(deletes)}"] if deletes else [])
+
+
+class UnfinishedUpdateKept(upkit_env.ServerCase):
+    """The updater could not finish a run (a file held by another program): the next update run
+    keeps what is still staged, listed and recorded, before anything it stages itself."""
+
+    FIRST = {f"{PLAYER}/a.dll": b"a one", f"{DATA}/held.bin": b"held one"}
+    SECOND = {f"{PLAYER}/Patchrun.exe": b"updater two", f"{DATA}/b.txt": b"b two"}
+    FIRST_LIST = b"C:\\ProgramData\\Quelto Player\\retired.txt\r\n"
+    NEWER = {f"{DATA}/c.txt": b"c"}
+
+    def leave_unfinished(self):
+        """Run 1 stages 1.1.3.3 and 1.1.4.0; the updater placed 1.1.3.3's a.dll and nothing else."""
+        for name in os.listdir(self.temp_dir):
+            if name != "mivo_player.url":
+                path = self.temp(name)
+                shutil.rmtree(path) if os.path.isdir(path) and not os.path.islink(path) else os.remove(path)
+        self.server.reset()
+        self.serve_versions([self.entry("1.1.3.3", self.FIRST, delete=[r"C:\ProgramData\Quelto Player\retired.txt"]),
+                             self.entry("1.1.4.0", self.SECOND)])
+        self.assertIs(upkit.do_update(), True)
+        os.remove(self.temp("1.1.3.3", PLAYER, "a.dll"))
+        self.server.reset()
+        self.clear_logs()
+
+    def update_to(self, *entries):
+        self.serve_versions(list(entries) or [self.entry("1.2.0.0", self.NEWER)])
+        return upkit.do_update()
+
+    def kept_logs(self):
+        return [line for line in self.logs() if line.startswith("unfinished version kept: ")]
+
+    OLD_LINES = recorded("1.1.3.3", FIRST, FIRST_LIST) + recorded("1.1.4.0", SECOND)
+
+    def test_what_the_record_vouches_for_is_listed_and_recorded_first(self):
+        self.leave_unfinished()
+        self.assertIs(self.update_to(), True)
+        self.assertEqual(self.read(self.temp("mz_versions.txt")), b"1.1.3.3\r\n1.1.4.0\r\n1.2.0.0\r\n")
+        # Entries as recorded (a.dll too, placed meanwhile); the updater copy is the new run's (none).
+        self.assertEqual(self.record(), self.OLD_LINES + recorded("1.2.0.0", self.NEWER))
+        self.assertEqual(self.kept_logs(), ["unfinished version kept: 1.1.3.3", "unfinished version kept: 1.1.4.0"])
+        self.assertEqual(self.read(self.temp("1.1.3.3", DATA, "held.bin")), b"held one")
+        self.assertEqual(self.read(self.temp("mz_1.1.3.3_deletes.txt")), self.FIRST_LIST)
+        self.assertEqual(sorted(os.listdir(self.temp("1.1.4.0", DATA))), ["b.txt"])
+
+    def test_a_run_that_stages_nothing_keeps_the_unfinished_one_and_its_updater_copy(self):
+        self.leave_unfinished()
+        self.assertIs(self.update_to(dict(self.entry("1.2.0.0", self.NEWER), tarFileHash="0" * 64)), False)
+        self.assertEqual(self.read(self.temp("mz_versions.txt")), b"1.1.3.3\r\n1.1.4.0\r\n")
+        self.assertEqual(self.record(), self.OLD_LINES + [f"updater {sha(b'updater two')}"])
+
+    def test_each_version_is_kept_only_while_its_folder_holds_a_recorded_file(self):
+        self.leave_unfinished()
+        shutil.rmtree(self.temp("1.1.4.0"))
+        self.assertIs(self.update_to(), True)
+        self.assertEqual(self.read(self.temp("mz_versions.txt")), b"1.1.3.3\r\n1.2.0.0\r\n")
+        self.assertEqual(self.record(), recorded("1.1.3.3", self.FIRST, self.FIRST_LIST) + recorded("1.2.0.0", self.NEWER))
+
+    def move_behind_link(self, *parts):
+        """The entry is moved away and a link takes its place."""
+        os.rename(self.temp(*parts), self.temp(*parts) + ".moved")
+        os.symlink(self.temp(*parts) + ".moved", self.temp(*parts))
+
+    def append(self, path, data):
+        with open(path, "ab") as f:
+            f.write(data)
+
+    def for_both(self, arrange):
+        return lambda: [arrange(version) for version in ("1.1.3.3", "1.1.4.0")]
+
+    def test_nothing_is_kept_that_the_record_cannot_vouch_for(self):
+        cases = [
+            ("record digest does not match", lambda: set_value(
+                winreg.HKEY_LOCAL_MACHINE, MACHINE_KEY, "StagingRecord", "0" * 64)),
+            ("record altered", lambda: self.append(self.temp("mz_staging_record.txt"), b"version 9.9.9.9\r\n")),
+            ("record reached through a link", lambda: self.move_behind_link("mz_staging_record.txt")),
+            ("record value gone", lambda: winreg.DeleteValue(
+                winreg.OpenKey(winreg.HKEY_LOCAL_MACHINE, MACHINE_KEY, 0, winreg.KEY_SET_VALUE), "StagingRecord")),
+            ("versions file lists neither", lambda: self.write(self.temp("mz_versions.txt"), b"1.0.9.9\r\n")),
+            ("versions file gone", lambda: os.remove(self.temp("mz_versions.txt"))),
+            ("folders gone", self.for_both(lambda v: shutil.rmtree(self.temp(v)))),
+            ("folders hold no recorded file", self.for_both(lambda v: (
+                shutil.rmtree(self.temp(v, DATA)), shutil.rmtree(self.temp(v, PLAYER)),
+                self.write(self.temp(v, PLAYER, "planted.dll"), b"planted")))),
+            ("folders are links", self.for_both(lambda v: self.move_behind_link(v))),
+            ("recorded files behind a link", self.for_both(lambda v: (
+                self.move_behind_link(v, "ProgramData"), self.move_behind_link(v, "Program Files")))),
+        ]
+        for name, arrange in cases:
+            with self.subTest(name):
+                self.leave_unfinished()
+                arrange()
+                self.assertIs(self.update_to(), True)
+                self.assertEqual(self.read(self.temp("mz_versions.txt")), b"1.2.0.0\r\n")
+                self.assertEqual(self.record(), recorded("1.2.0.0", self.NEWER))
+                self.assertEqual(self.kept_logs(), [])
+
+    def test_a_version_staged_again_is_listed_and_recorded_once_where_this_run_stages_it(self):
+        self.leave_unfinished()
+        again = {f"{DATA}/held.bin": b"held two"}
+        self.assertIs(self.update_to(self.entry("1.2.0.0", self.NEWER), self.entry("1.1.3.3", again)), True)
+        self.assertEqual(self.read(self.temp("mz_versions.txt")), b"1.1.4.0\r\n1.2.0.0\r\n1.1.3.3\r\n")
+        self.assertEqual(self.record(), recorded("1.1.4.0", self.SECOND) + recorded("1.2.0.0", self.NEWER)
+                         + recorded("1.1.3.3", again))
+        # The old folder went aside whole; the new one holds what this run staged.
+        self.assertEqual(os.listdir(self.temp("1.1.3.3", DATA)), ["held.bin"])
+        self.assertFalse(os.path.exists(self.temp("1.1.3.3", PLAYER)))
+        self.assertEqual(self.read(self.temp("1.1.3.3", DATA, "held.bin")), b"held two")
+        self.assertFalse(os.path.exists(self.temp("mz_1.1.3.3_deletes.txt")))
 
 if __name__ == "__main__":
     unittest.main()
