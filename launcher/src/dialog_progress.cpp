@@ -1,5 +1,7 @@
 // The update screen: the worker that follows the staging once a second, and the window's side,
 // which it reaches only through posted messages.
+#include <algorithm>
+
 #include "common/log.h"
 #include "common/staging_paths.h"
 #include "download_progress.h"
@@ -32,7 +34,7 @@ void CqolauncherDlg::RunUpdateProgress() {
   if (!WaitForUpdateLook()) return;
   qol::DownloadProgress progress;
   while (!WorkersStopped()) {
-    const int staged = qol::CountStagedVersions();
+    const int staged = std::max(0, qol::CountStagedVersions() - m_keptVersionFolders.load());
     const qol::ProgressPass pass = progress.Pass(staged, ReadVersionTotal());
     PostMessage(qol::kProgressPositionMessage, static_cast<WPARAM>(pass.position));
     if (!pass.logLine.empty()) WriteThreadLog(pass.logLine.c_str());

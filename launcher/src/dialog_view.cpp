@@ -79,7 +79,7 @@ void CqolauncherDlg::StartUpdateProgress() {
 }
 
 void CqolauncherDlg::BackUpStagedVersions() {
-  qol::BackUpStagedVersions();
+  m_keptVersionFolders = qol::BackUpStagedVersions();
 }
 
 void CqolauncherDlg::MarkHandedOver() {

@@ -109,6 +109,8 @@ class CqolauncherDlg : public CSplashDialog,
   // The same two signals as flags, for when an event could not be created.
   std::atomic<bool> m_bWorkersStopped{false};
   std::atomic<bool> m_bUpdateLookShown{false};
+  // Folders of an unfinished update that the back-up kept: not part of this run's progress.
+  std::atomic<int> m_keptVersionFolders{0};
   qol::LauncherLog m_log;
   // The link's flags (m_bConnected, m_bRequestPending, ...) live in the session.
   qol::LinkSession m_link;

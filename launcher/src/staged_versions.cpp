@@ -40,17 +40,19 @@ int CountStagedVersions() {
   return count;
 }
 
-void BackUpStagedVersions() {
+int BackUpStagedVersions() {
   // What an update handed over left unfinished stays for the new run to carry on; anything else
   // is moved aside, and without such leftovers the resume count of an earlier update ends.
   const std::vector<std::string> unfinished = UnfinishedVersions();
   if (unfinished.empty()) qo::RemoveResumeCount();
   WriteLogF("[Query]  START => %s\r\n", qo::kTempFolder);
-  ForEachVersionFolder([&unfinished](const wchar_t* name) {
+  int kept = 0;
+  ForEachVersionFolder([&unfinished, &kept](const wchar_t* name) {
     const std::string version = qo::ToThreadCodePage(name);
     const std::string folder = std::string(qo::kTempFolder) + "\\" + version;
     if (std::find(unfinished.begin(), unfinished.end(), version) != unfinished.end()) {
       WriteLogF("[Garbage] dir(%s) is kept, an unfinished update\r\n", folder.c_str());
+      ++kept;
       return;
     }
     const std::string backup = folder + qo::kBackupSuffix;
@@ -61,6 +63,7 @@ void BackUpStagedVersions() {
     }
   });
   WriteLog("[Query] .... END\r\n");
+  return kept;
 }
 
 }  // namespace qol

@@ -6,6 +6,7 @@
 namespace qol {
 
 int CountStagedVersions();
-void BackUpStagedVersions();
+// The number of version folders it kept.
+int BackUpStagedVersions();
 
 }  // namespace qol

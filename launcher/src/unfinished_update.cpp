@@ -63,10 +63,9 @@ std::vector<std::string> UnfinishedVersions() {
   const qo::LoadedStagingRecord record = qo::LoadStagingRecord();
   // Neither the limit nor the relaunch mark matters here: whatever a later start may still resume
   // is kept.
-  const ResumePlan plan = PlanResume({qo::ReadResumeCount(), false, std::numeric_limits<int>::max()}, left, record,
-                                     [&record](const std::string& version) {
-                                       return LeftRecordedFiles(record.record, version);
-                                     });
+  const ResumePlan plan =
+      PlanResume({qo::ReadResumeCount(), false, std::numeric_limits<int>::max()}, left, record,
+                 [&record](const std::string& version) { return LeftRecordedFiles(record.record, version); });
   if (plan.verdict != ResumeVerdict::Resume && plan.verdict != ResumeVerdict::StillInUse) return {};
   return plan.versions;
 }

@@ -204,7 +204,7 @@ TEST_F(Resume, ANewUpdateRunKeepsWhatAnUnfinishedUpdateLeft) {
   PutResumeCount(2);
   Put(kTemp + L"1.1.3.9\\ProgramData\\Quelto Player\\c.bin", "never recorded");
 
-  qol::BackUpStagedVersions();
+  EXPECT_EQ(qol::BackUpStagedVersions(), 1);
 
   EXPECT_TRUE(qotest::PathExists(kTemp + L"1.1.3.3\\ProgramData\\Quelto Player\\b.bin"));
   EXPECT_FALSE(qotest::PathExists(kTemp + L"1.1.3.3_backup"));

@@ -33,13 +33,21 @@ TEST_F(HeldFileTest, HeldFilesStayStagedAndListedUntilTheHolderLetsGo) {
   PutFile(kData + L"\\free.dat", "old");
   StageFile(L"1.1.3.3", kDataTree + L"free.dat", "free");
   WriteVersionsFile("1.1.3.3\r\n");
-  ASSERT_TRUE(qotest::PutResumeCount(0));
+  ASSERT_TRUE(qotest::PutResumeCount(2));
   for (const auto& f : files) {
     holders.push_back(Hold(f.installed));
     ASSERT_TRUE(holders.back().Valid());
   }
 
   const UpdaterRun held = RunUpdater(60000);
+  // free.dat went in place: the count of resumes in a row without progress starts again.
+  EXPECT_EQ(qotest::ResumeCount(), 0u);
+  // A run that puts nothing in place leaves the count of resumes without progress as it was.
+  ASSERT_TRUE(qotest::PutResumeCount(2));
+  const UpdaterRun stillHeld = RunUpdater(60000);
+  EXPECT_EQ(stillHeld.exitCode, 0u);
+  EXPECT_EQ(qotest::ResumeCount(), 2u);
+  EXPECT_EQ(FileContent(kVersionsFile), "1.1.3.3\r\n");
   holders.clear();
 
   EXPECT_EQ(held.exitCode, 0u);
@@ -49,9 +57,8 @@ TEST_F(HeldFileTest, HeldFilesStayStagedAndListedUntilTheHolderLetsGo) {
     EXPECT_EQ(FileContent(VersionFolder(L"1.1.3.3") + L"\\" + f.staged), f.newContent) << qotest::Narrow(f.staged);
     EXPECT_FALSE(qotest::PathExists(f.installed + L".tmp")) << qotest::Narrow(f.installed);
   }
-  // Listed again for the next run, and the launcher's resume count is left to it.
+  // Listed again for the next run.
   EXPECT_EQ(FileContent(kVersionsFile), "1.1.3.3\r\n");
-  EXPECT_EQ(qotest::ResumeCount(), 0u);
   EXPECT_NE(held.log.find("   --- file is in use, retrying (5)\r"), std::string::npos) << held.log;
   EXPECT_EQ(CountOccurrences(held.log, "   -- old file is remove FAIL(5)\r"), 3) << held.log;
   EXPECT_EQ(CountOccurrences(held.log, "   --- file is replace FAIL (5)\r"), 3) << held.log;
@@ -59,6 +66,8 @@ TEST_F(HeldFileTest, HeldFilesStayStagedAndListedUntilTheHolderLetsGo) {
   EXPECT_EQ(CountOccurrences(held.log, "[Updater] version(1.1.3.3) keeps staged files, left in the versions file\r"), 1)
       << held.log;
   EXPECT_TRUE(LauncherStartRecord(kX86, 5000).has_value());
+  // The launcher it started must not hand the leftovers straight back.
+  EXPECT_TRUE(qotest::UpdaterRelaunchMarked());
 
   const UpdaterRun released = RunUpdater();
 

@@ -38,7 +38,8 @@ TEST_F(VersionsFileTest, VersionsWithStagedFilesLeftAreKeptInOrder) {
   EXPECT_EQ(FileContent(left2), "x");
   EXPECT_EQ(FileContent(left5), "y");
   EXPECT_EQ(FileContent(kVersionsFile), "1.1.3.2\r\n1.1.3.5\r\n");
-  EXPECT_EQ(qotest::ResumeCount(), 2u);
+  // Files went in place: the count of resumes in a row without progress starts again.
+  EXPECT_EQ(qotest::ResumeCount(), 0u);
   EXPECT_TRUE(AppearInOrder(run.log, {"[Updater] version(1.1.3.2) keeps staged files, left in the versions file\r",
                                       "[Updater] version(1.1.3.5) keeps staged files, left in the versions file\r"}))
       << run.log;
