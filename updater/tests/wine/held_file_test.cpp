@@ -126,6 +126,34 @@ TEST_F(HeldFileTest, DataTreeExecutableWaitsUnderItsOwnNameAndArrivesOnceRelease
   EXPECT_EQ(CountOccurrences(log, "FAIL"), 0) << log;
 }
 
+// Another program holds what an earlier run left at the temporary name: opening it to remove it
+// gives a sharing violation (32), not the 5 of a replace over an open file. The copy is never
+// made, so the installed file stays, for the copy's reason, told first as the steps go.
+TEST_F(HeldFileTest, AStaleCopyAnotherProgramHoldsIsASharingViolationAndKeepsTheOldFile) {
+  InstallLauncherStandIn(kX86);
+  const std::wstring installed = kX86 + L"\\app.exe";
+  PutFile(installed, "old");
+  PutFile(installed + L".tmp", "stale");
+  const std::wstring staged = StageFile(L"1.1.3.3", kProgramTree + L"app.exe", "new");
+  WriteVersionsFile("1.1.3.3\r\n");
+  qotest::UniqueHandle holder = Hold(installed + L".tmp");
+  ASSERT_TRUE(holder.Valid());
+
+  const UpdaterRun run = RunUpdater(60000);
+  holder.Reset();
+
+  EXPECT_EQ(run.exitCode, 0u);
+  EXPECT_EQ(FileContent(installed), "old");
+  EXPECT_EQ(FileContent(staged), "new");
+  EXPECT_EQ(FileContent(installed + L".tmp"), "stale");
+  EXPECT_EQ(FileContent(kVersionsFile), "1.1.3.3\r\n");
+  EXPECT_TRUE(AppearInOrder(
+      run.log, {"   --- file is in use, retrying (32)\r", "   -- old file is remove FAIL(32)\r",
+                "   --- file is replace to TEMP file (FAIL : 32)\r", "   --- file is replace FAIL (32)\r"}))
+      << run.log;
+  EXPECT_EQ(CountOccurrences(run.log, "   -- old file is remove"), 1) << run.log;
+}
+
 // Read-only is no sign of a holder: the attribute is cleared and the file replaced at once,
 // without spending the run's time for held files.
 TEST_F(HeldFileTest, ReadOnlyInstalledFilesAndStaleCopiesAreReplacedWithoutWaiting) {
