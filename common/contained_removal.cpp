@@ -63,13 +63,17 @@ DWORD RemoveInside(const std::wstring& folder, const std::wstring& path, EntryKi
   if (!entry) return GetLastError();
   if (HeldEntryIsLink(entry.Get(), path)) return kLinkInTheWay;
   const DWORD attributes = AttributesOf(entry.Get());
-  if (kind == EntryKind::File && IsFolder(attributes)) return ERROR_ACCESS_DENIED;  // as DeleteFile on a folder
+  // Not error 5 (DeleteFile's): that one means a held file, worth waiting for.
+  if (kind == EntryKind::File && IsFolder(attributes)) return kFolderNotAFile;
   if (kind == EntryKind::EmptyFolder && !IsFolder(attributes)) return ERROR_DIRECTORY;
-  if (kind == EntryKind::File && (attributes & FILE_ATTRIBUTE_READONLY) != 0) return ERROR_ACCESS_DENIED;
+  const bool readOnly = kind == EntryKind::File && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
   // The entry itself, reached by this very path below the folder, and nothing a link leads to.
   std::wstring rootPlain = rootFinal;
   if (rootPlain.starts_with(L"\\\\?\\")) rootPlain.erase(0, 4);
   if (!IsSamePath(FinalPathOf(entry.Get()), rootPlain + path.substr(folder.size()))) return kLinkInTheWay;
+  // A read-only file refuses deletion as a held one does; its attribute is cleared through the
+  // handle that was just checked.
+  if (readOnly && !ClearReadOnly(entry.Get(), attributes)) return GetLastError();
   return DeleteByHandle(entry.Get()) ? 0 : GetLastError();
 }
 

@@ -15,12 +15,15 @@ namespace qo {
 // The system error code given when a link (junction, symbolic link, mount point) is in the way,
 // or the entry's final path lies outside the folder.
 inline constexpr DWORD kLinkInTheWay = ERROR_CANT_ACCESS_FILE;
+// ERROR_DIRECTORY_NOT_SUPPORTED, which the MinGW headers lack: a folder where a file is asked for.
+inline constexpr DWORD kFolderNotAFile = 336;
 
 enum class EntryKind { File, EmptyFolder };
 
 // Deletes `path`, which must lie below `folder` (both without a trailing backslash; `folder`
-// itself may be a link an administrator made). A file must not be a folder and a folder must be
-// empty, as DeleteFile and RemoveDirectory require. 0 when deleted, else the system error code.
+// itself may be a link an administrator made). A file must not be a folder
+// (kFolderNotAFile) and a folder must be empty; a read-only file loses that
+// attribute and goes. 0 when deleted, else the system error code.
 DWORD RemoveInside(const std::wstring& folder, const std::wstring& path, EntryKind kind);
 
 }  // namespace qo

@@ -65,13 +65,36 @@ bool RemoveEntryWithoutFollowing(const std::wstring& path) {
     return false;
   }
   // A read-only file refuses deletion; its attributes are ours to clear, through the handle.
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-    FILE_BASIC_INFO basic{};
-    const DWORD cleared = attributes & ~FILE_ATTRIBUTE_READONLY;
-    basic.FileAttributes = cleared != 0 ? cleared : FILE_ATTRIBUTE_NORMAL;
-    SetFileInformationByHandle(entry.Get(), FileBasicInfo, &basic, sizeof basic);
-  }
+  ClearReadOnly(entry.Get(), attributes);
   return DeleteByHandle(entry.Get());
+}
+
+bool ClearReadOnly(HANDLE handle, DWORD attributes) {
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) == 0) return true;
+  FILE_BASIC_INFO basic{};  // zero times: left as they are
+  const DWORD cleared = attributes & ~FILE_ATTRIBUTE_READONLY;
+  basic.FileAttributes = cleared != 0 ? cleared : FILE_ATTRIBUTE_NORMAL;
+  return SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic) != 0;
+}
+
+bool ClearReadOnlyWithoutFollowing(const std::wstring& path) {
+  const UniqueHandle entry(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!entry) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return true;
+    SetLastError(error);
+    return false;
+  }
+  const DWORD attributes = AttributesOf(entry.Get());
+  // As for removal: what a link leads to is not this name's to change.
+  if (IsLinkAttributes(attributes) || IsLinkAttributes(GetFileAttributesW(path.c_str())) ||
+      !IsSamePath(FinalPathOf(entry.Get()), path)) {
+    SetLastError(kLinkNotRemovable);
+    return false;
+  }
+  return ClearReadOnly(entry.Get(), attributes);
 }
 
 DWORD AttributesOf(HANDLE handle) {

@@ -32,6 +32,16 @@ UniqueHandle OpenEntryForDelete(const std::wstring& path);
 // that a stranger may have taken first.
 bool RemoveEntryWithoutFollowing(const std::wstring& path);
 
+// Clears the read-only attribute of the entry behind `handle` (opened with FILE_WRITE_ATTRIBUTES),
+// whose attributes are `attributes`: a read-only file refuses deletion and replacement with
+// error 5, which is also what a file held open gives. True when it was not set or is cleared now.
+bool ClearReadOnly(HANDLE handle, DWORD attributes);
+
+// The same for the file at `path`, opened without following a link: a link, or a name whose handle
+// leads elsewhere, is left alone (false, kLinkNotRemovable). True when nothing is there either;
+// else false with the system error code in GetLastError().
+bool ClearReadOnlyWithoutFollowing(const std::wstring& path);
+
 // The attributes of the entry behind the handle; INVALID_FILE_ATTRIBUTES on failure.
 DWORD AttributesOf(HANDLE handle);
 

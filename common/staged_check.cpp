@@ -36,6 +36,7 @@ CheckedStagedFile CheckStagedFile(const StagingRecord& record, std::string_view 
   const std::optional<Sha256Digest> digest = file.Digest();
   if (!digest) {
     checked.check = file.IsMissing() ? StagedCheck::Missing : StagedCheck::Unreadable;
+    checked.openError = file.OpenError();
   } else if (*digest != *expected) {
     checked.check = StagedCheck::Altered;
   } else {
@@ -57,6 +58,7 @@ CheckedDeletionList CheckDeletionList(const StagingRecord& record, std::string_v
   const std::optional<std::string> bytes = file.ReadAll();
   if (!bytes) {
     checked.check = StagedCheck::Unreadable;
+    checked.openError = file.OpenError();
   } else if (Sha256Of(*bytes) != *expected) {
     checked.check = StagedCheck::Altered;
   } else {

@@ -27,6 +27,9 @@ const char* StagedCheckText(StagedCheck check);
 struct CheckedStagedFile {
   StagedCheck check = StagedCheck::NotRecorded;
   HeldFile file;  // held for reading and moving (HeldFile::MoveTo) when Recorded, else closed
+  // Unreadable: the system error code of the failed open (32 while another program holds it),
+  // 0 when it opened but could not be read.
+  unsigned long openError = 0;
 };
 
 // A file found below C:\Windows\Temp\<version>\ (its full path, either letter case).
@@ -36,6 +39,7 @@ CheckedStagedFile CheckStagedFile(const StagingRecord& record, std::string_view 
 struct CheckedDeletionList {
   StagedCheck check = StagedCheck::NotRecorded;
   std::vector<std::string> lines;  // when Recorded: the lines as MarkerLineReader reads them
+  unsigned long openError = 0;     // as for a staged file
 };
 
 // The version's deletion list, C:\Windows\Temp\mz_<version>_deletes.txt: read once, and its

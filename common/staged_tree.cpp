@@ -88,14 +88,17 @@ std::vector<std::string> VersionsWithStagedFiles(const std::vector<std::string>&
   return left;
 }
 
-std::vector<std::string> VersionsWithStagedFiles() {
-  std::vector<std::string> versions;
+std::vector<std::string> VersionsLeftToApply() {
+  std::vector<std::string> left;
   MarkerLineReader reader(kVersionsFileUpdaterSpelling);
   std::string line;
   while (reader.Next(line)) {
-    if (!line.empty() && IsPlainFolderName(line)) versions.push_back(line);
+    if (line.empty() || !IsPlainFolderName(line)) continue;
+    const DWORD list = GetFileAttributesW(FromActiveCodePage(DeletionListPath(line)).c_str());
+    const bool listLeft = list != INVALID_FILE_ATTRIBUTES && (list & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    if (listLeft || VersionHoldsStagedFiles(line)) left.push_back(line);
   }
-  return VersionsWithStagedFiles(versions);
+  return left;
 }
 
 }  // namespace qo

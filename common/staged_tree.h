@@ -43,8 +43,9 @@ bool IsPlainStagedPath(const std::wstring& versionFolder, std::wstring_view belo
 // The versions (lines of the versions file) whose folders still hold staged files, in order.
 std::vector<std::string> VersionsWithStagedFiles(const std::vector<std::string>& versions);
 
-// The same for the lines of the versions file that name plain folders; empty when the file does
-// not open.
-std::vector<std::string> VersionsWithStagedFiles();
+// The lines of the versions file that name plain folders and still have work left: staged files
+// in their folders, or their deletion list, which the updater keeps while a listed file is held.
+// Empty when the file does not open.
+std::vector<std::string> VersionsLeftToApply();
 
 }  // namespace qo

@@ -81,4 +81,20 @@ TEST_F(FixedNameTest, TheLaunchersPidFileIsANewFile) {
   EXPECT_EQ(victim.Content(), "victim");
 }
 
+// A read-only file is cleared through a handle on its own name, so it can be replaced or removed
+// without being taken for a held one; a missing name is nothing to clear.
+TEST_F(FixedNameTest, ReadOnlyIsClearedThroughTheNameItself) {
+  const std::wstring path = L"C:\\Windows\\Temp\\qo_read_only.txt";
+  DeleteFileW(path.c_str());
+  ASSERT_TRUE(qotest::WriteWholeFile(path, "x"));
+  ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE));
+
+  EXPECT_TRUE(qo::ClearReadOnlyWithoutFollowing(path)) << GetLastError();
+
+  EXPECT_EQ(GetFileAttributesW(path.c_str()) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE),
+            static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE));
+  EXPECT_TRUE(DeleteFileW(path.c_str()));
+  EXPECT_TRUE(qo::ClearReadOnlyWithoutFollowing(path));
+}
+
 }  // namespace

@@ -7,11 +7,13 @@
 #include "common/held_error.h"
 #include "common/held_file.h"
 #include "common/resume_count.h"
+#include "common/staged_check.h"
 #include "common/staged_tree.h"
 #include "common/staging_paths.h"
 #include "common/staging_record_store.h"
 #include "common/text_convert.h"
 #include "common/win_handle.h"
+#include "updater/rules/deletion_entry.h"
 
 namespace qol {
 
@@ -34,11 +36,14 @@ bool StagedCopyHeld(const std::wstring& path) {
   return !staged.IsOpen() && qo::IsHeldFileError(staged.OpenError());
 }
 
-}  // namespace
+LeftFiles Either(LeftFiles a, LeftFiles b) {
+  if (a == LeftFiles::SomeFree || b == LeftFiles::SomeFree) return LeftFiles::SomeFree;
+  return a == LeftFiles::AllHeld || b == LeftFiles::AllHeld ? LeftFiles::AllHeld : LeftFiles::None;
+}
 
-// What of the files the record names is still in the version's folder (plain files, reached
-// through plain folders only), and whether any of them could be put in place now.
-LeftFiles LeftRecordedFiles(const qo::StagingRecord& record, const std::string& version) {
+// The recorded files still in the version's folder (plain files, reached through plain folders
+// only).
+LeftFiles LeftStagedFiles(const qo::StagingRecord& record, const std::string& version) {
   const std::wstring folder = qo::FromActiveCodePage(qo::VersionFolderPath(version));
   LeftFiles left = LeftFiles::None;
   for (const std::string& path : record.FilePaths(version)) {
@@ -57,8 +62,41 @@ LeftFiles LeftRecordedFiles(const qo::StagingRecord& record, const std::string& 
   return left;
 }
 
+std::string ProgramFolderOfLists() {
+  const DWORD x86 = GetFileAttributesA(qo::kProgramFolderX86);
+  return x86 != INVALID_FILE_ATTRIBUTES && (x86 & FILE_ATTRIBUTE_DIRECTORY) != 0 ? qo::kProgramFolderX86
+                                                                                 : qo::kProgramFolder;
+}
+
+// A recorded deletion list the updater kept because a listed file was held: held when every
+// listed file still installed is held.
+LeftFiles LeftListedFiles(const qo::StagingRecord& record, const std::string& version) {
+  if (!record.DeletionListDigest(version)) return LeftFiles::None;
+  const qo::CheckedDeletionList list = qo::CheckDeletionList(record, version);
+  if (list.check != qo::StagedCheck::Recorded)
+    return qo::IsHeldFileError(list.openError) ? LeftFiles::AllHeld : LeftFiles::None;
+  const std::string programFolder = ProgramFolderOfLists();
+  LeftFiles left = LeftFiles::None;
+  for (const std::string& line : list.lines) {
+    const qou::ListedRemoval removal = qou::PlanListedRemoval(line, programFolder, qo::kDataFolder);
+    if (removal.folder == qou::ListedFolder::None || removal.refused) continue;
+    const std::wstring target = qo::FromActiveCodePage(removal.target);
+    if (GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES) continue;
+    if (!InstalledFileHeld(target)) return LeftFiles::SomeFree;
+    left = LeftFiles::AllHeld;
+  }
+  // Nothing listed is left: the updater only has to consume the list.
+  return left == LeftFiles::None ? LeftFiles::SomeFree : left;
+}
+
+}  // namespace
+
+LeftFiles LeftRecordedFiles(const qo::StagingRecord& record, const std::string& version) {
+  return Either(LeftStagedFiles(record, version), LeftListedFiles(record, version));
+}
+
 std::vector<std::string> UnfinishedVersions() {
-  const std::vector<std::string> left = qo::VersionsWithStagedFiles();
+  const std::vector<std::string> left = qo::VersionsLeftToApply();
   if (left.empty()) return {};
   const qo::LoadedStagingRecord record = qo::LoadStagingRecord();
   // Neither the limit nor the relaunch mark matters here: whatever a later start may still resume

@@ -11,8 +11,9 @@
 
 namespace qol {
 
-// Probes each recorded file still staged: its staged copy and the installed file it replaces
-// are opened as the updater would open them and closed at once.
+// What of a version is left to apply: its recorded files still staged and its recorded deletion
+// list while it is kept. Each staged copy and the installed file it replaces, and each listed
+// file still installed, is opened as the updater would open it and closed at once.
 LeftFiles LeftRecordedFiles(const qo::StagingRecord& record, const std::string& version);
 
 // The versions of the versions file that an update handed over left unfinished and the trusted

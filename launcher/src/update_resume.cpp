@@ -23,7 +23,7 @@
 bool CqolauncherDlg::ResumeUnfinishedUpdate() {
   // Taken whatever follows: the mark is for this start only.
   const bool updaterJustRan = qo::TakeUpdaterRelaunch();
-  const std::vector<std::string> left = qo::VersionsWithStagedFiles();
+  const std::vector<std::string> left = qo::VersionsLeftToApply();
   if (left.empty()) return false;
   const qo::LoadedStagingRecord record = qo::LoadStagingRecord();
   const std::optional<int> resumes = qo::ReadResumeCount();

@@ -2,10 +2,6 @@
 
 namespace qou {
 
-bool IsHeldFileError(unsigned long code) {
-  return code == 5 || code == 32 || code == 33 || code == 1224;
-}
-
 unsigned HeldFileBackOff::TakePause(int retry) {
   unsigned pause = kFirstPauseMs;
   for (int i = 1; i < retry && pause < kLongestPauseMs; ++i)

@@ -4,12 +4,11 @@
 
 #include <functional>
 
+#include "common/held_error.h"
+
 namespace qou {
 
-// System error codes of a file another process has open or mapped: ERROR_ACCESS_DENIED (5, what
-// replacing an open or running file gives), ERROR_SHARING_VIOLATION (32), ERROR_LOCK_VIOLATION
-// (33) and ERROR_USER_MAPPED_FILE (1224).
-bool IsHeldFileError(unsigned long code);
+using qo::IsHeldFileError;
 
 class HeldFileBackOff {
  public:

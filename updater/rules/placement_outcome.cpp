@@ -17,7 +17,10 @@ std::string WithCode(const char* format, unsigned long error) {
 std::vector<std::string> PlacementLogLines(const PlacementOutcome& outcome, std::string_view narrowDestination) {
   std::vector<std::string> lines;
   if (outcome.tempError != 0) {
-    // The destination was never touched: the failed copy is all there is to tell.
+    // The destination was never touched: the old file stays, for the copy's reason, and the
+    // failed copy is all else there is to tell.
+    if (outcome.destinationExisted)
+      lines.push_back(WithCode("   -- old file is remove FAIL(%d)\r\n", outcome.tempError));
     if (outcome.viaTemp)
       lines.push_back(WithCode("   --- file is replace to TEMP file (FAIL : %d)\r\n", outcome.tempError));
     lines.push_back(WithCode("   --- file is replace FAIL (%d)\r\n", outcome.tempError));

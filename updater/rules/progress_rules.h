@@ -15,7 +15,9 @@ struct ProgressTick {
 
 // One tick of the 200 ms timer. The program ends once every counted file was handled, or once
 // the apply has run even if files outside the staged trees kept the counter up; when nothing
-// was counted it ends at once but restarts the launcher first, since the apply will not run.
-ProgressTick NextProgressTick(int total, int remaining, bool applied);
+// was counted it ends at once but restarts the launcher first, since the apply will not run,
+// unless a deletion list an earlier run kept (`listsPending`) is still to apply: then it waits
+// for the apply like any other work.
+ProgressTick NextProgressTick(int total, int remaining, bool applied, bool listsPending);
 
 }  // namespace qou

@@ -12,10 +12,12 @@ VersionLineUse UseOfVersionLine(std::string_view line) {
 
 std::vector<std::string> VersionsToKeep(const std::vector<std::string>& applied,
                                         const std::set<std::string>& recordedLeft,
+                                        const std::set<std::string>& listsLeft,
                                         const std::function<bool(const std::string&)>& holdsStagedFiles) {
   std::vector<std::string> keep;
   for (const std::string& version : applied) {
-    if (recordedLeft.count(version) != 0 && holdsStagedFiles(version)) keep.push_back(version);
+    if (listsLeft.count(version) != 0 || (recordedLeft.count(version) != 0 && holdsStagedFiles(version)))
+      keep.push_back(version);
   }
   return keep;
 }

@@ -21,10 +21,12 @@ VersionLineUse UseOfVersionLine(std::string_view line);
 
 // The lines the versions file keeps after an apply, in file order: the applied versions of which
 // a recorded file could not be put in place (`recordedLeft`) and whose folder still holds a
-// staged file. Anything else there was never recorded or is gone, and can never be installed.
-// Empty: the versions file is consumed.
+// staged file, and those whose recorded deletion list is not applied in full (`listsLeft`: a
+// listed file still held, or the list itself), staged files or not. Anything else there was
+// never recorded or is gone, and can never be installed. Empty: the versions file is consumed.
 std::vector<std::string> VersionsToKeep(const std::vector<std::string>& applied,
                                         const std::set<std::string>& recordedLeft,
+                                        const std::set<std::string>& listsLeft,
                                         const std::function<bool(const std::string&)>& holdsStagedFiles);
 
 }  // namespace qou

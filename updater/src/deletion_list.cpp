@@ -6,6 +6,7 @@
 #include "common/staging_paths.h"
 #include "common/text_convert.h"
 #include "updater/rules/deletion_entry.h"
+#include "updater/src/file_placement.h"
 #include "updater/src/staged_apply.h"
 #include "updater/src/staged_files.h"
 #include "updater/src/step_seam.h"
@@ -25,16 +26,26 @@ std::string StagedApply::StagerFromHere(const std::string& entry) const {
 void StagedApply::ApplyDeletionList(const std::string& version) {
   const std::string listPath = qo::DeletionListPath(version);
   std::printf(" delete_files:%s\r\n", listPath.c_str());
-  // The lines come from the same bytes whose digest was checked.
-  const qo::CheckedDeletionList list = qo::CheckDeletionList(m_record.record, version);
+  // The lines come from the same bytes whose digest was checked. A list another program holds
+  // open is waited for like any held file.
+  LoggedHeldWait wait;
+  HeldFileRetry retry(m_heldFileBackOff, wait);
+  qo::CheckedDeletionList list;
+  retry.Run([&] {
+    list = qo::CheckDeletionList(m_record.record, version);
+    return list.check == qo::StagedCheck::Unreadable ? list.openError : 0ul;
+  });
   if (list.check == qo::StagedCheck::Missing) {
     std::printf(" no such file(%s) \r\n", listPath.c_str());
     return;
   }
   if (list.check != qo::StagedCheck::Recorded) {
     WriteLogF("[Updater] deletion list %s, not applied (%s)\r\n", qo::StagedCheckText(list.check), listPath.c_str());
+    // Still the recorded list: kept, with its version, for a run that can read it.
+    if (list.check == qo::StagedCheck::Unreadable) m_listsLeft.insert(version);
     return;
   }
+  bool heldLeft = false;
   for (const std::string& line : list.lines) {
     std::printf("file: %s\r\n", line.c_str());
     if (line.empty()) continue;
@@ -44,10 +55,18 @@ void StagedApply::ApplyDeletionList(const std::string& version) {
       WriteLogF("delete [%s]\r\n", line.c_str());
       continue;
     }
-    const std::string target = RemoveListedFile(line);
+    const ListedFileRemoval removal = RemoveListedFile(line, m_heldFileBackOff);
     WriteLogF("delete [%s]\r\n", line.c_str());
+    heldLeft = heldLeft || removal.held;
+    m_madeProgress = m_madeProgress || removal.removed;
     // Retired by this version: an older version's staged copy must not bring it back.
-    if (!target.empty()) m_leftovers.DropOlder(qo::FromActiveCodePage(target));
+    if (!removal.target.empty()) m_leftovers.DropOlder(qo::FromActiveCodePage(removal.target));
+  }
+  if (heldLeft) {
+    // Applied again by a later run; what is gone by then gives "not found", which is fine.
+    WriteLogF("[Updater] deletion list kept, a listed file is in use (%s)\r\n", listPath.c_str());
+    m_listsLeft.insert(version);
+    return;
   }
   std::remove(listPath.c_str());
   PassFileStep();

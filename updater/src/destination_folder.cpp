@@ -4,6 +4,7 @@
 #include "common/directory_listing.h"
 #include "common/handle_ops.h"
 #include "common/staged_tree.h"
+#include "updater/src/step_seam.h"
 
 namespace qou {
 
@@ -48,6 +49,7 @@ DestinationFolder::DestinationFolder(const std::wstring& folder, Link link, bool
     return;
   }
   m_state = State::Held;
+  PassFolderListing(folder);
   const qo::DirectoryListing listing(folder);
   for (const WIN32_FIND_DATAW& entry : listing.Entries())
     m_attributesByName.emplace(UpperCased(entry.cFileName), entry.dwFileAttributes);

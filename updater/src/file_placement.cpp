@@ -9,14 +9,6 @@ namespace qou {
 
 namespace {
 
-class LoggedWait : public HeldWait {
- public:
-  void Announce(unsigned long error) override {
-    WriteLogF("   --- file is in use, retrying (%d)\r\n", static_cast<int>(error));
-  }
-  void Pause(unsigned ms) override { Sleep(ms); }
-};
-
 // 0 when the call succeeded, else the system error code it left.
 template <typename Call>
 unsigned long ErrorOf(Call call) {
@@ -24,6 +16,14 @@ unsigned long ErrorOf(Call call) {
 }
 
 }  // namespace
+
+void LoggedHeldWait::Announce(unsigned long error) {
+  WriteLogF("   --- file is in use, retrying (%d)\r\n", static_cast<int>(error));
+}
+
+void LoggedHeldWait::Pause(unsigned ms) {
+  Sleep(ms);
+}
 
 PlacementOutcome PlaceStagedFile(const qo::HeldFile& staged, const std::wstring& destination,
                                  const DestinationState& installed, bool executableLog, HeldFileBackOff& backOff) {
@@ -34,7 +34,7 @@ PlacementOutcome PlaceStagedFile(const qo::HeldFile& staged, const std::wstring&
   HeldFileBackOff noWait(0);
   HeldFileBackOff& budget =
       (outcome.destinationExisted && (installed.attributes & FILE_ATTRIBUTE_DIRECTORY)) ? noWait : backOff;
-  LoggedWait wait;
+  LoggedHeldWait wait;
   HeldFileRetry retry(budget, wait);
 
   const std::wstring temporary = destination + L".tmp";
@@ -50,8 +50,18 @@ PlacementOutcome PlaceStagedFile(const qo::HeldFile& staged, const std::wstring&
     return copy.IsOpen() ? 0ul : GetLastError();
   });
   PassFileStep();
+  // A read-only file refuses being replaced with error 5, as a held one does: cleared through a
+  // handle on the name itself, it costs no waiting.
+  bool readOnly = outcome.destinationExisted && (installed.attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+                  (installed.attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
   if (outcome.tempError == 0) {
-    outcome.replaceError = retry.Run([&] { return ErrorOf([&] { return copy.ReplaceTo(destination); }); });
+    outcome.replaceError = retry.Run([&] {
+      if (readOnly) {
+        if (!qo::ClearReadOnlyWithoutFollowing(destination)) return GetLastError();
+        readOnly = false;
+      }
+      return ErrorOf([&] { return copy.ReplaceTo(destination); });
+    });
     PassFileStep();
   }
   if (!outcome.Placed()) {

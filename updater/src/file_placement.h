@@ -19,12 +19,20 @@ struct DestinationState {
   DWORD tempAttributes = INVALID_FILE_ATTRIBUTES;  // destination + ".tmp", left by an earlier run
 };
 
+// Waiting for a held file in the log: "   --- file is in use, retrying (%d)" once per file.
+class LoggedHeldWait final : public HeldWait {
+ public:
+  void Announce(unsigned long error) override;
+  void Pause(unsigned ms) override;
+};
+
 // `staged` is the staged file as checked, held open since: its content is read through that
 // handle, so what was checked is what gets installed. Every file, of both trees, is installed as
 // a new file the updater creates: the content is copied to destination + ".tmp" (anything an
 // earlier run left there is removed first, without following a link), that copy replaces the
 // destination in one step, and only then the staged file is deleted through its handle; on
-// failure the copy is deleted again. The copy is made in the destination folder, so it takes that
+// failure the copy is deleted again. A read-only destination or stale copy loses that attribute
+// first, through a handle that follows no link. The copy is made in the destination folder, so it takes that
 // folder's permissions, never the stager's, and the final step never crosses volumes.
 // `executableLog` only chooses the log lines of executables of the program tree. Logs
 // "   --- file is in use, retrying (%d)" once per file that is held.

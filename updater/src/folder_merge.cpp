@@ -196,7 +196,14 @@ bool StagedApply::MergeStagedFile(const std::wstring& sourcePath, const std::wst
 
 // Held from here until it is in place: nobody can swap its content after the check.
 bool StagedApply::TakeRecordedFile(const std::wstring& sourcePath, qo::HeldFile& staged) {
-  qo::CheckedStagedFile checked = qo::CheckStagedFile(m_record.record, m_applyingVersion, sourcePath);
+  // A scanner opening the new file holds it for a moment: waited for within the run's budget.
+  LoggedHeldWait wait;
+  HeldFileRetry retry(m_heldFileBackOff, wait);
+  qo::CheckedStagedFile checked;
+  retry.Run([&] {
+    checked = qo::CheckStagedFile(m_record.record, m_applyingVersion, sourcePath);
+    return checked.check == qo::StagedCheck::Unreadable ? checked.openError : 0ul;
+  });
   if (checked.check == qo::StagedCheck::Recorded) {
     staged = std::move(checked.file);
     return true;

@@ -81,6 +81,7 @@ int StagedApply::CountStagedFiles() {
     if (!FollowVersionLine(line)) continue;
     const std::string versionFolder = qo::VersionFolderPath(line);
     if (!IsReparsePointPath(versionFolder)) total += CountFiles(qo::FromActiveCodePage(versionFolder));
+    m_listsPending = m_listsPending || PathExists(qo::DeletionListPath(line));
     WriteLogF("PATH : %s \r\n", versionFolder.c_str());
   }
   WriteLogF(" Number of files : %d \r\n", total);
@@ -127,8 +128,9 @@ void StagedApply::SettleVersionsFile(bool read, unsigned long openError, const s
     WriteLogF("[Updater] versions file cannot be read (%d), kept for a later run\r\n", static_cast<int>(openError));
     return;
   }
-  const std::vector<std::string> left = VersionsToKeep(
-      versions, m_recordedLeft, [](const std::string& version) { return qo::VersionHoldsStagedFiles(version); });
+  const std::vector<std::string> left =
+      VersionsToKeep(versions, m_recordedLeft, m_listsLeft,
+                     [](const std::string& version) { return qo::VersionHoldsStagedFiles(version); });
   if (left.empty()) {
     qo::RemoveResumeCount();
     PassFileStep();
@@ -137,8 +139,12 @@ void StagedApply::SettleVersionsFile(bool read, unsigned long openError, const s
     if (m_record.IsTrusted()) RemoveUsedStagingRecord();
     return;
   }
-  for (const std::string& version : left)
-    WriteLogF("[Updater] version(%s) keeps staged files, left in the versions file\r\n", version.c_str());
+  for (const std::string& version : left) {
+    if (m_listsLeft.count(version) != 0)
+      WriteLogF("[Updater] version(%s) keeps its deletion list, left in the versions file\r\n", version.c_str());
+    else
+      WriteLogF("[Updater] version(%s) keeps staged files, left in the versions file\r\n", version.c_str());
+  }
   // The count is of resumes in a row that made no progress: this run made some.
   if (m_madeProgress && qo::ReadResumeCount().value_or(0) > 0) qo::WriteResumeCount(0);
   if (!RewriteVersionsFile(left))

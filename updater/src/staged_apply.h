@@ -29,12 +29,16 @@ class StagedApply {
 
   // The files of every listed version (staged_apply.cpp).
   int CountStagedFiles();
+  // Whether a listed version has a deletion list, counted or not: one an earlier run kept is
+  // applied even when nothing of its version is staged any more.
+  bool ListsPending() const { return m_listsPending; }
   // Applies every listed version and settles the versions file (staged_apply.cpp).
   void ApplyStagedVersions();
   // The two staged trees into their installed folders (folder_merge.cpp).
   void MergeDataFolder(const std::wstring& sourceDir);
   void MergeProgramFolder(const std::wstring& sourceDir);
-  // The files one version retires (deletion_list.cpp).
+  // The files one version retires (deletion_list.cpp). Held ones are retried within the run's
+  // budget; a list not applied in full stays, with its version, for a later run.
   void ApplyDeletionList(const std::string& version);
   // The recorded versions from `version` on, in staging order.
   std::vector<std::string> RecordedFrom(const std::string& version) const;
@@ -82,6 +86,10 @@ class StagedApply {
   // Versions of which a recorded file is still staged after this run: only these keep a line in
   // the versions file. Files nobody recorded, or altered ones, can never be installed.
   std::set<std::string> m_recordedLeft;
+  // Versions whose recorded deletion list is not applied in full (a listed file or the list held):
+  // they keep their line and their list, staged files or not.
+  std::set<std::string> m_listsLeft;
+  bool m_listsPending = false;
   // Something was put in place, dropped as obsolete or retired in this run.
   bool m_madeProgress = false;
 };

@@ -10,6 +10,7 @@
 #include "common/text_convert.h"
 #include "common/staging_paths.h"
 #include "updater/rules/deletion_entry.h"
+#include "updater/src/file_placement.h"
 #include "updater/src/step_seam.h"
 #include "common/directory_listing.h"
 
@@ -52,7 +53,7 @@ void SetRuntimeFolderHidden(bool hidden) {
   SetFileAttributesA(qo::kRuntimeFolder, wanted);
 }
 
-std::string RemoveListedFile(const std::string& entry) {
+ListedFileRemoval RemoveListedFile(const std::string& entry, HeldFileBackOff& backOff) {
   const std::string programFolder = LocateProgramFolder();
   const ListedRemoval removal = PlanListedRemoval(entry, programFolder, qo::kDataFolder);
   if (removal.folder == ListedFolder::None) return {};
@@ -60,18 +61,24 @@ std::string RemoveListedFile(const std::string& entry) {
   // product folders is ever deleted on its say, not even through a link below them.
   const std::string& folder = removal.folder == ListedFolder::Program ? programFolder : std::string(qo::kDataFolder);
   const bool refused = removal.refused || (removal.folder == ListedFolder::Data && !qo::DataFolderWritable());
-  const int result = refused ? -1
-                             : (qo::RemoveInside(qo::FromActiveCodePage(folder), qo::FromActiveCodePage(removal.target),
-                                                 qo::EntryKind::File) == 0
-                                    ? 0
-                                    : -1);
+  DWORD error = 0;
+  if (!refused) {
+    LoggedHeldWait wait;
+    HeldFileRetry retry(backOff, wait);
+    error = retry.Run([&] {
+      return qo::RemoveInside(qo::FromActiveCodePage(folder), qo::FromActiveCodePage(removal.target),
+                              qo::EntryKind::File);
+    });
+  }
+  const int result = refused || error != 0 ? -1 : 0;
   if (removal.folder == ListedFolder::Program)
     std::printf(" remove: %s\r\n", removal.target.c_str());
   else
     std::printf(" remove: %s, result(%d)\r\n", removal.target.c_str(), result);
   WriteLogF(" remove: %s, result(%d)\r\n", removal.target.c_str(), result);
   PassFileStep();
-  return refused ? std::string() : removal.target;
+  if (refused) return {};
+  return {removal.target, IsHeldFileError(error), error == 0};
 }
 
 }  // namespace qou

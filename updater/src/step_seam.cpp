@@ -5,6 +5,9 @@
 
 #include <cwchar>
 
+#include "common/log.h"
+#include "common/text_convert.h"
+
 namespace qou {
 
 namespace {
@@ -22,6 +25,10 @@ void PassFileStep() {
   static long passed = 0;
   // Ended as abruptly as by another process: no clean-up, no flush.
   if (++passed == stopAt) TerminateProcess(GetCurrentProcess(), kStepSeamExitCode);
+}
+
+void PassFolderListing(const std::wstring& folder) {
+  WriteLogF("[seam] destination folder listed (%s)\r\n", qo::ToActiveCodePage(folder).c_str());
 }
 
 }  // namespace qou

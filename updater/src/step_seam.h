@@ -4,6 +4,8 @@
 // no seam: PassFileStep does nothing and the pauses are the real ones.
 #pragma once
 
+#include <string>
+
 #include "common/process_control.h"
 
 namespace qou {
@@ -13,10 +15,14 @@ namespace qou {
 // environment variable QO_STOP_AT_STEP (1 = before the first file-system change).
 void PassFileStep();
 inline constexpr unsigned kStepSeamExitCode = 77;
+// Logs "[seam] destination folder listed (%s)" per listing of an installed folder: a folder
+// listed again per file makes the apply quadratic, which only a count shows in time.
+void PassFolderListing(const std::wstring& folder);
 inline constexpr unsigned kKillPauseMs = 0;
 inline constexpr unsigned kSettlePauseMs = 0;
 #else
 inline void PassFileStep() {}
+inline void PassFolderListing(const std::wstring&) {}
 inline constexpr unsigned kKillPauseMs = qo::kUpdaterKillPauseMs;
 inline constexpr unsigned kSettlePauseMs = 1000;
 #endif

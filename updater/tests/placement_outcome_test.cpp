@@ -37,8 +37,13 @@ TEST(PlacementOutcome, LinesFollowTheStepsAndTheStagedFileStaysUnlessPlaced) {
        true,
        {"   --- file is replace FAIL (5)\r\n"}},
       // Every file is installed as a copy: a plain file whose copy fails was never near its
-      // destination either.
-      {"plain file, copy fails", {true, false, 112, 0, 0}, false, true, {"   --- file is replace FAIL (112)\r\n"}},
+      // destination either, so the old file stays for the copy's reason, told first.
+      {"plain file, copy fails",
+       {true, false, 112, 0, 0},
+       false,
+       true,
+       {"   -- old file is remove FAIL(112)\r\n", "   --- file is replace FAIL (112)\r\n"}},
+      {"new plain file, copy fails", {false, false, 112, 0, 0}, false, true, {"   --- file is replace FAIL (112)\r\n"}},
       {"executable over an older one",
        {true, true, 0, 0, 0},
        true,
@@ -46,12 +51,18 @@ TEST(PlacementOutcome, LinesFollowTheStepsAndTheStagedFileStaysUnlessPlaced) {
        {"   -- old file is removed\r\n",
         "   --- file is replaced to TEMP(C:\\Program Files (x86)\\Quelto Player\\qolauncher.exe.tmp)\r\n",
         "   --- file is replaced\r\n"}},
-      // The destination was never touched: only the failed copy is told, twice.
+      // The destination was never touched: the old file stays, then the failed copy is told twice.
       {"executable, copy to the temporary name fails",
        {true, true, 112, 0, 0},
        false,
        true,
-       {"   --- file is replace to TEMP file (FAIL : 112)\r\n", "   --- file is replace FAIL (112)\r\n"}},
+       {"   -- old file is remove FAIL(112)\r\n", "   --- file is replace to TEMP file (FAIL : 112)\r\n",
+        "   --- file is replace FAIL (112)\r\n"}},
+      {"new executable, copy to the temporary name fails",
+       {false, true, 32, 0, 0},
+       false,
+       true,
+       {"   --- file is replace to TEMP file (FAIL : 32)\r\n", "   --- file is replace FAIL (32)\r\n"}},
       {"executable copied, running one held",
        {true, true, 0, 5, 0},
        false,

@@ -196,6 +196,33 @@ TEST_F(Resume, HandOverAfterADownloadStartsTheCountAndANewRunEndsIt) {
   EXPECT_FALSE(qotest::ResumeCount().has_value());
 }
 
+// The updater keeps a deletion list while a file it lists is held: resumed, like held staged
+// files, at the first start after the holder lets go.
+TEST_F(Resume, AKeptDeletionListIsAppliedOnceItsFileIsReleased) {
+  InstallUpdater(L"Patchrun.exe");
+  Put(kData + L"\\old.bin", "retired");
+  Put(kTemp + L"mz_1.1.3.3_deletes.txt", "ProgramData/Quelto Player/old.bin\r\n");
+  Put(kVersionsFile, "1.1.3.3\r\n");
+  ASSERT_TRUE(qotest::RecordStaging({"1.1.3.3"}));
+  PutResumeCount(0);
+  qotest::UniqueHandle holder(
+      CreateFileW((kData + L"\\old.bin").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(holder.Valid());
+
+  LauncherRun held = LauncherRun::WithPlayer(L"list_held", kQuickPlayer);
+  ASSERT_EQ(held.WaitForExitCode(20000), 9u);
+  EXPECT_TRUE(held.PlayerSaw("started"));
+  EXPECT_EQ(LogCount(LauncherLog(), "Unfinished update (1.1.3.3): its files are still in use, starting the player"), 1);
+
+  holder.Reset();
+  LauncherRun released = LauncherRun::WithPlayer(L"list_released", kQuickPlayer);
+  ASSERT_EQ(released.WaitForExitCode(20000), 9u);
+  WaitForUpdaterToFinish();
+  EXPECT_FALSE(qotest::PathExists(kData + L"\\old.bin"));
+  EXPECT_FALSE(qotest::PathExists(kTemp + L"mz_1.1.3.3_deletes.txt"));
+  EXPECT_EQ(LogCount(LauncherLog(), "Unfinished update (1.1.3.3): resuming it (1/3)"), 1);
+}
+
 // A new update run keeps what the record vouches for of an unfinished one, and its count: the
 // player's update client carries it on. Anything else is moved aside as before.
 TEST_F(Resume, ANewUpdateRunKeepsWhatAnUnfinishedUpdateLeft) {

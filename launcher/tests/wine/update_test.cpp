@@ -50,6 +50,13 @@ TEST_F(UpdatePath, HandOverKillsCopiesKillsStartsAndEndsWith9) {
   for (int i = rx; i < copy; ++i)
     killedBeforeCopy = killedBeforeCopy || log[i].find("...Success") != std::string::npos;
   EXPECT_TRUE(killedBeforeCopy);
+  // and killed again between the copy and the start: its PID file is read once more (the player
+  // is gone by then, so no success line)
+  int killedAgain = 0;
+  for (int i = copied; i < started; ++i)
+    killedAgain += log[i].find(" Kill Process(MivoPlayer.exe) (pid:") != std::string::npos &&
+                   log[i].find("...Try") != std::string::npos;
+  EXPECT_EQ(killedAgain, 1);
   EXPECT_EQ(ReadText("C:\\Windows\\Temp\\qol_pid.txt"), std::to_string(run.Process().Id()));
 }
 

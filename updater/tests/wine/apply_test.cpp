@@ -276,6 +276,36 @@ TEST_F(ApplyTest, StaleTmpOfAnEarlierRunIsNeverInstalled) {
   }
 }
 
+// Each installed folder is listed once, however many files go into it: listing it again per
+// file makes installing n files cost n * n folder reads under Wine.
+TEST_F(ApplyTest, EachDestinationFolderIsListedOnce) {
+  constexpr int kFilesPerFolder = 12;
+  ASSERT_TRUE(qotest::CreateFolders(kX86));
+  for (int i = 0; i < kFilesPerFolder; ++i) {
+    const std::wstring name = L"f" + std::to_wstring(i) + L".dat";
+    // Half of them replace installed files, half are new.
+    if (i % 2 == 0) PutFile(kData + L"\\music\\" + name, "old");
+    StageFile(L"1.1.3.3", L"ProgramData\\Quelto Player\\" + name, "top");
+    StageFile(L"1.1.3.3", L"ProgramData\\Quelto Player\\music\\" + name, "music");
+    StageFile(L"1.1.3.3", kProgramTree + L"bin\\" + name, "bin");
+  }
+  WriteVersionsFile("1.1.3.3\r\n");
+
+  const UpdaterRun run = RunSteppedUpdater(0);
+
+  EXPECT_EQ(run.exitCode, 0u);
+  EXPECT_EQ(FilesBelow(kData + L"\\music"), kFilesPerFolder);
+  EXPECT_EQ(FileContent(kX86 + L"\\bin\\f11.dat"), "bin");
+  EXPECT_FALSE(qotest::PathExists(kVersionsFile));
+  for (const char* folder : {"C:\\ProgramData\\Quelto Player", "C:\\ProgramData\\Quelto Player\\music",
+                             "C:\\Program Files (x86)\\Quelto Player", "C:\\Program Files (x86)\\Quelto Player\\bin"}) {
+    EXPECT_EQ(CountOccurrences(run.log, std::string("[seam] destination folder listed (") + folder + ")\r"), 1)
+        << folder << "\n"
+        << run.log;
+  }
+  EXPECT_EQ(CountOccurrences(run.log, "[seam] destination folder listed ("), 4) << run.log;
+}
+
 TEST_F(ApplyTest, ProgramTreeGoesToTheX86FolderOnly) {
   // Only the 64-bit folder is installed: its launcher is not restarted and no x86 folder is made.
   PutFile(kNative + L"\\old.dll", "old");

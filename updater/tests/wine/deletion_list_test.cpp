@@ -98,5 +98,64 @@ TEST_F(DeletionListTest, MissingListIsReportedOnStandardOutputOnly) {
   EXPECT_EQ(CountOccurrences(run.log, " remove: "), 0);
 }
 
+// Another program holds a retired file across a whole run: the removal waits within the run's
+// budget, then the version keeps its line and its list although nothing of it is staged any
+// more; once released, the next run removes the file and consumes list and versions file.
+// A read-only retired file is no held file: it goes at once.
+TEST_F(DeletionListTest, AHeldListedFileKeepsItsVersionAndListUntilReleased) {
+  InstallLauncherStandIn(kX86);
+  const std::wstring held = kX86 + L"\\bin\\old.dll";
+  const std::wstring readOnly = kData + L"\\music\\old.bin";
+  PutFile(held, "old");
+  PutFile(readOnly, "old");
+  ASSERT_TRUE(SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_READONLY));
+  StageFile(L"1.1.3.3", L"ProgramData\\Quelto Player\\new.dat", "new");
+  const std::wstring list = WriteDeletionList(
+      "1.1.3.3", {"Program Files\\Quelto Player\\bin\\old.dll", "ProgramData\\Quelto Player\\music\\old.bin"});
+  WriteVersionsFile("1.1.3.3\r\n");
+  ASSERT_TRUE(qotest::PutResumeCount(0));
+  // Opened without sharing, as another program holds a file it uses.
+  qotest::UniqueHandle holder(CreateFileW(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(holder.Valid());
+
+  const UpdaterRun heldRun = RunUpdater(60000);
+  holder.Reset();
+
+  EXPECT_EQ(heldRun.exitCode, 0u);
+  EXPECT_EQ(FileContent(held), "old");
+  EXPECT_FALSE(qotest::PathExists(readOnly));
+  EXPECT_EQ(FileContent(kData + L"\\new.dat"), "new");
+  EXPECT_EQ(FilesBelow(VersionFolder(L"1.1.3.3")), 0);
+  EXPECT_TRUE(qotest::PathExists(list));
+  EXPECT_EQ(FileContent(kVersionsFile), "1.1.3.3\r\n");
+  EXPECT_EQ(qotest::ResumeCount(), 0u);
+  EXPECT_EQ(CountOccurrences(heldRun.log, "   --- file is in use, retrying ("), 1) << heldRun.log;
+  EXPECT_TRUE(
+      AppearInOrder(heldRun.log, {"   --- file is in use, retrying (32)\r",
+                                  " remove: C:\\Program Files (x86)\\Quelto Player\\bin\\old.dll, result(-1)\r",
+                                  " remove: C:\\ProgramData\\Quelto Player\\music\\old.bin, result(0)\r",
+                                  "[Updater] deletion list kept, a listed file is in use "
+                                  "(C:\\Windows\\Temp\\mz_1.1.3.3_deletes.txt)\r",
+                                  "[Updater] version(1.1.3.3) keeps its deletion list, left in the versions file\r"}))
+      << heldRun.log;
+
+  const UpdaterRun released = RunUpdater();
+
+  EXPECT_EQ(released.exitCode, 0u);
+  EXPECT_FALSE(qotest::PathExists(held));
+  EXPECT_FALSE(qotest::PathExists(list));
+  EXPECT_FALSE(qotest::PathExists(kVersionsFile));
+  EXPECT_FALSE(qotest::ResumeCount().has_value());
+  EXPECT_EQ(FileContent(kData + L"\\new.dat"), "new");
+  // Nothing of the version is staged any more: the run waits for its list all the same. Removed
+  // in the first run, the other file is not found now, and that is no reason to keep the list.
+  const std::string secondRun = released.log.substr(released.log.rfind("Start QOUpdater"));
+  EXPECT_TRUE(AppearInOrder(secondRun, {" Number of files : 0 \r",
+                                        " remove: C:\\Program Files (x86)\\Quelto Player\\bin\\old.dll, result(0)\r",
+                                        " remove: C:\\ProgramData\\Quelto Player\\music\\old.bin, result(-1)\r"}))
+      << secondRun;
+  EXPECT_EQ(CountOccurrences(secondRun, "in use"), 0) << secondRun;
+}
+
 }  // namespace
 }  // namespace qoutest

@@ -135,5 +135,98 @@ TEST_F(HeldFileTest, DataTreeExecutableWaitsUnderItsOwnNameAndArrivesOnceRelease
   EXPECT_EQ(CountOccurrences(log, "FAIL"), 0) << log;
 }
 
+// Another program holds what an earlier run left at the temporary name: opening it to remove it
+// gives a sharing violation (32), not the 5 of a replace over an open file. The copy is never
+// made, so the installed file stays, for the copy's reason, told first as the steps go.
+TEST_F(HeldFileTest, AStaleCopyAnotherProgramHoldsIsASharingViolationAndKeepsTheOldFile) {
+  InstallLauncherStandIn(kX86);
+  const std::wstring installed = kX86 + L"\\app.exe";
+  PutFile(installed, "old");
+  PutFile(installed + L".tmp", "stale");
+  const std::wstring staged = StageFile(L"1.1.3.3", kProgramTree + L"app.exe", "new");
+  WriteVersionsFile("1.1.3.3\r\n");
+  qotest::UniqueHandle holder = Hold(installed + L".tmp");
+  ASSERT_TRUE(holder.Valid());
+
+  const UpdaterRun run = RunUpdater(60000);
+  holder.Reset();
+
+  EXPECT_EQ(run.exitCode, 0u);
+  EXPECT_EQ(FileContent(installed), "old");
+  EXPECT_EQ(FileContent(staged), "new");
+  EXPECT_EQ(FileContent(installed + L".tmp"), "stale");
+  EXPECT_EQ(FileContent(kVersionsFile), "1.1.3.3\r\n");
+  EXPECT_TRUE(AppearInOrder(
+      run.log, {"   --- file is in use, retrying (32)\r", "   -- old file is remove FAIL(32)\r",
+                "   --- file is replace to TEMP file (FAIL : 32)\r", "   --- file is replace FAIL (32)\r"}))
+      << run.log;
+  EXPECT_EQ(CountOccurrences(run.log, "   -- old file is remove"), 1) << run.log;
+}
+
+// Read-only is no sign of a holder: the attribute is cleared and the file replaced at once,
+// without spending the run's time for held files.
+TEST_F(HeldFileTest, ReadOnlyInstalledFilesAndStaleCopiesAreReplacedWithoutWaiting) {
+  InstallLauncherStandIn(kX86);
+  const struct {
+    std::wstring installed;
+    std::wstring staged;
+    bool staleCopy;  // a read-only ".tmp" an earlier run left beside it
+  } files[] = {
+      {kData + L"\\ro.dat", kDataTree + L"ro.dat", false},
+      {kX86 + L"\\ro.exe", kProgramTree + L"ro.exe", true},
+      {kX86 + L"\\bin\\ro.dll", kProgramTree + L"bin\\ro.dll", true},
+  };
+  for (const auto& f : files) {
+    PutFile(f.installed, "old");
+    ASSERT_TRUE(SetFileAttributesW(f.installed.c_str(), FILE_ATTRIBUTE_READONLY));
+    if (f.staleCopy) {
+      PutFile(f.installed + L".tmp", "stale");
+      ASSERT_TRUE(SetFileAttributesW((f.installed + L".tmp").c_str(), FILE_ATTRIBUTE_READONLY));
+    }
+    StageFile(L"1.1.3.3", f.staged, "new");
+  }
+  WriteVersionsFile("1.1.3.3\r\n");
+
+  const UpdaterRun run = RunUpdater();
+
+  EXPECT_EQ(run.exitCode, 0u);
+  for (const auto& f : files) {
+    EXPECT_EQ(FileContent(f.installed), "new") << qotest::Narrow(f.installed);
+    EXPECT_FALSE(qotest::PathExists(f.installed + L".tmp")) << qotest::Narrow(f.installed);
+  }
+  EXPECT_EQ(CountOccurrences(run.log, "in use"), 0) << run.log;
+  EXPECT_EQ(CountOccurrences(run.log, "FAIL"), 0) << run.log;
+  EXPECT_EQ(CountOccurrences(run.log, "   -- old file is removed\r"), 3) << run.log;
+  EXPECT_FALSE(qotest::PathExists(kVersionsFile));
+}
+
+// A scanner opens a staged copy as the updater comes to it: its check waits, like a placement,
+// and the file arrives in the same run once the scanner lets go.
+TEST_F(HeldFileTest, AStagedCopyHeldForAMomentArrivesInTheSameRun) {
+  const std::wstring installed = kData + L"\\scanned.dat";
+  PutFile(installed, "old");
+  const std::wstring staged = StageFile(L"1.1.3.3", kDataTree + L"scanned.dat", "new");
+  WriteVersionsFile("1.1.3.3\r\n");
+  qotest::UniqueHandle scanner = Hold(staged);
+  ASSERT_TRUE(scanner.Valid());
+
+  qotest::TestProcess updater = StartUpdater();
+  // Another program's open without sharing: a sharing violation, not error 5.
+  ASSERT_TRUE(WaitForLogText("   --- file is in use, retrying (32)\r", 30000)) << UpdaterLog();
+  EXPECT_EQ(FileContent(installed), "old");
+  scanner.Reset();
+  ASSERT_TRUE(updater.WaitForExit(30000));
+
+  EXPECT_EQ(updater.ExitCode(), 0u);
+  EXPECT_EQ(FileContent(installed), "new");
+  EXPECT_FALSE(qotest::PathExists(staged));
+  EXPECT_FALSE(qotest::PathExists(kVersionsFile));
+  const std::string log = UpdaterLog();
+  EXPECT_TRUE(AppearInOrder(
+      log, {"   --- file is in use, retrying (32)\r", "   -- old file is removed\r", "   --- file is replaced\r"}))
+      << log;
+  EXPECT_EQ(CountOccurrences(log, "unreadable"), 0) << log;
+}
+
 }  // namespace
 }  // namespace qoutest
