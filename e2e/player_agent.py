@@ -37,6 +37,17 @@ def answer_to_update(result):
     return ANSWERS_TO_UPDATE.get(result, "latest")
 
 
+def wine_reg(wine_cmd, args, attempts=3):
+    """Wine's reg tool; under load it now and then ends with 1 having written nothing, so a
+    failed write is tried again. The last exit code."""
+    for _ in range(attempts):
+        done = subprocess.run(wine_cmd + ["reg"] + args, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL, check=False, timeout=120)
+        if done.returncode == 0:
+            break
+    return done.returncode
+
+
 def wine_registry_writer(upkit, wine_cmd):
     """registry_writer for upkit: its own two records, then the same in Wine's registry."""
 
@@ -44,12 +55,10 @@ def wine_registry_writer(upkit, wine_cmd):
         upkit.write_registry_version(version)
         upkit.write_registry_control_panel_version(version)
         for key in VERSION_KEYS:
-            done = subprocess.run(wine_cmd + ["reg", "add", key, "/v", "DisplayVersion",
-                                              "/t", "REG_SZ", "/d", version, "/f"],
-                                  stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                  stderr=subprocess.DEVNULL, check=False, timeout=120)
-            if done.returncode != 0:
-                say(f"registry write of {version} to {key} failed ({done.returncode})")
+            returncode = wine_reg(wine_cmd, ["add", key, "/v", "DisplayVersion", "/t", "REG_SZ",
+                                             "/d", version, "/f"])
+            if returncode != 0:
+                say(f"registry write of {version} to {key} failed ({returncode})")
         say(f"registry now {version}")
     return write
 
@@ -66,12 +75,11 @@ def wine_record_mirror(wine_cmd):
         except OSError:
             digest = None
         key = "HKLM\\" + RECORD_KEY
-        args = (["reg", "add", key, "/v", RECORD_VALUE, "/t", "REG_SZ", "/d", digest, "/f"] if digest
-                else ["reg", "delete", key, "/v", RECORD_VALUE, "/f"])
-        done = subprocess.run(wine_cmd + args, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL, check=False, timeout=120)
-        if digest and done.returncode != 0:
-            say(f"registry write of the staging record's digest failed ({done.returncode})")
+        args = (["add", key, "/v", RECORD_VALUE, "/t", "REG_SZ", "/d", digest, "/f"] if digest
+                else ["delete", key, "/v", RECORD_VALUE, "/f"])
+        returncode = wine_reg(wine_cmd, args)
+        if digest and returncode != 0:
+            say(f"registry write of the staging record's digest failed ({returncode})")
         say(f"staging record digest {digest or 'none'}")
     return mirror
 
