@@ -1,6 +1,7 @@
-// An update the updater left unfinished is handed over again at the next start, at most three
-// times in a row; leftovers that the launcher never handed over or that the staging record does
-// not vouch for start no updater.
+// An update the updater left unfinished is handed over again at a later start, at most three
+// times in a row without progress and never while other programs hold all its files; leftovers
+// that the launcher never handed over or that the staging record does not vouch for start no
+// updater.
 #include <algorithm>
 #include <optional>
 
