@@ -47,20 +47,32 @@ UniqueHandle OpenEntryForDelete(const std::wstring& path) {
                                   FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
 
+namespace {
+
+// After a failed open: true when nothing has the name (nothing to do), else false with the open's
+// error kept.
+bool NothingThere() {
+  const DWORD error = GetLastError();
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return true;
+  SetLastError(error);
+  return false;
+}
+
+// Some systems open what a link leads to even when asked not to follow it (Wine does for a Unix
+// symbolic link to a file, without showing a link anywhere): then the name shows a link, or the
+// handle's path is not the one asked for, and changing it through the handle changes the target.
+bool OpenedThroughALink(HANDLE entry, const std::wstring& path) {
+  return IsLinkAttributes(GetFileAttributesW(path.c_str())) || !IsSamePath(FinalPathOf(entry), path);
+}
+
+}  // namespace
+
 bool RemoveEntryWithoutFollowing(const std::wstring& path) {
   const UniqueHandle entry = OpenEntryForDelete(path);
-  if (!entry) {
-    const DWORD error = GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return true;
-    SetLastError(error);
-    return false;
-  }
+  if (!entry) return NothingThere();
   const DWORD attributes = AttributesOf(entry.Get());
-  // Some systems open what a link leads to even when asked not to follow it (Wine does for a
-  // Unix symbolic link to a file, without showing a link anywhere): then the handle's path is not
-  // the one asked for, and deleting through the handle would delete the target.
-  if (!IsLinkAttributes(attributes) &&
-      (IsLinkAttributes(GetFileAttributesW(path.c_str())) || !IsSamePath(FinalPathOf(entry.Get()), path))) {
+  // A link itself may go; what it leads to may not.
+  if (!IsLinkAttributes(attributes) && OpenedThroughALink(entry.Get(), path)) {
     SetLastError(kLinkNotRemovable);
     return false;
   }
@@ -81,16 +93,10 @@ bool ClearReadOnlyWithoutFollowing(const std::wstring& path) {
   const UniqueHandle entry(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                        FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!entry) {
-    const DWORD error = GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return true;
-    SetLastError(error);
-    return false;
-  }
+  if (!entry) return NothingThere();
   const DWORD attributes = AttributesOf(entry.Get());
-  // As for removal: what a link leads to is not this name's to change.
-  if (IsLinkAttributes(attributes) || IsLinkAttributes(GetFileAttributesW(path.c_str())) ||
-      !IsSamePath(FinalPathOf(entry.Get()), path)) {
+  // What a link leads to is not this name's to change.
+  if (IsLinkAttributes(attributes) || OpenedThroughALink(entry.Get(), path)) {
     SetLastError(kLinkNotRemovable);
     return false;
   }
