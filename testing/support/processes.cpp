@@ -2,6 +2,8 @@
 
 #include <tlhelp32.h>
 
+#include <cstdio>
+
 #include "files.h"
 
 namespace qotest {
@@ -31,11 +33,18 @@ TestProcess TestProcess::Start(const std::wstring& exePath, const std::wstring& 
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};
-  if (!CreateProcessW(exePath.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      folder.empty() ? nullptr : folder.c_str(), &startup, &info)) {
+  // Wine now and then refuses a start that succeeds when asked again; a missing file is final.
+  constexpr int kAttempts = 3;
+  for (int attempt = 1;; ++attempt) {
+    if (CreateProcessW(exePath.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                       folder.empty() ? nullptr : folder.c_str(), &startup, &info))
+      break;
     started.m_startError = GetLastError();
-    return started;
+    const bool missing = started.m_startError == ERROR_FILE_NOT_FOUND || started.m_startError == ERROR_PATH_NOT_FOUND;
+    if (missing || attempt == kAttempts) return started;
+    fwprintf(stderr, L"start of %ls failed (error %lu), trying again\n", exePath.c_str(), started.m_startError);
   }
+  started.m_startError = 0;
   const qo::UniqueHandle thread(info.hThread);  // not needed
   started.m_process.Reset(info.hProcess);
   started.m_id = info.dwProcessId;

@@ -50,6 +50,7 @@ std::vector<WIN32_FIND_DATAW> FolderEntries(const std::wstring& folder) {
 // Waits for the updater's end (killed when it does not end in time) and reads its log.
 UpdaterRun FinishRun(qotest::TestProcess& updater, DWORD limitMs) {
   UpdaterRun run;
+  if (!updater.Started()) ADD_FAILURE() << "the updater did not start, error " << updater.StartError();
   if (updater.WaitForExit(limitMs))
     run.exitCode = updater.ExitCode();
   else
