@@ -118,6 +118,7 @@ bool ParseEntry(std::string_view line, StagingRecord& record, bool& sawUpdater) 
     if (!digest || record.DeletionListDigest(version)) return false;
     return record.SetDeletionList(version, *digest);
   }
+  if (kind == "retire") return record.AddRetiredEntry(version, rest);
   if (kind == "file") {
     std::string_view hex;
     if (!NextField(rest, hex)) return false;
@@ -127,6 +128,13 @@ bool ParseEntry(std::string_view line, StagingRecord& record, bool& sawUpdater) 
     return record.AddFile(version, rest, *digest);
   }
   return false;
+}
+
+// The value names one digest, or two separated by one blank (a record being swapped).
+bool NamesDigest(std::string_view value, std::string_view hex) {
+  const std::size_t blank = value.find(' ');
+  if (blank == std::string_view::npos) return value == hex;
+  return value.substr(0, blank) == hex || value.substr(blank + 1) == hex;
 }
 
 }  // namespace
@@ -199,7 +207,7 @@ const StagingRecord::Version* StagingRecord::Find(std::string_view version) cons
 
 bool StagingRecord::AddVersion(std::string_view version) {
   if (!IsVersionName(version) || Find(version) != nullptr) return false;
-  m_versions.push_back(Version{std::string(version), {}, {}, {}});
+  m_versions.push_back(Version{std::string(version), {}, {}, {}, {}});
   return true;
 }
 
@@ -231,6 +239,18 @@ bool StagingRecord::SetDeletionList(std::string_view version, const Sha256Digest
   return true;
 }
 
+bool StagingRecord::AddRetiredEntry(std::string_view version, std::string_view entry) {
+  Version* v = Find(version);
+  if (v == nullptr || entry.empty()) return false;
+  for (char c : entry) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) return false;
+  }
+  if (std::find(v->retired.begin(), v->retired.end(), entry) != v->retired.end()) return false;
+  v->retired.emplace_back(entry);
+  return true;
+}
+
 std::string StagingRecord::Text() const {
   std::string text;
   const auto line = [&text](std::initializer_list<std::string_view> fields) {
@@ -248,6 +268,8 @@ std::string StagingRecord::Text() const {
     for (const File& f : v.files)
       line({"file", v.name, DigestHex(f.digest), f.path});
     if (v.deletionList) line({"deletes", v.name, DigestHex(*v.deletionList)});
+    for (const std::string& entry : v.retired)
+      line({"retire", v.name, entry});
   }
   if (m_updater) line({"updater", DigestHex(*m_updater)});
   return text;
@@ -270,6 +292,12 @@ std::optional<Sha256Digest> StagingRecord::DeletionListDigest(std::string_view v
   const Version* v = Find(version);
   if (v == nullptr) return std::nullopt;
   return v->deletionList;
+}
+
+std::optional<std::vector<std::string>> StagingRecord::RetiredEntries(std::string_view version) const {
+  const Version* v = Find(version);
+  if (v == nullptr || v->retired.empty()) return std::nullopt;
+  return v->retired;
 }
 
 std::vector<std::string> StagingRecord::Versions() const {
@@ -330,7 +358,7 @@ LoadedStagingRecord TrustStagingRecord(std::optional<std::string_view> fileBytes
     loaded.trust = RecordTrust::NoRecordFile;
   } else if (!registryValue) {
     loaded.trust = RecordTrust::NoRegistryValue;
-  } else if (DigestHex(Sha256Of(*fileBytes)) != *registryValue) {
+  } else if (!NamesDigest(*registryValue, DigestHex(Sha256Of(*fileBytes)))) {
     loaded.trust = RecordTrust::DigestMismatch;
   } else if (auto record = ParseStagingRecord(*fileBytes)) {
     loaded.trust = RecordTrust::Trusted;

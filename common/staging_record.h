@@ -11,8 +11,12 @@
 //   file 1.1.3.3 <sha256> Program Files\Quelto Player\bin\player.dll
 //   file 1.1.3.3 <sha256> ProgramData\Quelto Player\music\a.bin
 //   deletes 1.1.3.3 <sha256>
+//   retire 1.1.3.3 Program Files/Quelto Player/bin/old.dll
 //   updater <sha256>
 //
+// A "retire" line is one entry of the version's deletion list as the list holds it, so that
+// what a version retires is known even when the list file is gone; records written before these
+// lines existed name only the list's digest, and the list file is then read instead.
 // <sha256> is 64 lower-case hex digits; a file's path is below its version folder, with
 // backslashes, in UTF-8. A "file" or "deletes" line follows the "version" line it names. Any
 // other line, a repeated entry or a missing line end makes the whole record malformed: a
@@ -64,6 +68,9 @@ class StagingRecord {
   bool AddFile(std::string_view version, std::string_view relativePath, const Sha256Digest& digest);
   // False when the version is not recorded.
   bool SetDeletionList(std::string_view version, const Sha256Digest& digest);
+  // One entry of the version's deletion list (UTF-8, no control character). False when the
+  // version is not recorded, the entry is empty or unfit, or it is recorded already.
+  bool AddRetiredEntry(std::string_view version, std::string_view entry);
   // Forgets the version with its files and deletion list, so that it can be recorded anew (at
   // the end, as staged again); the updater's digest stays. False when it is not recorded.
   bool RemoveVersion(std::string_view version);
@@ -80,6 +87,9 @@ class StagingRecord {
   // (either separator, letter case ignored). Nothing when not recorded.
   std::optional<Sha256Digest> FileDigest(std::string_view version, std::string_view relativePath) const;
   std::optional<Sha256Digest> DeletionListDigest(std::string_view version) const;
+  // The recorded entries of the version's deletion list, in list order; nothing when the record
+  // names none (an older record, or a version without a list).
+  std::optional<std::vector<std::string>> RetiredEntries(std::string_view version) const;
   std::optional<Sha256Digest> UpdaterDigest() const { return m_updater; }
   // The recorded versions in record order.
   std::vector<std::string> Versions() const;
@@ -97,6 +107,7 @@ class StagingRecord {
     std::vector<File> files;
     std::map<std::string, std::size_t> byFoldedPath;  // index into files
     std::optional<Sha256Digest> deletionList;
+    std::vector<std::string> retired;
   };
 
   Version* Find(std::string_view version);
@@ -132,7 +143,9 @@ struct LoadedStagingRecord {
 };
 
 // Trusts the record file's bytes only when their SHA-256 (lower-case hex) is exactly the
-// registry value and they parse. Either may be missing.
+// registry value, or one of its two digests, and they parse. Either may be missing. A writer
+// names the new record and the old one ("<new> <old>") while it swaps the file, so that a kill
+// in between leaves one of them trusted, then the new one alone.
 LoadedStagingRecord TrustStagingRecord(std::optional<std::string_view> fileBytes,
                                        std::optional<std::string_view> registryValue);
 

@@ -4,6 +4,7 @@
 
 #include "common/handle_ops.h"
 #include "common/held_file.h"
+#include "common/new_file.h"
 #include "common/sha256.h"
 #include "common/registry_keys.h"
 #include "common/staging_paths.h"
@@ -12,8 +13,8 @@
 namespace qo {
 namespace {
 
-// Room for a 64-digit value and a little more, so that a longer value reads as a mismatch.
-constexpr DWORD kValueChars = 80;
+// Room for two 64-digit values and a little more, so that a longer value reads as a mismatch.
+constexpr DWORD kValueChars = 160;
 
 // Nothing when the value does not exist; a text that cannot match when it is no short string;
 // `unreadable` when the registry refused the read itself.
@@ -34,38 +35,30 @@ std::optional<std::string> RegistryDigestText(bool& unreadable) {
   return text;
 }
 
-// Created new: whatever a stranger left under the name is removed first without following a link,
-// and the file is flushed before its digest vouches for it.
-bool WriteRecordFile(const std::string& text, DWORD& error) {
-  if (!RemoveEntryWithoutFollowing(kStagingRecordFileW)) {
-    error = GetLastError();
-    return false;
-  }
-  const NewFile file = NewFile::Create(kStagingRecordFileW);
-  if (!file.IsOpen()) {
-    error = file.CreateError();
-    return false;
-  }
-  if (!file.Write(text) || !file.Flush()) {
-    error = GetLastError();
-    file.Remove();
-    return false;
-  }
-  return true;
-}
-
-bool WriteRegistryDigest(const std::string& text, DWORD& error) {
-  const std::string hex = DigestHex(Sha256Of(text));
-  const std::wstring value(hex.begin(), hex.end());
+bool WriteRegistryDigest(const std::string& value, DWORD& error) {
+  const std::wstring wide(value.begin(), value.end());
   UniqueRegKey key;
   LSTATUS status = RegCreateKeyExW(HKEY_LOCAL_MACHINE, kStagingRecordKeyW, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
                                    key.Receive(), nullptr);
   if (status == ERROR_SUCCESS) {
-    status = RegSetValueExW(key.Get(), kStagingRecordValueW, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                            static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+    status = RegSetValueExW(key.Get(), kStagingRecordValueW, 0, REG_SZ, reinterpret_cast<const BYTE*>(wide.c_str()),
+                            static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t)));
   }
+  // On the disk before the file it vouches for changes.
+  if (status == ERROR_SUCCESS) status = RegFlushKey(key.Get());
   error = static_cast<DWORD>(status);
   return status == ERROR_SUCCESS;
+}
+
+// The digest of the record file now on the disk when the registry vouches for it: it stays
+// trusted until the new file has taken its name.
+std::string TrustedOldDigest() {
+  bool unreadable = false;
+  const std::optional<std::string> value = RegistryDigestText(unreadable);
+  const std::optional<std::string> bytes = ReadWithoutFollowing(kStagingRecordFileW);
+  if (!value || !bytes || bytes->empty()) return {};
+  const std::string hex = DigestHex(Sha256Of(*bytes));
+  return TrustStagingRecord(*bytes, *value).IsTrusted() ? hex : std::string();
 }
 
 }  // namespace
@@ -82,7 +75,16 @@ LoadedStagingRecord LoadStagingRecord() {
 
 bool StoreStagingRecord(const StagingRecord& record, DWORD& error) {
   const std::string text = record.Text();
-  return WriteRecordFile(text, error) && WriteRegistryDigest(text, error);
+  const std::string hex = DigestHex(Sha256Of(text));
+  const std::string old = TrustedOldDigest();
+  if (!WriteRegistryDigest(old.empty() || old == hex ? hex : hex + " " + old, error)) return false;
+  // A new file of this process's own, flushed, then moved over the name in one step (a link
+  // there is replaced, never followed): a kill leaves the old record or the new one.
+  if (!WriteFileAnew(std::wstring(kStagingRecordFileW) + L".new", kStagingRecordFileW, text)) {
+    error = GetLastError();
+    return false;
+  }
+  return WriteRegistryDigest(hex, error);
 }
 
 bool RemoveStagingRecord(DWORD& error) {

@@ -222,12 +222,37 @@ TEST(StagingRecord, AnyMalformedLineRejectsTheWholeRecord) {
       {"deletion list with a path", good + "deletes 1.1.4.0 " + kHexA + " x\r\n"},
       {"second updater", good + "updater " + kHexB + "\r\n"},
       {"trailing blank", good + "version 2.0.0.0 \r\n"},
+      {"retired entry before its version", good + "retire 2.0.0.0 Program Files/Quelto Player/a\r\n"},
+      {"retired entry twice", good + "retire 1.1.4.0 a\r\nretire 1.1.4.0 a\r\n"},
+      {"empty retired entry", good + "retire 1.1.4.0 \r\n"},
+      {"retired entry with a control character", good + "retire 1.1.4.0 a\tb\r\n"},
   };
   for (const Case& c : cases)
     EXPECT_FALSE(qo::ParseStagingRecord(c.text).has_value()) << c.name;
   // The same additions in a correct form parse.
   EXPECT_TRUE(qo::ParseStagingRecord(good + "version 2.0.0.0\r\ndeletes 2.0.0.0 " + kHexA + "\r\n" + "file 2.0.0.0 " +
                                      kHexA + " ProgramData\\Quelto Player\\n\r\n"));
+}
+
+TEST(StagingRecord, RetiredEntriesAreKeptAsTheListHoldsThem) {
+  StagingRecord record = TwoVersions();
+  EXPECT_FALSE(record.RetiredEntries("1.1.3.3")) << "an older record names only the list's digest";
+  EXPECT_FALSE(record.AddRetiredEntry("9.9.9.9", "Program Files/Quelto Player/a.dll"));
+  ASSERT_TRUE(record.AddRetiredEntry("1.1.3.3", "Program Files/Quelto Player/old dir/a.dll"));
+  ASSERT_TRUE(record.AddRetiredEntry("1.1.3.3", "ProgramData\\Quelto Player\\m\xc3\xbcsic\\b.bin"));
+  EXPECT_FALSE(record.AddRetiredEntry("1.1.3.3", "Program Files/Quelto Player/old dir/a.dll")) << "once";
+  EXPECT_FALSE(record.AddRetiredEntry("1.1.3.3", ""));
+  const std::vector<std::string> entries{"Program Files/Quelto Player/old dir/a.dll",
+                                         "ProgramData\\Quelto Player\\m\xc3\xbcsic\\b.bin"};
+  EXPECT_EQ(record.RetiredEntries("1.1.3.3"), entries);
+  const std::string text = record.Text();
+  EXPECT_NE(text.find("deletes 1.1.3.3 " + kHexC + "\r\nretire 1.1.3.3 Program Files/Quelto Player/old dir/a.dll\r\n"),
+            std::string::npos);
+  const auto parsed = qo::ParseStagingRecord(text);
+  ASSERT_TRUE(parsed.has_value());
+  EXPECT_EQ(parsed->RetiredEntries("1.1.3.3"), entries);
+  EXPECT_FALSE(parsed->RetiredEntries("1.1.4.0"));
+  EXPECT_EQ(parsed->Text(), text);
 }
 
 TEST(StagingRecord, TrustedOnlyWithTheMatchingRegistryValue) {
@@ -240,6 +265,9 @@ TEST(StagingRecord, TrustedOnlyWithTheMatchingRegistryValue) {
     c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   const std::string malformed = text + "junk\r\n";
   const std::string malformedValue = qo::DigestHex(qo::Sha256Of(malformed));
+  const std::string newOfTwo = value + " " + malformedValue;
+  const std::string oldOfTwo = malformedValue + " " + value;
+  const std::string twoBlanks = malformedValue + "  " + value;
   struct Case {
     const char* name;
     std::optional<std::string_view> file;
@@ -253,6 +281,11 @@ TEST(StagingRecord, TrustedOnlyWithTheMatchingRegistryValue) {
       {"value in upper case", text, upperValue, qo::RecordTrust::DigestMismatch},
       {"empty value", text, "", qo::RecordTrust::DigestMismatch},
       {"malformed though stored", malformed, malformedValue, qo::RecordTrust::Malformed},
+      // While a writer swaps the file, the value names the new record and the old one.
+      {"new of two", text, newOfTwo, qo::RecordTrust::Trusted},
+      {"old of two", text, oldOfTwo, qo::RecordTrust::Trusted},
+      {"neither of two", altered, oldOfTwo, qo::RecordTrust::DigestMismatch},
+      {"two blanks", text, twoBlanks, qo::RecordTrust::DigestMismatch},
   };
   for (const Case& c : cases) {
     const qo::LoadedStagingRecord loaded = qo::TrustStagingRecord(c.file, c.registry);

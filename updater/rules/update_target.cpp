@@ -1,0 +1,64 @@
+#include "updater/rules/update_target.h"
+
+#include "updater/rules/deletion_entry.h"
+
+namespace qou {
+namespace {
+
+std::string FoldedWithBackslashes(std::string_view path) {
+  std::string key(path);
+  for (char& c : key) {
+    if (c == '/') c = '\\';
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return key;
+}
+
+}  // namespace
+
+UpdateTarget::UpdateTarget(const qo::StagingRecord& record, const EntriesOf& entriesOf) {
+  // In record order; within a version its list comes before its staged trees, as they are applied.
+  for (const std::string& version : record.Versions()) {
+    if (record.DeletionListDigest(version) || record.RetiredEntries(version)) {
+      for (const std::string& entry : entriesOf(version)) {
+        const std::string key = KeyOfEntry(entry);
+        if (!key.empty()) m_targets[key] = PathTarget{true, version, {}};
+      }
+    }
+    for (const std::string& path : record.FilePaths(version))
+      m_targets[KeyOfStagedPath(path)] = PathTarget{false, version, *record.FileDigest(version, path)};
+  }
+}
+
+std::string UpdateTarget::KeyOfStagedPath(std::string_view stagedPath) {
+  return FoldedWithBackslashes(stagedPath);
+}
+
+std::string UpdateTarget::KeyOfEntry(std::string_view entry) {
+  const std::string staged = StagedPathOfListedEntry(entry);
+  return staged.empty() ? std::string() : FoldedWithBackslashes(staged);
+}
+
+const PathTarget* UpdateTarget::Of(const std::string& key) const {
+  const auto at = m_targets.find(key);
+  return at == m_targets.end() ? nullptr : &at->second;
+}
+
+CopyDecision UpdateTarget::DecideCopy(const std::string& version, const std::string& key,
+                                      const std::function<bool(const PathTarget&)>& installedHolds,
+                                      const std::function<bool(const PathTarget&)>& targetStaged) const {
+  const PathTarget* target = Of(key);
+  if (target == nullptr || (!target->absent && target->version == version)) return CopyDecision::Place;
+  if (installedHolds(*target)) return CopyDecision::DropReached;
+  // In order, this copy goes in and the later version's step follows it; with that step already
+  // done (its copy placed, its list applied), the copy would only bring back what it replaced.
+  if (target->absent) return CopyDecision::Place;
+  return targetStaged(*target) ? CopyDecision::Place : CopyDecision::DropObsolete;
+}
+
+bool UpdateTarget::RetiresNow(std::string_view entry) const {
+  const PathTarget* target = Of(KeyOfEntry(entry));
+  return target == nullptr || target->absent;
+}
+
+}  // namespace qou

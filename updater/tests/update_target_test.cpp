@@ -1,0 +1,115 @@
+#include "updater/rules/update_target.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace qou {
+namespace {
+
+qo::Sha256Digest Digest(char fill) {
+  qo::Sha256Digest digest{};
+  digest.fill(static_cast<unsigned char>(fill));
+  return digest;
+}
+
+constexpr char kX[] = "Program Files\\Quelto Player\\x.dat";
+
+// Versions in order, each with the files it stages (path -> content letter) and the entries its
+// list retires.
+struct VersionSpec {
+  std::string name;
+  std::map<std::string, char> files;
+  std::vector<std::string> retired;
+};
+
+struct Fixture {
+  qo::StagingRecord record;
+  std::map<std::string, std::vector<std::string>> lists;
+
+  explicit Fixture(const std::vector<VersionSpec>& versions) {
+    for (const VersionSpec& v : versions) {
+      record.AddVersion(v.name);
+      for (const auto& [path, content] : v.files)
+        record.AddFile(v.name, path, Digest(content));
+      if (!v.retired.empty()) {
+        record.SetDeletionList(v.name, Digest('L'));
+        lists[v.name] = v.retired;
+      }
+    }
+  }
+  UpdateTarget Target() const {
+    return UpdateTarget(record, [this](const std::string& version) { return lists.at(version); });
+  }
+};
+
+TEST(UpdateTarget, TheLastVersionThatStagesOrRetiresAPathDecidesIt) {
+  const Fixture f({{"1.0.0.1", {{kX, 'a'}, {"ProgramData\\Quelto Player\\m\xc3\xbcsic\\s.bin", 's'}}, {}},
+                   {"1.0.0.2", {{"PROGRAM FILES\\quelto player\\X.DAT", 'b'}}, {"ProgramData/Quelto Player/m\xc3\xbcsic/S.bin"}},
+                   {"1.0.0.3", {}, {"Program Files/Quelto Player/gone.dll", "neither folder"}}});
+  const UpdateTarget target = f.Target();
+  const PathTarget* x = target.Of(UpdateTarget::KeyOfStagedPath(kX));
+  ASSERT_NE(x, nullptr);
+  EXPECT_FALSE(x->absent);
+  EXPECT_EQ(x->version, "1.0.0.2");
+  EXPECT_EQ(x->digest, Digest('b'));
+  // A non-ASCII name staged by one version and retired by a later one, in either spelling.
+  const PathTarget* s = target.Of(UpdateTarget::KeyOfEntry("ProgramData\\Quelto Player\\m\xc3\xbcsic\\s.bin"));
+  ASSERT_NE(s, nullptr);
+  EXPECT_TRUE(s->absent);
+  EXPECT_EQ(s->version, "1.0.0.2");
+  EXPECT_TRUE(target.Of(UpdateTarget::KeyOfEntry("Program Files/Quelto Player/gone.dll"))->absent);
+  EXPECT_EQ(UpdateTarget::KeyOfEntry("neither folder"), "");
+  EXPECT_EQ(target.All().size(), 3u);
+}
+
+TEST(UpdateTarget, AVersionsOwnListComesBeforeItsStagedFiles) {
+  const Fixture f({{"1.0.0.1", {{kX, 'a'}}, {"Program Files/Quelto Player/x.dat"}}});
+  const UpdateTarget target = f.Target();
+  EXPECT_FALSE(target.Of(UpdateTarget::KeyOfStagedPath(kX))->absent);
+  EXPECT_FALSE(target.RetiresNow("Program Files/Quelto Player/x.dat")) << "replaced in one step";
+}
+
+TEST(UpdateTarget, ListEntriesAreCarriedOutOnlyWhereThePathEndsAbsent) {
+  const Fixture f({{"1.0.0.1", {}, {"Program Files/Quelto Player/x.dat", "Program Files/Quelto Player/y.bin"}},
+                   {"1.0.0.2", {{kX, 'b'}}, {}}});
+  const UpdateTarget target = f.Target();
+  EXPECT_FALSE(target.RetiresNow("Program Files/Quelto Player/x.dat")) << "a later version stages it";
+  EXPECT_TRUE(target.RetiresNow("Program Files\\Quelto Player\\Y.BIN"));
+  EXPECT_TRUE(target.RetiresNow("names neither folder")) << "left to the list's own rules";
+}
+
+TEST(UpdateTarget, AStagedCopyGoesInUnlessItWouldUndoWhatALaterVersionDid) {
+  const Fixture f({{"1.0.0.1", {{kX, 'a'}, {"Program Files\\Quelto Player\\r.dat", 'r'}}, {}},
+                   {"1.0.0.2", {{kX, 'b'}}, {"Program Files/Quelto Player/r.dat"}}});
+  const UpdateTarget target = f.Target();
+  const std::string x = UpdateTarget::KeyOfStagedPath(kX);
+  const std::string r = UpdateTarget::KeyOfStagedPath("Program Files\\Quelto Player\\r.dat");
+  const struct {
+    const char* name;
+    std::string version;
+    std::string key;
+    bool installedHolds;
+    bool targetStaged;
+    CopyDecision expected;
+  } cases[] = {
+      {"own target: always placed", "1.0.0.2", x, true, true, CopyDecision::Place},
+      {"in order, the later copy follows", "1.0.0.1", x, false, true, CopyDecision::Place},
+      {"the later copy is in place", "1.0.0.1", x, true, false, CopyDecision::DropReached},
+      {"the later copy is gone, the file changed since", "1.0.0.1", x, false, false, CopyDecision::DropObsolete},
+      {"retired later and gone already", "1.0.0.1", r, true, false, CopyDecision::DropReached},
+      {"retired later, still installed: in order", "1.0.0.1", r, false, false, CopyDecision::Place},
+      {"a path the record has no target for", "1.0.0.1", "other", false, false, CopyDecision::Place},
+  };
+  for (const auto& c : cases) {
+    const CopyDecision decision = target.DecideCopy(
+        c.version, c.key, [&](const PathTarget&) { return c.installedHolds; },
+        [&](const PathTarget&) { return c.targetStaged; });
+    EXPECT_EQ(decision, c.expected) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace qou
