@@ -68,4 +68,14 @@ CheckedDeletionList CheckDeletionList(const StagingRecord& record, std::string_v
   return checked;
 }
 
+std::vector<std::string> RecordedDeletionEntries(const StagingRecord& record, const std::string& version) {
+  if (auto entries = record.RetiredEntries(version)) return *entries;
+  std::vector<std::string> entries;
+  const CheckedDeletionList list = CheckDeletionList(record, version);
+  if (list.check != StagedCheck::Recorded) return entries;
+  for (const std::string& line : list.lines)
+    entries.push_back(ToUtf8(FromActiveCodePage(line)));
+  return entries;
+}
+
 }  // namespace qo

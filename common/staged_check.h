@@ -46,4 +46,8 @@ struct CheckedDeletionList {
 // lines given only when those bytes are the recorded ones.
 CheckedDeletionList CheckDeletionList(const StagingRecord& record, std::string_view version);
 
+// The version's deletion-list entries (UTF-8): as the record keeps them, or else as its recorded
+// list file holds them; empty when neither can be had.
+std::vector<std::string> RecordedDeletionEntries(const StagingRecord& record, const std::string& version);
+
 }  // namespace qo

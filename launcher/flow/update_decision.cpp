@@ -70,7 +70,6 @@ void UpdateDecision::RunUpdatePath() {
   const std::wstring answer = m_link.SendRequest(qo::kRequestDoUpdate);
   // A close during the wait leaves no answer: never hand over from a closing window.
   if (m_view.IsClosing()) return;
-  // An empty answer means the link broke while the player staged: nothing complete to install.
   if (ClassifyDoUpdateAnswer(answer) == DoUpdateAnswer::Failed) {
     m_view.ShowNotice(L"Temporary update failed. \r\nStart Play!!");
     StartPlayerWait();

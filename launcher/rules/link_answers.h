@@ -28,7 +28,9 @@ inline UpdateAnswer ClassifyUpdateAnswer(std::wstring_view answer) {
 // The player answers "doupdate" with one word only after staging; an empty answer means the
 // link broke or the player died half-way, and handing over then would install a partial update.
 inline DoUpdateAnswer ClassifyDoUpdateAnswer(std::wstring_view answer) {
-  if (answer.empty() || IsAnswerWord(answer, qo::kAnswerFail)) return DoUpdateAnswer::Failed;
+  // Anything else hands over, an empty answer too: the updater installs only what the staging
+  // record vouches for, however far the staging got.
+  if (IsAnswerWord(answer, qo::kAnswerFail)) return DoUpdateAnswer::Failed;
   return DoUpdateAnswer::Staged;
 }
 

@@ -6,8 +6,10 @@ ResumePlan PlanResume(const ResumeFacts& facts, const std::vector<std::string>& 
                       const qo::LoadedStagingRecord& record,
                       const std::function<LeftFiles(const std::string& version)>& leftFiles) {
   if (left.empty()) return {ResumeVerdict::NothingLeft, {}};
-  if (!facts.resumes) return {ResumeVerdict::NeverHandedOver, left};
-  if (!record.IsTrusted()) return {ResumeVerdict::RecordNotTrusted, left};
+  // A trusted record vouches for what it names whether or not the hand-over happened: a staging
+  // run that failed or was cut off left the registry naming its versions already.
+  if (!record.IsTrusted())
+    return {facts.resumes ? ResumeVerdict::RecordNotTrusted : ResumeVerdict::NeverHandedOver, left};
   std::vector<std::string> vouched;
   bool anyFree = false;
   for (const std::string& version : left) {
@@ -19,7 +21,7 @@ ResumePlan PlanResume(const ResumeFacts& facts, const std::vector<std::string>& 
   }
   if (vouched.empty()) return {ResumeVerdict::NotRecorded, left};
   if (facts.updaterJustRan) return {ResumeVerdict::UpdaterJustRan, vouched};
-  if (*facts.resumes >= facts.limit) return {ResumeVerdict::LimitReached, vouched};
+  if (facts.resumes.value_or(0) >= facts.limit) return {ResumeVerdict::LimitReached, vouched};
   if (!anyFree) return {ResumeVerdict::StillInUse, vouched};
   return {ResumeVerdict::Resume, vouched};
 }

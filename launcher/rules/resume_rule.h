@@ -1,8 +1,8 @@
 // Whether the launcher takes up an update the updater left unfinished. Everyone may write the
 // versions file and version folders in C:\Windows\Temp, so leftovers alone never start the
-// elevated updater: the update must have been handed over (the resume count below
-// HKEY_LOCAL_MACHINE) and a trusted staging record must name the version and still find one of
-// its recorded files in place. A resume is only worth a start when something could be put in
+// elevated updater: a trusted staging record must name the version and still find one of its
+// recorded files or list entries left, whether or not the update was handed over (the resume
+// count below HKEY_LOCAL_MACHINE). A resume is only worth a start when something could be put in
 // place now: files that other programs still hold wait for a start after they let go, however
 // many starts that takes, and the player starts meanwhile.
 #pragma once
@@ -18,7 +18,7 @@ namespace qol {
 
 enum class ResumeVerdict {
   NothingLeft,      // no listed version holds staged files
-  NeverHandedOver,  // staged files, but no update was handed over (a download that stopped, or planted)
+  NeverHandedOver,  // staged files no trusted record vouches for, and no update was handed over
   RecordNotTrusted,
   NotRecorded,     // the record names none of the versions left, or none still holds a recorded file
   UpdaterJustRan,  // started by the updater right after its run: it did what it could
@@ -32,7 +32,7 @@ enum class ResumeVerdict {
 enum class LeftFiles { None, AllHeld, SomeFree };
 
 struct ResumeFacts {
-  std::optional<int> resumes;   // the resume count; nothing when no update was handed over
+  std::optional<int> resumes;   // the resume count; nothing when no update was handed over (counts as 0)
   bool updaterJustRan = false;  // the updater's mark that it started this launcher
   int limit = 0;
 };

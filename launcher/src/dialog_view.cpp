@@ -88,7 +88,11 @@ void CqolauncherDlg::MarkHandedOver() {
 }
 
 void CqolauncherDlg::HandOver() {
-  qol::RunHandOver(qol::LauncherHandOverSteps());  // ends the process
+  if (qol::RunHandOver(qol::LauncherHandOverSteps(), qol::WithoutUpdater::GoOn)) return;  // ended the process
+  // Neither updater nor player would run otherwise; the next start resumes what was staged.
+  WriteLog("No updater started, starting the player\r\n");
+  StartPlayer();
+  EndLauncher();
 }
 
 void CqolauncherDlg::KillDialogTimers() {

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <limits>
 
 #include "common/held_error.h"
 #include "common/held_file.h"
@@ -68,44 +67,52 @@ std::string ProgramFolderOfLists() {
                                                                                  : qo::kProgramFolder;
 }
 
-// A recorded deletion list the updater kept because a listed file was held: held when every
-// listed file still installed is held.
-LeftFiles LeftListedFiles(const qo::StagingRecord& record, const std::string& version) {
-  if (!record.DeletionListDigest(version)) return LeftFiles::None;
+// The entries of the version's recorded deletion list that are still to be carried out: those
+// whose path ends absent and is still installed. An entry a version stages again is no work of
+// the list's. Held when every such file is held.
+LeftFiles LeftListedFiles(const qo::StagingRecord& record, const qou::UpdateTarget& target,
+                          const std::string& version) {
+  if (!record.DeletionListDigest(version) && !record.RetiredEntries(version)) return LeftFiles::None;
   const qo::CheckedDeletionList list = qo::CheckDeletionList(record, version);
-  if (list.check != qo::StagedCheck::Recorded)
-    return qo::IsHeldFileError(list.openError) ? LeftFiles::AllHeld : LeftFiles::None;
+  const bool listFileLeft = list.check != qo::StagedCheck::Missing;
+  if (list.check == qo::StagedCheck::Unreadable && qo::IsHeldFileError(list.openError) && !record.RetiredEntries(version))
+    return LeftFiles::AllHeld;
   const std::string programFolder = ProgramFolderOfLists();
   LeftFiles left = LeftFiles::None;
-  for (const std::string& line : list.lines) {
-    const qou::ListedRemoval removal = qou::PlanListedRemoval(line, programFolder, qo::kDataFolder);
+  for (const std::string& entry : qo::RecordedDeletionEntries(record, version)) {
+    if (!target.RetiresNow(entry)) continue;
+    const qou::ListedRemoval removal =
+        qou::PlanListedRemoval(qo::ToActiveCodePage(qo::FromUtf8(entry)), programFolder, qo::kDataFolder);
     if (removal.folder == qou::ListedFolder::None || removal.refused) continue;
-    const std::wstring target = qo::FromActiveCodePage(removal.target);
-    if (GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES) continue;
-    if (!InstalledFileHeld(target)) return LeftFiles::SomeFree;
+    const std::wstring installed = qo::FromActiveCodePage(removal.target);
+    if (GetFileAttributesW(installed.c_str()) == INVALID_FILE_ATTRIBUTES) continue;
+    if (!InstalledFileHeld(installed)) return LeftFiles::SomeFree;
     left = LeftFiles::AllHeld;
   }
-  // Nothing listed is left: the updater only has to consume the list.
-  return left == LeftFiles::None ? LeftFiles::SomeFree : left;
+  // Nothing listed is left: the updater only has to consume the list file, if it is there.
+  if (left == LeftFiles::None && listFileLeft) return LeftFiles::SomeFree;
+  return left;
 }
 
 }  // namespace
 
-LeftFiles LeftRecordedFiles(const qo::StagingRecord& record, const std::string& version) {
-  return Either(LeftStagedFiles(record, version), LeftListedFiles(record, version));
+LeftFiles LeftRecordedFiles(const qo::StagingRecord& record, const qou::UpdateTarget& target,
+                            const std::string& version) {
+  return Either(LeftStagedFiles(record, version), LeftListedFiles(record, target, version));
+}
+
+qou::UpdateTarget TargetOf(const qo::StagingRecord& record) {
+  return qou::UpdateTarget(record,
+                           [&record](const std::string& version) { return qo::RecordedDeletionEntries(record, version); });
 }
 
 std::vector<std::string> UnfinishedVersions() {
-  const std::vector<std::string> left = qo::VersionsLeftToApply();
-  if (left.empty()) return {};
   const qo::LoadedStagingRecord record = qo::LoadStagingRecord();
-  // Neither the limit nor the relaunch mark matters here: whatever a later start may still resume
-  // is kept.
-  const ResumePlan plan =
-      PlanResume({qo::ReadResumeCount(), false, std::numeric_limits<int>::max()}, left, record,
-                 [&record](const std::string& version) { return LeftRecordedFiles(record.record, version); });
-  if (plan.verdict != ResumeVerdict::Resume && plan.verdict != ResumeVerdict::StillInUse) return {};
-  return plan.versions;
+  // Every version the record names is part of the target a new update run extends; a record that
+  // cannot vouch now drops nothing either.
+  if (record.IsTrusted()) return record.record.Versions();
+  if (record.InDoubt()) return qo::VersionsLeftToApply();
+  return {};
 }
 
 }  // namespace qol

@@ -8,16 +8,21 @@
 
 #include "common/staging_record.h"
 #include "resume_rule.h"
+#include "updater/rules/update_target.h"
 
 namespace qol {
 
 // What of a version is left to apply: its recorded files still staged and its recorded deletion
 // list while it is kept. Each staged copy and the installed file it replaces, and each listed
 // file still installed, is opened as the updater would open it and closed at once.
-LeftFiles LeftRecordedFiles(const qo::StagingRecord& record, const std::string& version);
+LeftFiles LeftRecordedFiles(const qo::StagingRecord& record, const qou::UpdateTarget& target,
+                            const std::string& version);
 
-// The versions of the versions file that an update handed over left unfinished and the trusted
-// record vouches for, in order; empty when none or when no update was handed over.
+// What the record makes of every installed path (update_target.h).
+qou::UpdateTarget TargetOf(const qo::StagingRecord& record);
+
+// The versions a new update run keeps staged: every version of a trusted record, in its order, or
+// whatever is left when the record cannot vouch now; empty otherwise.
 std::vector<std::string> UnfinishedVersions();
 
 }  // namespace qol

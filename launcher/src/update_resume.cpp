@@ -27,9 +27,10 @@ bool CqolauncherDlg::ResumeUnfinishedUpdate() {
   if (left.empty()) return false;
   const qo::LoadedStagingRecord record = qo::LoadStagingRecord();
   const std::optional<int> resumes = qo::ReadResumeCount();
-  const qol::ResumePlan plan =
-      qol::PlanResume({resumes, updaterJustRan, qo::kResumeLimit}, left, record,
-                      [&record](const std::string& version) { return qol::LeftRecordedFiles(record.record, version); });
+  const qou::UpdateTarget target = qol::TargetOf(record.record);
+  const qol::ResumePlan plan = qol::PlanResume(
+      {resumes, updaterJustRan, qo::kResumeLimit}, left, record,
+      [&](const std::string& version) { return qol::LeftRecordedFiles(record.record, target, version); });
   const std::string versions = qol::JoinVersions(plan.versions);
   switch (plan.verdict) {
     case qol::ResumeVerdict::NothingLeft:

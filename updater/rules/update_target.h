@@ -34,6 +34,7 @@ class UpdateTarget {
   // `entriesOf`: a version's deletion-list entries (UTF-8), for versions with a list; the record's
   // own entries where it has them.
   using EntriesOf = std::function<std::vector<std::string>(const std::string& version)>;
+  UpdateTarget() = default;
   UpdateTarget(const qo::StagingRecord& record, const EntriesOf& entriesOf);
 
   // The key of a staged path below a version folder ("Program Files\Quelto Player\a.dll", either

@@ -13,16 +13,6 @@
 
 namespace qou {
 
-std::string StagedApply::StagerFromHere(const std::string& entry) const {
-  const std::string staged = StagedPathOfListedEntry(entry);
-  if (staged.empty()) return {};
-  const std::string recorded = qo::ToUtf8(qo::FromActiveCodePage(staged));
-  for (const std::string& version : RecordedFrom(m_applyingVersion)) {
-    if (m_record.record.FileDigest(version, recorded)) return version;
-  }
-  return {};
-}
-
 void StagedApply::ApplyDeletionList(const std::string& version) {
   const std::string listPath = qo::DeletionListPath(version);
   std::printf(" delete_files:%s\r\n", listPath.c_str());
@@ -37,9 +27,13 @@ void StagedApply::ApplyDeletionList(const std::string& version) {
   });
   if (list.check == qo::StagedCheck::Missing) {
     std::printf(" no such file(%s) \r\n", listPath.c_str());
-    return;
-  }
-  if (list.check != qo::StagedCheck::Recorded) {
+    // Applied once already and removed: what the record names is still retired, so a file an
+    // earlier version's copy brought back since goes again.
+    const auto recorded = m_record.record.RetiredEntries(version);
+    if (!recorded) return;
+    for (const std::string& entry : *recorded)
+      list.lines.push_back(qo::ToActiveCodePage(qo::FromUtf8(entry)));
+  } else if (list.check != qo::StagedCheck::Recorded) {
     WriteLogF("[Updater] deletion list %s, not applied (%s)\r\n", qo::StagedCheckText(list.check), listPath.c_str());
     // Still the recorded list: kept, with its version, for a run that can read it.
     if (list.check == qo::StagedCheck::Unreadable) m_listsLeft.insert(version);
@@ -49,9 +43,10 @@ void StagedApply::ApplyDeletionList(const std::string& version) {
   for (const std::string& line : list.lines) {
     std::printf("file: %s\r\n", line.c_str());
     if (line.empty()) continue;
-    if (const std::string stager = StagerFromHere(line); !stager.empty()) {
+    if (const std::string entry = qo::ToUtf8(qo::FromActiveCodePage(line)); !m_target.RetiresNow(entry)) {
       // Replaced in one step when that version's copy is put in place.
-      WriteLogF(" remove: %s skipped, version(%s) stages it\r\n", line.c_str(), stager.c_str());
+      const PathTarget* stager = m_target.Of(UpdateTarget::KeyOfEntry(entry));
+      WriteLogF(" remove: %s skipped, version(%s) stages it\r\n", line.c_str(), stager->version.c_str());
       WriteLogF("delete [%s]\r\n", line.c_str());
       continue;
     }
@@ -68,6 +63,7 @@ void StagedApply::ApplyDeletionList(const std::string& version) {
     m_listsLeft.insert(version);
     return;
   }
+  if (list.check == qo::StagedCheck::Missing) return;
   std::remove(listPath.c_str());
   PassFileStep();
 }

@@ -3,10 +3,12 @@
 // is checked before anything is changed for it (staged_tree.h).
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "common/contained_removal.h"
+#include "common/held_file.h"
 #include "common/log.h"
 #include "common/staged_check.h"
 #include "common/staged_tree.h"
@@ -111,6 +113,8 @@ int StagedApply::MergeListedFolder(StagedNode& folder, const std::wstring& sourc
   if (!installed.Usable()) {
     LogUnusableDestination(installed, destinationFolder);
     m_progress.FilesHandled(folder.filesLeft);
+    // Its files stay staged and recorded, for a run after the folder is put right.
+    if (folder.filesLeft > 0) m_recordedLeft.insert(m_applyingVersion);
     return 0;
   }
   int movedOut = 0;
@@ -127,6 +131,7 @@ int StagedApply::MergeListedFolder(StagedNode& folder, const std::wstring& sourc
       WriteLogF("   --- destination is a reparse point, left alone (%s)\r\n",
                 qo::ToActiveCodePage(destination).c_str());
       m_progress.FilesHandled(entry.directory ? entry.filesLeft : 1);
+      m_recordedLeft.insert(m_applyingVersion);
       continue;
     }
     if (entry.directory) {
@@ -174,8 +179,10 @@ bool StagedApply::MergeStagedFile(const std::wstring& sourcePath, const std::wst
     case qo::StagedFileCheck::Usable: {
       qo::HeldFile staged;
       if (!TakeRecordedFile(sourcePath, staged)) break;
-      if (const std::string later = LaterStagerOf(sourcePath); !later.empty()) {
-        movedOut = DropObsoleteCopy(staged, sourcePath, later);
+      const PathTarget* pathTarget = nullptr;
+      if (const CopyDecision decision = DecideStagedCopy(sourcePath, destination, installed, pathTarget);
+          decision != CopyDecision::Place) {
+        movedOut = DropStagedCopy(staged, sourcePath, decision, *pathTarget);
         break;
       }
       movedOut = PutStagedFileInPlace(std::move(staged), sourcePath, destination, installed, target,
@@ -215,32 +222,50 @@ bool StagedApply::TakeRecordedFile(const std::wstring& sourcePath, qo::HeldFile&
   return false;
 }
 
-// A later version records the same file: installing this copy after that one, in this run or a
-// later one (a resume after the later version was done), would put an older file over a newer
-// one.
-std::string StagedApply::LaterStagerOf(const std::wstring& sourcePath) const {
+// Where a later version stages or retires the same path, this copy goes in only on the way to
+// that version's own step; once that step is done, it would put older content over newer or bring
+// a retired file back, in this run or any later one.
+CopyDecision StagedApply::DecideStagedCopy(const std::wstring& sourcePath, const std::wstring& destination,
+                                           const DestinationState& installed, const PathTarget*& target) const {
   const std::wstring versionFolder = qo::FromActiveCodePage(qo::VersionFolderPath(m_applyingVersion)) + L"\\";
-  if (sourcePath.size() <= versionFolder.size()) return {};
-  const std::string below = qo::ToUtf8(std::wstring_view(sourcePath).substr(versionFolder.size()));
-  const std::vector<std::string> fromHere = RecordedFrom(m_applyingVersion);
-  for (size_t i = 1; i < fromHere.size(); ++i) {
-    if (m_record.record.FileDigest(fromHere[i], below)) return fromHere[i];
-  }
-  return {};
+  if (sourcePath.size() <= versionFolder.size()) return CopyDecision::Place;
+  const std::wstring below = sourcePath.substr(versionFolder.size());
+  const std::string key = UpdateTarget::KeyOfStagedPath(qo::ToUtf8(below));
+  target = m_target.Of(key);
+  return m_target.DecideCopy(
+      m_applyingVersion, key,
+      [&](const PathTarget& t) {
+        if (t.absent) return installed.attributes == INVALID_FILE_ATTRIBUTES;
+        if (installed.attributes == INVALID_FILE_ATTRIBUTES) return false;
+        const qo::HeldFile file = qo::HeldFile::Open(destination);
+        const std::optional<qo::Sha256Digest> digest = file.Digest();
+        return digest && *digest == t.digest;
+      },
+      [&](const PathTarget& t) {
+        const std::wstring staged = qo::FromActiveCodePage(qo::VersionFolderPath(t.version)) + L"\\" + below;
+        const DWORD attributes = GetFileAttributesW(staged.c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+      });
 }
 
 // Through the handle that held it since its check; true when it is gone from the staging area.
-bool StagedApply::DropObsoleteCopy(const qo::HeldFile& staged, const std::wstring& sourcePath,
-                                   const std::string& later) {
+bool StagedApply::DropStagedCopy(const qo::HeldFile& staged, const std::wstring& sourcePath, CopyDecision decision,
+                                 const PathTarget& target) {
   const std::string logged = qo::ToActiveCodePage(sourcePath);
   const bool dropped = staged.Remove();
+  const DWORD error = dropped ? 0 : GetLastError();
   m_madeProgress = m_madeProgress || dropped;
-  if (dropped)
-    WriteLogF("   --- staged copy obsolete, version(%s) stages it later, dropped (%s)\r\n", later.c_str(),
-              logged.c_str());
+  std::string why;
+  if (decision == CopyDecision::DropObsolete)
+    why = "   --- staged copy obsolete, version(" + target.version + ") stages it later";
+  else if (target.absent)
+    why = "   --- staged copy obsolete, version(" + target.version + ") retires the file";
   else
-    WriteLogF("   --- staged copy obsolete, version(%s) stages it later, not dropped (%s) reason(%d)\r\n",
-              later.c_str(), logged.c_str(), static_cast<int>(GetLastError()));
+    why = "   --- installed file already holds version(" + target.version + ")'s copy";
+  if (dropped)
+    WriteLogF("%s, dropped (%s)\r\n", why.c_str(), logged.c_str());
+  else
+    WriteLogF("%s, not dropped (%s) reason(%d)\r\n", why.c_str(), logged.c_str(), static_cast<int>(error));
   PassFileStep();
   return dropped;
 }

@@ -11,11 +11,9 @@
 
 namespace {
 
-// A second updater must not move the same files.
+// A second updater must not move the same files. The launcher an updater starts does not hand
+// straight back (the relaunch mark), so nothing needs to wait for the previous one to end.
 qo::SingleInstance g_instance;
-// A launcher that resumes at once may start the next updater while the previous one, which
-// started that launcher, is still ending: it waits that long for the name.
-constexpr DWORD kPreviousUpdaterWaitMs = 5000;
 
 }  // namespace
 
@@ -25,7 +23,7 @@ BOOL CqoupdaterApp::InitInstance() {
   // Started elevated from C:\Windows\Temp, where anyone may drop a DLL beside it.
   if (const unsigned long error = qo::RestrictDllSearch())
     WriteLogF("SetDefaultDllDirectories failed (code:%lu)\r\n", error);
-  if (!g_instance.Claim(L"QOUpdater", kPreviousUpdaterWaitMs)) return FALSE;
+  if (!g_instance.Claim(L"QOUpdater")) return FALSE;
   INITCOMMONCONTROLSEX controls{};
   controls.dwSize = sizeof(controls);
   controls.dwICC = ICC_WIN95_CLASSES;

@@ -13,6 +13,7 @@
 #include "common/marker_text.h"
 #include "common/new_file.h"
 #include "common/resume_count.h"
+#include "common/staged_check.h"
 #include "common/staging_record_store.h"
 #include "common/staged_tree.h"
 #include "common/staging_paths.h"
@@ -96,6 +97,9 @@ void StagedApply::ApplyStagedVersions() {
   if (!m_record.IsTrusted())
     WriteLogF("[Updater] staging record not trusted (%s), nothing staged is applied\r\n",
               qo::RecordTrustText(m_record.trust));
+  m_target = UpdateTarget(m_record.record, [this](const std::string& version) {
+    return qo::RecordedDeletionEntries(m_record.record, version);
+  });
   std::vector<std::string> applied;
   bool read = false;
   DWORD openError = 0;
@@ -169,14 +173,6 @@ bool StagedApply::DataFolderTakesFiles(const std::string& version, const std::st
   m_progress.FilesHandled(CountFiles(qo::FromActiveCodePage(dataTree)));
   m_recordedLeft.insert(version);
   return false;
-}
-
-// In the order they were staged, which later runs keep even when the versions file no longer
-// lists the versions already done.
-std::vector<std::string> StagedApply::RecordedFrom(const std::string& version) const {
-  const std::vector<std::string> all = m_record.record.Versions();
-  const auto at = std::find(all.begin(), all.end(), version);
-  return std::vector<std::string>(at, all.end());
 }
 
 bool StagedApply::IsRecordedVersion(const std::string& version) {

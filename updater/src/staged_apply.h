@@ -12,6 +12,7 @@
 #include "common/held_file.h"
 #include "common/staging_record.h"
 #include "updater/rules/held_retry.h"
+#include "updater/rules/update_target.h"
 #include "updater/src/apply_progress.h"
 #include "updater/src/destination_folder.h"
 #include "updater/src/file_placement.h"
@@ -40,12 +41,6 @@ class StagedApply {
   // The files one version retires (deletion_list.cpp). Held ones are retried within the run's
   // budget; a list not applied in full stays, with its version, for a later run.
   void ApplyDeletionList(const std::string& version);
-  // The recorded versions from `version` on, in staging order.
-  std::vector<std::string> RecordedFrom(const std::string& version) const;
-  // The first of the recorded versions from the one being applied on that stages what `entry`
-  // names; empty when none does. Such an entry is never deleted by a list, so the file is never
-  // missing in between.
-  std::string StagerFromHere(const std::string& entry) const;
 
   // How a staged tree is merged into its installed folder (folder_merge.cpp).
   struct MergeSettings;
@@ -69,9 +64,12 @@ class StagedApply {
                        const DestinationState& installed, const MergeSettings& settings);
   // The staged file checked against the record; false (logged) when it is not to be installed.
   bool TakeRecordedFile(const std::wstring& sourcePath, qo::HeldFile& staged);
-  // The first later recorded version that records the same staged file; empty when none does.
-  std::string LaterStagerOf(const std::wstring& sourcePath) const;
-  bool DropObsoleteCopy(const qo::HeldFile& staged, const std::wstring& sourcePath, const std::string& later);
+  // Whether the copy goes in, or is dropped since the installed file holds its path's target or
+  // the version it would be followed by is past (update_target.h).
+  CopyDecision DecideStagedCopy(const std::wstring& sourcePath, const std::wstring& destination,
+                                const DestinationState& installed, const PathTarget*& target) const;
+  bool DropStagedCopy(const qo::HeldFile& staged, const std::wstring& sourcePath, CopyDecision decision,
+                      const PathTarget& target);
   // Takes the held file: a copy that stays staged is kept held for dropping it later.
   bool PutStagedFileInPlace(qo::HeldFile staged, const std::wstring& source, const std::wstring& destination,
                             const DestinationState& installed, const std::string& narrowDestination,
@@ -82,6 +80,8 @@ class StagedApply {
   LeftoverCopies m_leftovers;
   // What the update client staged, loaded once per apply; empty and untrusted otherwise.
   qo::LoadedStagingRecord m_record;
+  // What the record makes of every installed path: the run converges towards it.
+  UpdateTarget m_target;
   std::string m_applyingVersion;
   // Versions of which a recorded file is still staged after this run: only these keep a line in
   // the versions file. Files nobody recorded, or altered ones, can never be installed.

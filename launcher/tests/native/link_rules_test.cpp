@@ -25,9 +25,9 @@ TEST(LinkAnswers, UpdateAnswerTable) {
     EXPECT_EQ(qol::ClassifyUpdateAnswer(c.answer), c.meaning) << testing::PrintToString(std::wstring(c.answer));
 }
 
-TEST(LinkAnswers, EmptyDoUpdateAnswerIsNotSuccess) {
+TEST(LinkAnswers, OnlyFailStopsTheHandOver) {
   EXPECT_EQ(qol::ClassifyDoUpdateAnswer(L"fail"), DoUpdateAnswer::Failed);
-  EXPECT_EQ(qol::ClassifyDoUpdateAnswer(L""), DoUpdateAnswer::Failed);
+  EXPECT_EQ(qol::ClassifyDoUpdateAnswer(L""), DoUpdateAnswer::Staged);
   EXPECT_EQ(qol::ClassifyDoUpdateAnswer(L"done"), DoUpdateAnswer::Staged);
   EXPECT_EQ(qol::ClassifyDoUpdateAnswer(L"fail\n"), DoUpdateAnswer::Staged);
 }

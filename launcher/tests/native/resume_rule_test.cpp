@@ -1,6 +1,5 @@
-// Which leftovers the launcher resumes: only an update it handed over, named by a trusted
-// staging record whose recorded files are still there, and only when something could be put in
-// place now.
+// Which leftovers the launcher resumes: only what a trusted staging record names and finds
+// still left, and only when something could be put in place now.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -37,7 +36,7 @@ qo::LoadedStagingRecord Untrusted() {
   return qo::TrustStagingRecord(std::string_view(kRecordText), std::string_view("00"));
 }
 
-TEST(ResumeRule, OnlyAHandedOverUpdateThatTheRecordVouchesForResumes) {
+TEST(ResumeRule, OnlyWhatTheRecordVouchesForResumes) {
   using qol::LeftFiles;
   const std::vector<std::string> both = {"1.1.3.3", "1.1.3.4"};
   const std::vector<std::string> planted = {"9.9.9.9"};
@@ -57,7 +56,9 @@ TEST(ResumeRule, OnlyAHandedOverUpdateThatTheRecordVouchesForResumes) {
     std::vector<std::string> versions;
   } cases[] = {
       {"nothing staged", 0, false, {}, true, {}, ResumeVerdict::NothingLeft, {}},
-      {"download never handed over", std::nullopt, false, both, true, oneFree, ResumeVerdict::NeverHandedOver, both},
+      // A staging cut off before the hand-over: the record vouches for what it staged.
+      {"staged, never handed over", std::nullopt, false, both, true, oneFree, ResumeVerdict::Resume, {"1.1.3.3"}},
+      {"planted, never handed over", std::nullopt, false, both, false, oneFree, ResumeVerdict::NeverHandedOver, both},
       {"no trusted record", 0, false, both, false, oneFree, ResumeVerdict::RecordNotTrusted, both},
       {"a version the record does not name",
        0,

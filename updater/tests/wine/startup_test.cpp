@@ -142,37 +142,21 @@ TEST_F(StartupTest, FailedProcessCreationFallsBackToTheCommandInterpreter) {
       << output;
 }
 
-// A second updater waits a few seconds for the first one's name (the test holds it here): once
-// the first lets go it runs; while the first keeps it, it ends before doing anything.
-TEST_F(StartupTest, SecondUpdaterWaitsForTheFirstToLetGo) {
-  const struct {
-    const char* name;
-    bool letGo;
-    int banners;
-  } cases[] = {
-      {"the first keeps running", false, 0},
-      {"the first ends", true, 1},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    ASSERT_TRUE(qotest::ResetMachineState());
-    StageFile(L"1.1.3.3", kStagedData + L"a.bin", "a");
-    WriteVersionsFile("1.1.3.3\r\n");
-    ASSERT_TRUE(CopyUpdaterToTemp());
-    qotest::UniqueHandle first(CreateMutexW(nullptr, TRUE, L"QOUpdater"));
-    ASSERT_TRUE(first.Valid());
+// A second updater ends at once while the first one's name exists, before doing anything.
+TEST_F(StartupTest, SecondUpdaterEndsAtOnce) {
+  StageFile(L"1.1.3.3", kStagedData + L"a.bin", "a");
+  WriteVersionsFile("1.1.3.3\r\n");
+  ASSERT_TRUE(CopyUpdaterToTemp());
+  qotest::UniqueHandle first(CreateMutexW(nullptr, TRUE, L"QOUpdater"));
+  ASSERT_TRUE(first.Valid());
 
-    qotest::TestProcess second = qotest::TestProcess::Start(UpdaterCopyPath());
-    ASSERT_TRUE(second.Started());
-    if (c.letGo) {
-      ASSERT_TRUE(ReleaseMutex(first.Get()));
-    }
-    ASSERT_TRUE(second.WaitForExit(30000));
-    EXPECT_EQ(second.ExitCode(), 0u);
-    // No banner, no kills, no window of its own when it gave up.
-    EXPECT_EQ(CountOccurrences(UpdaterLog(), "========== Start QOUpdater"), c.banners);
-    EXPECT_EQ(qotest::PathExists(kData + L"\\a.bin"), c.letGo);
-  }
+  qotest::TestProcess second = qotest::TestProcess::Start(UpdaterCopyPath());
+  ASSERT_TRUE(second.Started());
+  ASSERT_TRUE(second.WaitForExit(30000));
+  EXPECT_EQ(second.ExitCode(), 0u);
+  // No banner, no kills, no window of its own, nothing applied.
+  EXPECT_EQ(CountOccurrences(UpdaterLog(), "========== Start QOUpdater"), 0);
+  EXPECT_FALSE(qotest::PathExists(kData + L"\\a.bin"));
 }
 
 // Clicks OK of the updater's message box with this text; false when none came in time.
