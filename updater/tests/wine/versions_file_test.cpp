@@ -53,11 +53,11 @@ TEST_F(VersionsFileTest, NewerVersionMakesTheOlderStagedCopyObsolete) {
     const char* laterFile;  // the later version's own sub\x.dat; nullptr: none
     const char* dropped;    // how the first version's copy goes
   } cases[] = {
-      // Known from the record before the first version is applied.
+      // Tried in order first; once the later version's step is done, the older copy goes.
       {"later version installs the file",
        {"ProgramData\\Quelto Player\\sub"},
        "v2",
-       "   --- staged copy obsolete, version(1.1.3.4) stages it later, dropped ("},
+       "   --- older staged copy dropped ("},
       {"later version retires the file",
        {"ProgramData\\Quelto Player\\sub", "ProgramData\\Quelto Player\\sub\\x.dat"},
        nullptr,
