@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "common/held_file.h"
+#include "common/marker_text.h"
 #include "common/staged_tree.h"
 #include "common/staging_paths.h"
 #include "common/staging_record_store.h"
@@ -95,9 +96,17 @@ bool RecordVersion(const std::string& version, StagingRecord& record, std::strin
   }
   const std::wstring list = FromActiveCodePage(DeletionListPath(version));
   if (GetFileAttributesW(list.c_str()) == INVALID_FILE_ATTRIBUTES) return true;
-  Sha256Digest digest;
-  if (!DigestOf(list, digest, problem)) return false;
-  record.SetDeletionList(version, digest);
+  // Digest and entries from the same bytes.
+  const HeldFile file = HeldFile::Open(list);
+  const std::optional<std::string> bytes = file.ReadAll();
+  if (!bytes) {
+    problem = WithCode("cannot read " + ToUtf8(list), file.IsOpen() ? GetLastError() : file.OpenError());
+    return false;
+  }
+  record.SetDeletionList(version, Sha256Of(*bytes));
+  for (const std::string& line : MarkerLines(*bytes)) {
+    if (!line.empty()) record.AddRetiredEntry(version, ToUtf8(FromActiveCodePage(line)));
+  }
   return true;
 }
 

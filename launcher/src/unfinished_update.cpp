@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-
 #include "common/held_error.h"
 #include "common/held_file.h"
 #include "common/resume_count.h"
@@ -75,7 +74,8 @@ LeftFiles LeftListedFiles(const qo::StagingRecord& record, const qou::UpdateTarg
   if (!record.DeletionListDigest(version) && !record.RetiredEntries(version)) return LeftFiles::None;
   const qo::CheckedDeletionList list = qo::CheckDeletionList(record, version);
   const bool listFileLeft = list.check != qo::StagedCheck::Missing;
-  if (list.check == qo::StagedCheck::Unreadable && qo::IsHeldFileError(list.openError) && !record.RetiredEntries(version))
+  if (list.check == qo::StagedCheck::Unreadable && qo::IsHeldFileError(list.openError) &&
+      !record.RetiredEntries(version))
     return LeftFiles::AllHeld;
   const std::string programFolder = ProgramFolderOfLists();
   LeftFiles left = LeftFiles::None;
@@ -102,8 +102,8 @@ LeftFiles LeftRecordedFiles(const qo::StagingRecord& record, const qou::UpdateTa
 }
 
 qou::UpdateTarget TargetOf(const qo::StagingRecord& record) {
-  return qou::UpdateTarget(record,
-                           [&record](const std::string& version) { return qo::RecordedDeletionEntries(record, version); });
+  return qou::UpdateTarget(
+      record, [&record](const std::string& version) { return qo::RecordedDeletionEntries(record, version); });
 }
 
 std::vector<std::string> UnfinishedVersions() {

@@ -45,15 +45,14 @@ const PathTarget* UpdateTarget::Of(const std::string& key) const {
 }
 
 CopyDecision UpdateTarget::DecideCopy(const std::string& version, const std::string& key,
-                                      const std::function<bool(const PathTarget&)>& installedHolds,
-                                      const std::function<bool(const PathTarget&)>& targetStaged) const {
+                                      const std::function<bool(const PathTarget&)>& laterStepPending,
+                                      const std::function<bool(const PathTarget&)>& installedHolds) const {
   const PathTarget* target = Of(key);
   if (target == nullptr || (!target->absent && target->version == version)) return CopyDecision::Place;
-  if (installedHolds(*target)) return CopyDecision::DropReached;
   // In order, this copy goes in and the later version's step follows it; with that step already
   // done (its copy placed, its list applied), the copy would only bring back what it replaced.
-  if (target->absent) return CopyDecision::Place;
-  return targetStaged(*target) ? CopyDecision::Place : CopyDecision::DropObsolete;
+  if (laterStepPending(*target)) return CopyDecision::Place;
+  return installedHolds(*target) ? CopyDecision::DropReached : CopyDecision::DropObsolete;
 }
 
 bool UpdateTarget::RetiresNow(std::string_view entry) const {

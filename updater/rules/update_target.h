@@ -24,9 +24,9 @@ struct PathTarget {
 
 // What to do with a recorded staged copy of one version.
 enum class CopyDecision {
-  Place,      // put it in place: its content is the target, or a later one follows it in order
-  DropReached,  // the installed file already holds the path's target
-  DropObsolete,  // the target is another version's, and that version is past: the copy would undo it
+  Place,         // its content is the target, or the later version's step follows it in order
+  DropReached,   // that step is done and the installed file holds the path's target
+  DropObsolete,  // that step is done and the file changed since: the copy would only undo it
 };
 
 class UpdateTarget {
@@ -46,12 +46,12 @@ class UpdateTarget {
   // Every key with its target, for a walk over all of them.
   const std::map<std::string, PathTarget>& All() const { return m_targets; }
 
-  // A copy of `version` at `key`. `installedHolds`: whether the installed file now holds the
-  // target (asked only when the target is not this copy's own); `targetStaged`: whether the target
-  // version's copy is still staged.
+  // A copy of `version` at `key`, where the target is another version's. `laterStepPending`:
+  // whether that version's own step is still to come (its copy still staged, or its list still
+  // there); `installedHolds`: whether the installed file now holds the target.
   CopyDecision DecideCopy(const std::string& version, const std::string& key,
-                          const std::function<bool(const PathTarget&)>& installedHolds,
-                          const std::function<bool(const PathTarget&)>& targetStaged) const;
+                          const std::function<bool(const PathTarget&)>& laterStepPending,
+                          const std::function<bool(const PathTarget&)>& installedHolds) const;
   // A deletion-list entry is carried out only when its path ends absent.
   bool RetiresNow(std::string_view entry) const;
 

@@ -235,16 +235,18 @@ CopyDecision StagedApply::DecideStagedCopy(const std::wstring& sourcePath, const
   return m_target.DecideCopy(
       m_applyingVersion, key,
       [&](const PathTarget& t) {
+        // The later version's copy is still staged, or its list still to be applied.
+        const std::wstring later = t.absent ? qo::FromActiveCodePage(qo::DeletionListPath(t.version))
+                                            : qo::FromActiveCodePage(qo::VersionFolderPath(t.version)) + L"\\" + below;
+        const DWORD attributes = GetFileAttributesW(later.c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+      },
+      [&](const PathTarget& t) {
         if (t.absent) return installed.attributes == INVALID_FILE_ATTRIBUTES;
         if (installed.attributes == INVALID_FILE_ATTRIBUTES) return false;
         const qo::HeldFile file = qo::HeldFile::Open(destination);
         const std::optional<qo::Sha256Digest> digest = file.Digest();
         return digest && *digest == t.digest;
-      },
-      [&](const PathTarget& t) {
-        const std::wstring staged = qo::FromActiveCodePage(qo::VersionFolderPath(t.version)) + L"\\" + below;
-        const DWORD attributes = GetFileAttributesW(staged.c_str());
-        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
       });
 }
 
@@ -256,10 +258,10 @@ bool StagedApply::DropStagedCopy(const qo::HeldFile& staged, const std::wstring&
   const DWORD error = dropped ? 0 : GetLastError();
   m_madeProgress = m_madeProgress || dropped;
   std::string why;
-  if (decision == CopyDecision::DropObsolete)
-    why = "   --- staged copy obsolete, version(" + target.version + ") stages it later";
-  else if (target.absent)
+  if (target.absent)
     why = "   --- staged copy obsolete, version(" + target.version + ") retires the file";
+  else if (decision == CopyDecision::DropObsolete)
+    why = "   --- staged copy obsolete, version(" + target.version + ") stages it later";
   else
     why = "   --- installed file already holds version(" + target.version + ")'s copy";
   if (dropped)

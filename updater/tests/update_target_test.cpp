@@ -46,9 +46,10 @@ struct Fixture {
 };
 
 TEST(UpdateTarget, TheLastVersionThatStagesOrRetiresAPathDecidesIt) {
-  const Fixture f({{"1.0.0.1", {{kX, 'a'}, {"ProgramData\\Quelto Player\\m\xc3\xbcsic\\s.bin", 's'}}, {}},
-                   {"1.0.0.2", {{"PROGRAM FILES\\quelto player\\X.DAT", 'b'}}, {"ProgramData/Quelto Player/m\xc3\xbcsic/S.bin"}},
-                   {"1.0.0.3", {}, {"Program Files/Quelto Player/gone.dll", "neither folder"}}});
+  const Fixture f(
+      {{"1.0.0.1", {{kX, 'a'}, {"ProgramData\\Quelto Player\\m\xc3\xbcsic\\s.bin", 's'}}, {}},
+       {"1.0.0.2", {{"PROGRAM FILES\\quelto player\\X.DAT", 'b'}}, {"ProgramData/Quelto Player/m\xc3\xbcsic/S.bin"}},
+       {"1.0.0.3", {}, {"Program Files/Quelto Player/gone.dll", "neither folder"}}});
   const UpdateTarget target = f.Target();
   const PathTarget* x = target.Of(UpdateTarget::KeyOfStagedPath(kX));
   ASSERT_NE(x, nullptr);
@@ -91,22 +92,24 @@ TEST(UpdateTarget, AStagedCopyGoesInUnlessItWouldUndoWhatALaterVersionDid) {
     const char* name;
     std::string version;
     std::string key;
+    bool laterStepPending;
     bool installedHolds;
-    bool targetStaged;
     CopyDecision expected;
   } cases[] = {
-      {"own target: always placed", "1.0.0.2", x, true, true, CopyDecision::Place},
-      {"in order, the later copy follows", "1.0.0.1", x, false, true, CopyDecision::Place},
-      {"the later copy is in place", "1.0.0.1", x, true, false, CopyDecision::DropReached},
+      {"own target: always placed", "1.0.0.2", x, false, true, CopyDecision::Place},
+      {"in order, the later copy follows", "1.0.0.1", x, true, false, CopyDecision::Place},
+      {"in order, even where the bytes already match", "1.0.0.1", x, true, true, CopyDecision::Place},
+      {"the later copy is in place", "1.0.0.1", x, false, true, CopyDecision::DropReached},
       {"the later copy is gone, the file changed since", "1.0.0.1", x, false, false, CopyDecision::DropObsolete},
-      {"retired later and gone already", "1.0.0.1", r, true, false, CopyDecision::DropReached},
-      {"retired later, still installed: in order", "1.0.0.1", r, false, false, CopyDecision::Place},
+      {"retired later, list still to come", "1.0.0.1", r, true, false, CopyDecision::Place},
+      {"retired later and gone already", "1.0.0.1", r, false, true, CopyDecision::DropReached},
+      {"retired later, list done, file back", "1.0.0.1", r, false, false, CopyDecision::DropObsolete},
       {"a path the record has no target for", "1.0.0.1", "other", false, false, CopyDecision::Place},
   };
   for (const auto& c : cases) {
     const CopyDecision decision = target.DecideCopy(
-        c.version, c.key, [&](const PathTarget&) { return c.installedHolds; },
-        [&](const PathTarget&) { return c.targetStaged; });
+        c.version, c.key, [&](const PathTarget&) { return c.laterStepPending; },
+        [&](const PathTarget&) { return c.installedHolds; });
     EXPECT_EQ(decision, c.expected) << c.name;
   }
 }

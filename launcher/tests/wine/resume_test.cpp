@@ -116,9 +116,9 @@ TEST_F(Resume, LeftoversNotVouchedForStartNoUpdater) {
     Record record;
     const char* logLine;  // nullptr: nothing logged
   } cases[] = {
-      // The player's download stopped half way: never handed over, never installed.
-      {"download never handed over", false, false, true, Record::ThisVersion,
-       "Staged versions (1.1.3.3) were never handed to the updater, not resumed"},
+      // Never handed over, and what is staged is not what the record names.
+      {"unrecorded file, never handed over", false, false, true, Record::ThisVersion,
+       "Unfinished update (1.1.3.3): no file the staging record names, not resumed"},
       // Everything a local user can make: count file, versions file, a version folder with a file.
       {"planted leftovers", false, true, true, Record::None,
        "Staged versions (1.1.3.3) were never handed to the updater, not resumed"},
@@ -165,6 +165,59 @@ TEST_F(Resume, LeftoversNotVouchedForStartNoUpdater) {
   }
 }
 
+// A staging run cut off before the hand-over (a package that failed, the splash closed, which
+// ends the player): the registry already names the staged versions, so the next start installs
+// them on the record's word.
+TEST_F(Resume, WhatAStagingCutOffLeftIsInstalledAtTheNextStart) {
+  InstallUpdater(L"Patchrun.exe");
+  StageLeftovers();
+  ASSERT_TRUE(qotest::RecordStaging());
+  ASSERT_FALSE(qotest::ResumeCount().has_value());
+
+  LauncherRun run = LauncherRun::WithPlayer(L"cut_off", kQuickPlayer);
+  ASSERT_EQ(run.WaitForExitCode(20000), 9u);
+  EXPECT_FALSE(run.PlayerSaw("started"));
+  WaitForUpdaterToFinish();
+  EXPECT_EQ(ReadText(qotest::Narrow(kData + L"\\b.bin")), "new b");
+  EXPECT_EQ(LogCount(LauncherLog(), "Unfinished update (1.1.3.3): resuming it (1/3)"), 1);
+}
+
+// A list entry the same version stages again is no work of the list's: with the only other
+// entry held (by a program that shares reading, as a running program or a scanner does), starts
+// spend nothing, and the first start after the holder lets go finishes the list.
+TEST_F(Resume, ARestagedListEntryIsNoWorkWhileTheRestIsHeld) {
+  InstallUpdater(L"Patchrun.exe");
+  Put(kX86 + L"\\x.dll", "new x");  // put in place by the killed run
+  Put(kData + L"\\y.bin", "retired");
+  const std::wstring stagedX = kTemp + L"1.1.3.3\\Program Files\\Quelto Player\\x.dll";
+  Put(stagedX, "new x");
+  Put(kTemp + L"mz_1.1.3.3_deletes.txt", "Program Files/Quelto Player/x.dll\r\nProgramData/Quelto Player/y.bin\r\n");
+  Put(kVersionsFile, "1.1.3.3\r\n");
+  ASSERT_TRUE(qotest::RecordStaging({"1.1.3.3"}));
+  ASSERT_TRUE(DeleteFileW(stagedX.c_str()));
+  PutResumeCount(2);
+  qotest::UniqueHandle holder(
+      CreateFileW((kData + L"\\y.bin").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(holder.Valid());
+
+  for (int start = 1; start <= 2; ++start) {
+    SCOPED_TRACE("start " + std::to_string(start));
+    LauncherRun held = LauncherRun::WithPlayer(L"restaged_held" + std::to_wstring(start), kQuickPlayer);
+    ASSERT_EQ(held.WaitForExitCode(20000), 9u);
+    EXPECT_TRUE(held.PlayerSaw("started"));
+  }
+  EXPECT_EQ(LogCount(LauncherLog(), "Unfinished update (1.1.3.3): its files are still in use, starting the player"), 2);
+  EXPECT_EQ(qotest::ResumeCount(), 2u);
+
+  holder.Reset();
+  LauncherRun released = LauncherRun::WithPlayer(L"restaged_released", kQuickPlayer);
+  ASSERT_EQ(released.WaitForExitCode(20000), 9u);
+  WaitForUpdaterToFinish();
+  EXPECT_FALSE(qotest::PathExists(kData + L"\\y.bin"));
+  EXPECT_EQ(ReadText(qotest::Narrow(kX86 + L"\\x.dll")), "new x");
+  EXPECT_EQ(LogCount(LauncherLog(), "Unfinished update (1.1.3.3): resuming it (3/3)"), 1);
+}
+
 // A resume that can start no updater (none installed, none in C:\Windows\Temp) would leave
 // the user with neither updater nor player: the launcher goes on to the player.
 TEST_F(Resume, AResumeThatStartsNoUpdaterStartsThePlayer) {
@@ -195,6 +248,25 @@ TEST_F(Resume, HandOverAfterADownloadStartsTheCountAndANewRunEndsIt) {
   // Moving the leftovers aside before a new run drops the count of the earlier one.
   qol::BackUpStagedVersions();
   EXPECT_FALSE(qotest::ResumeCount().has_value());
+}
+
+// After a download, an updater that cannot be started would leave neither updater nor player:
+// the player starts, and the next start resumes what was staged.
+TEST_F(Resume, AHandOverThatStartsNoUpdaterStartsThePlayer) {
+  LauncherRun run = LauncherRun::WithPlayer(L"fresh_no_updater", "answer.update=required\nanswer.doupdate=done\n");
+  ASSERT_TRUE(PressBox(msgbox::Button::Yes).has_value());
+  ASSERT_EQ(run.WaitForExitCode(20000), 9u);
+  // Killed for the hand-over, then started again.
+  const auto starts = [&run] {
+    const std::vector<std::string> events = run.PlayerEvents();
+    return std::count(events.begin(), events.end(), std::string("started"));
+  };
+  for (DWORD waited = 0; waited < 20000 && starts() < 2; waited += 100)
+    Sleep(100);
+  EXPECT_EQ(starts(), 2);
+  const auto log = LauncherLog();
+  EXPECT_LT(LogIndex(log, " - Copy fail - not exist "), LogIndex(log, "No updater started, starting the player"));
+  EXPECT_GE(LogIndex(log, "No updater started, starting the player"), 0);
 }
 
 // The updater keeps a deletion list while a file it lists is held: resumed, like held staged

@@ -68,11 +68,15 @@ TEST_F(ApplyTest, TwoVersionsApplyInFileOrderListThenDataThenProgram) {
   EXPECT_EQ(CountOccurrences(run.log, "directory created (C:\\Program Files (x86)\\Quelto Player\\bin)"), 0);
   EXPECT_EQ(CountOccurrences(run.log, "directory created (C:\\Program Files (x86)\\Quelto Player\\plugins)"), 1);
   EXPECT_EQ(CountOccurrences(run.log, "directory created (C:\\ProgramData\\Quelto Player\\music)"), 1);
-  // The first version's readme.txt and song.bin are staged again by the second: never installed,
-  // dropped; only the second version's readme.txt replaces an installed file.
-  EXPECT_EQ(CountOccurrences(run.log, "   --- staged copy obsolete, version(1.1.3.4) stages it later, dropped ("), 2)
+  // Each version in its turn: the first version's readme.txt and song.bin go in, and the second's
+  // replace them; nothing is dropped on an ordinary run.
+  EXPECT_TRUE(
+      AppearInOrder(run.log, {"1.1.3.3\\ProgramData\\Quelto Player\\music\\song.bin)", "   --- file is replaced\r",
+                              "1.1.3.4\\ProgramData\\Quelto Player\\music\\song.bin)", "   -- old file is removed\r",
+                              "   --- file is replaced\r"}))
       << run.log;
-  EXPECT_EQ(CountOccurrences(run.log, "   -- old file is removed\r"), 1) << run.log;
+  EXPECT_EQ(CountOccurrences(run.log, "dropped"), 0) << run.log;
+  EXPECT_EQ(CountOccurrences(run.log, "   -- old file is removed\r"), 3) << run.log;
 
   const std::optional<std::wstring> started = LauncherStartRecord(kX86, 5000);
   ASSERT_TRUE(started.has_value());

@@ -81,31 +81,46 @@ TEST_F(HeldFileTest, HeldFilesStayStagedAndListedUntilTheHolderLetsGo) {
   EXPECT_FALSE(qotest::ResumeCount().has_value());
 }
 
-// A scanner holds the first version's staged copy while the second version's copy of the same
-// file is installed: the first copy is obsolete, and no later run installs it over the newer one.
-TEST_F(HeldFileTest, AHeldOlderStagedCopyNeverComesBackOverTheNewerOne) {
-  InstallLauncherStandIn(kX86);
-  PutFile(kData + L"\\x.dat", "old");
-  const std::wstring older = StageFile(L"1.1.3.3", kDataTree + L"x.dat", "v1");
-  StageFile(L"1.1.3.3", kDataTree + L"only1.dat", "only in v1");
-  StageFile(L"1.1.3.4", kDataTree + L"x.dat", "v2");
-  WriteVersionsFile("1.1.3.3\r\n1.1.3.4\r\n");
-  qotest::UniqueHandle scanner = Hold(older);
-  ASSERT_TRUE(scanner.Valid());
+// A scanner holds the first version's staged copy while the second version installs the same file
+// or retires it: the first copy is obsolete, and no later run installs it over the newer state.
+TEST_F(HeldFileTest, AHeldOlderStagedCopyNeverComesBackOverTheNewerState) {
+  const struct {
+    const char* name;
+    const char* later;  // the second version's x.dat; nullptr: its list retires x.dat
+  } cases[] = {{"the later version installs the file", "v2"}, {"the later version retires the file", nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(qotest::ResetMachineState());
+    InstallLauncherStandIn(kX86);
+    PutFile(kData + L"\\x.dat", "old");
+    const std::wstring older = StageFile(L"1.1.3.3", kDataTree + L"x.dat", "v1");
+    StageFile(L"1.1.3.3", kDataTree + L"only1.dat", "only in v1");
+    StageFile(L"1.1.3.4", kDataTree + L"only2.dat", "only in v2");
+    if (c.later != nullptr)
+      StageFile(L"1.1.3.4", kDataTree + L"x.dat", c.later);
+    else
+      WriteDeletionList("1.1.3.4", {"ProgramData/Quelto Player/x.dat"});
+    WriteVersionsFile("1.1.3.3\r\n1.1.3.4\r\n");
+    qotest::UniqueHandle scanner = Hold(older);
+    ASSERT_TRUE(scanner.Valid());
 
-  const UpdaterRun held = RunUpdater(60000);
-  scanner.Reset();
+    const UpdaterRun held = RunUpdater(60000);
+    scanner.Reset();
 
-  EXPECT_EQ(held.exitCode, 0u);
-  EXPECT_EQ(FileContent(kData + L"\\x.dat"), "v2");
-  EXPECT_EQ(FileContent(kData + L"\\only1.dat"), "only in v1");
+    EXPECT_EQ(held.exitCode, 0u);
+    EXPECT_EQ(FileContent(kData + L"\\x.dat"), c.later ? std::optional<std::string>(c.later) : std::nullopt);
+    EXPECT_EQ(FileContent(kData + L"\\only1.dat"), "only in v1");
+    EXPECT_TRUE(qotest::PathExists(older));
 
-  const UpdaterRun released = RunUpdater();
+    const UpdaterRun released = RunUpdater();
 
-  EXPECT_EQ(released.exitCode, 0u);
-  EXPECT_EQ(FileContent(kData + L"\\x.dat"), "v2") << released.log;
-  EXPECT_FALSE(qotest::PathExists(older));
-  EXPECT_FALSE(qotest::PathExists(kVersionsFile));
+    EXPECT_EQ(released.exitCode, 0u);
+    EXPECT_EQ(FileContent(kData + L"\\x.dat"), c.later ? std::optional<std::string>(c.later) : std::nullopt)
+        << released.log;
+    EXPECT_FALSE(qotest::PathExists(older));
+    EXPECT_FALSE(qotest::PathExists(kVersionsFile));
+    EXPECT_FALSE(StagingRecordDigestExists());
+  }
 }
 
 TEST_F(HeldFileTest, DataTreeExecutableWaitsUnderItsOwnNameAndArrivesOnceReleased) {
