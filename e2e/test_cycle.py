@@ -254,17 +254,21 @@ class FailureVariantsTest(CycleCase):
         self.assertFalse(sb.exists(DATA + r"\music\song1.qosnd"))
         self.assert_log_order("CPlayer", ["tar extract success!!", "do update .... NOK"])
 
-        # Next start: the leftover version folder goes to "_backup" before the new run.
+        # Next start: the staging record vouches for the first version, which the registry names
+        # already: it is installed before anything else, then the update is offered again.
         question, failure = self.run_launcher("yes", "ok")
         self.assertEqual(failure, TEMPORARY_FAILURE)
         sb.wait_launcher_gone(CYCLE_WAIT)
-        self.assertTrue(os.path.isdir(sb.host_path(TEMP + r"\1.0.0.1_backup")))
-        self.assertFalse(sb.exists(TEMP + r"\1.0.0.1"))
+        self.assertFalse(sb.exists(TEMP + r"\1.0.0.1_backup"))
+        self.assertFalse(sb.exists(INSTALL + r"\legacy.dll"))
+        self.assertEqual(sb.read(DATA + r"\music\song1.qosnd"), b"song 1 of 1.0.0.1\n")
+        self.assertEqual(sb.read(INSTALL + r"\bin\engine.dll"), b"engine 1.0.0.1\n")
         self.assert_player_runs()
         self.assert_log_order("Launcher", [
             "[RX] required", "[TX] doupdate", "[RX] fail",
             "========== Start QueltoLauncher ===============",
-            r"[Garbage] dir(C:\Windows\Temp\1.0.0.1_backup) is replaced", "[TX] doupdate", "[RX] fail",
+            "Unfinished update (1.0.0.1): resuming it (1/3)",
+            "========== Start QueltoLauncher ===============", "[TX] doupdate", "[RX] fail",
         ])
 
 

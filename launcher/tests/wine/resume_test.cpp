@@ -1,7 +1,7 @@
-// An update the updater left unfinished is handed over again at a later start, at most three
-// times in a row without progress and never while other programs hold all its files; leftovers
-// that the launcher never handed over or that the staging record does not vouch for start no
-// updater.
+// An update the updater left unfinished, or staged and never handed over, is handed to the
+// updater at a later start on the staging record's word, at most three times in a row without
+// progress and never while other programs hold all its files; leftovers that the record does not
+// vouch for start no updater.
 #include <algorithm>
 #include <optional>
 
@@ -116,9 +116,6 @@ TEST_F(Resume, LeftoversNotVouchedForStartNoUpdater) {
     Record record;
     const char* logLine;  // nullptr: nothing logged
   } cases[] = {
-      // Never handed over, and what is staged is not what the record names.
-      {"unrecorded file, never handed over", false, false, true, Record::ThisVersion,
-       "Unfinished update (1.1.3.3): no file the staging record names, not resumed"},
       // Everything a local user can make: count file, versions file, a version folder with a file.
       {"planted leftovers", false, true, true, Record::None,
        "Staged versions (1.1.3.3) were never handed to the updater, not resumed"},

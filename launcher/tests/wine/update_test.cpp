@@ -117,8 +117,7 @@ const PresentCopy kPresentCopies[] = {
 INSTANTIATE_TEST_SUITE_P(Copies, KnownUpdater, ::testing::ValuesIn(kPresentCopies),
                          [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
-// A failed staging tells the user and goes to the player, never to the updater: whether the player
-// answered "fail", or died or broke the link while staging (no half-staged update is handed over).
+// A failed staging tells the user and goes to the player, never to the updater.
 struct FailedStaging {
   const char* name;
   const wchar_t* label;
@@ -128,7 +127,6 @@ struct FailedStaging {
 
 const FailedStaging kFailedStagings[] = {
     {"AnsweredFail", L"doupdate_fail", "answer.update=required\nanswer.doupdate=fail\n", "[RX] fail"},
-    {"LinkClosed", L"doupdate_empty", "answer.update=required\nclose.doupdate=1\n", nullptr},
 };
 
 class FailedStagingPath : public UpdatePath, public ::testing::WithParamInterface<FailedStaging> {};
@@ -149,6 +147,15 @@ TEST_P(FailedStagingPath, TellsTheUserAndGoesToThePlayer) {
 
 INSTANTIATE_TEST_SUITE_P(Answers, FailedStagingPath, ::testing::ValuesIn(kFailedStagings),
                          [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+
+// The link broke while the player staged: whatever the staging record vouches for is handed over.
+TEST_F(UpdatePath, LinkClosedWhileStagingHandsOver) {
+  LauncherRun run = LauncherRun::WithPlayer(L"doupdate_empty", "answer.update=required\nclose.doupdate=1\n");
+  ASSERT_TRUE(PressBox(Button::Yes).has_value());
+  ASSERT_EQ(run.WaitForExitCode(20000), 9u);
+  EXPECT_TRUE(NoBoxWithin(500));
+  EXPECT_TRUE(UpdaterStarted());
+}
 
 TEST_F(UpdatePath, CloseWhileWaitingForDoUpdateIsNoHandOver) {
   LauncherRun run = LauncherRun::WithPlayer(L"doupdate_close", "answer.update=required\ndelay.doupdate=8000\n");
