@@ -1,6 +1,8 @@
 #include "common/handle_ops.h"
 
 #include <cstring>
+#include <cwchar>
+#include <random>
 #include <string_view>
 #include <vector>
 
@@ -79,6 +81,21 @@ bool RemoveEntryWithoutFollowing(const std::wstring& path) {
   // A read-only file refuses deletion; its attributes are ours to clear, through the handle.
   ClearReadOnly(entry.Get(), attributes);
   return DeleteByHandle(entry.Get());
+}
+
+bool MoveFolderAside(const std::wstring& path, std::wstring& aside) {
+  const UniqueHandle entry = OpenEntryForDelete(path);
+  const DWORD attributes = entry ? AttributesOf(entry.Get()) : INVALID_FILE_ATTRIBUTES;
+  if (attributes == INVALID_FILE_ATTRIBUTES ||
+      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0) {
+    SetLastError(0);
+    return false;
+  }
+  std::random_device random;
+  wchar_t suffix[24];
+  std::swprintf(suffix, 24, L"_aside_%08x%08x", random(), random());
+  aside = path + suffix;
+  return RenameByHandle(entry.Get(), aside, false);
 }
 
 bool ClearReadOnly(HANDLE handle, DWORD attributes) {

@@ -32,6 +32,11 @@ UniqueHandle OpenEntryForDelete(const std::wstring& path);
 // that a stranger may have taken first.
 bool RemoveEntryWithoutFollowing(const std::wstring& path);
 
+// A folder or a link that has taken a fixed name is renamed, unentered, to the name followed by
+// "_aside_" and 16 hex digits, which `aside` receives. False when nothing was moved: nothing or a
+// plain file is there (GetLastError() 0), or the rename failed (its system error code).
+bool MoveFolderAside(const std::wstring& path, std::wstring& aside);
+
 // Clears the read-only attribute of the entry behind `handle` (opened with FILE_WRITE_ATTRIBUTES),
 // whose attributes are `attributes`: a read-only file refuses deletion and replacement with
 // error 5, which is also what a file held open gives. True when it was not set or is cleared now.

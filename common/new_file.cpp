@@ -41,9 +41,9 @@ bool NewFile::Remove() const {
 bool WriteFileAnew(const std::wstring& scratch, const std::wstring& path, std::string_view bytes) {
   std::wstring name = scratch;
   if (!RemoveEntryWithoutFollowing(name)) {
-    // A link that cannot be removed without following it stays; a name of this process's own
-    // takes its place.
-    if (GetLastError() != kLinkNotRemovable) return false;
+    // A link that cannot be removed without following it, or a folder that is not empty, stays;
+    // a name of this process's own takes its place.
+    if (GetLastError() != kLinkNotRemovable && GetLastError() != ERROR_DIR_NOT_EMPTY) return false;
     name += L"." + std::to_wstring(GetCurrentProcessId());
     if (!RemoveEntryWithoutFollowing(name)) return false;
   }

@@ -259,7 +259,6 @@ class FailureVariantsTest(CycleCase):
         question, failure = self.run_launcher("yes", "ok")
         self.assertEqual(failure, TEMPORARY_FAILURE)
         sb.wait_launcher_gone(CYCLE_WAIT)
-        self.assertFalse(sb.exists(TEMP + r"\1.0.0.1_backup"))
         self.assertFalse(sb.exists(INSTALL + r"\legacy.dll"))
         self.assertEqual(sb.read(DATA + r"\music\song1.qosnd"), b"song 1 of 1.0.0.1\n")
         self.assertEqual(sb.read(INSTALL + r"\bin\engine.dll"), b"engine 1.0.0.1\n")

@@ -14,6 +14,7 @@
 #include "common/player_interface.h"
 #include "common/process_control.h"
 #include "common/staging_paths.h"
+#include "common/text_convert.h"
 #include "known_updater.h"
 #include "launcher_end.h"
 
@@ -51,6 +52,9 @@ bool IsKnownCopy(const qo::HeldFile& copy) {
 
 void CopyUpdaterToTemp() {
   WriteLog("Try Copy Patchrun.exe to C:\\Windows\\Temp \r\n");
+  // Anyone may make a folder under the name first: moved aside unentered, never obeyed.
+  if (std::wstring aside; qo::MoveFolderAside(qo::kUpdaterCopyW, aside))
+    WriteLogF(" - Folder in the way, moved aside: %s\r\n", qo::ToActiveCodePage(aside).c_str());
   if (Open(qo::kUpdaterCopy, "rb")) {
     if (IsKnownCopy(qo::HeldFile::Open(std::wstring(qo::kUpdaterCopyW)))) {
       WriteLog(" - Already file is exist!!\r\n");

@@ -301,8 +301,8 @@ TEST_F(Resume, ANewUpdateRunKeepsWhatAnUnfinishedUpdateLeft) {
   PutResumeCount(2);
   Put(kTemp + L"1.1.3.9\\ProgramData\\Quelto Player\\c.bin", "never recorded");
   // Nothing of it could be resumed right now: kept all the same.
-  qotest::UniqueHandle holder(CreateFileW((kTemp + L"1.1.3.3\\ProgramData\\Quelto Player\\b.bin").c_str(),
-                                          GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  qotest::UniqueHandle holder(CreateFileW((kTemp + L"1.1.3.3\\ProgramData\\Quelto Player\\b.bin").c_str(), GENERIC_READ,
+                                          0, nullptr, OPEN_EXISTING, 0, nullptr));
   ASSERT_TRUE(holder.Valid());
 
   EXPECT_EQ(qol::BackUpStagedVersions(), 1);

@@ -148,6 +148,23 @@ TEST_P(FailedStagingPath, TellsTheUserAndGoesToThePlayer) {
 INSTANTIATE_TEST_SUITE_P(Answers, FailedStagingPath, ::testing::ValuesIn(kFailedStagings),
                          [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
+// A folder someone made under the updater copy's name is moved aside, not obeyed.
+TEST_F(UpdatePath, AFolderUnderTheUpdaterCopysNameIsMovedAside) {
+  const std::wstring copy = L"C:\\Windows\\Temp\\Patchrun.exe";
+  ASSERT_TRUE(qotest::WriteWholeFile(copy + L"\\inside.txt", "planted"));
+  LauncherRun run = LauncherRun::WithPlayer(L"copy_folder", "answer.update=required\nanswer.doupdate=done\n");
+  ASSERT_TRUE(PressBox(Button::Yes).has_value());
+  ASSERT_EQ(run.WaitForExitCode(20000), 9u);
+  EXPECT_TRUE(UpdaterStarted());
+  const auto log = LauncherLog();
+  const int moved = LogIndex(log, " - Folder in the way, moved aside: C:\\Windows\\Temp\\Patchrun.exe_aside_");
+  ASSERT_GE(moved, 0);
+  EXPECT_LT(moved, LogIndex(log, " - Copy success "));
+  std::string aside = log[static_cast<size_t>(moved)].substr(log[static_cast<size_t>(moved)].find("C:\\"));
+  aside.erase(aside.find_last_not_of("\r\n") + 1);
+  EXPECT_EQ(ReadText(aside + "\\inside.txt"), "planted") << "moved whole, unentered";
+}
+
 // The link broke while the player staged: whatever the staging record vouches for is handed over.
 TEST_F(UpdatePath, LinkClosedWhileStagingHandsOver) {
   LauncherRun run = LauncherRun::WithPlayer(L"doupdate_empty", "answer.update=required\nclose.doupdate=1\n");
