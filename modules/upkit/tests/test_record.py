@@ -2,7 +2,6 @@
 staged trees, the updater copy and the deletion lists, with their SHA-256, and
 the record's own SHA-256 below HKEY_LOCAL_MACHINE."""
 
-import contextlib
 import os
 import shutil
 import sys
@@ -127,13 +126,10 @@ class RecordOfARun(upkit_env.ServerCase):
         self.assertIs(self.stage(failing), False)
         self.assertEqual(self.record(), [])
 
-    @contextlib.contextmanager
-    def folder_at_record_path(self):
-        os.makedirs(self.temp("mz_staging_record.txt"))
-        try:
-            yield
-        finally:
-            os.rmdir(self.temp("mz_staging_record.txt"))
+    def record_not_replaced(self):
+        """The record's name refuses the rename (held by another program, say): the record is the
+        first file a run writes."""
+        return upkit_env.HostOs(["replace"], fail=("replace", 1, PermissionError(13, "Access is denied"))).patch()
 
     def test_a_record_that_cannot_be_stored_fails_the_run_before_any_download(self):
         entry = self.entry("1.1.3.3", {f"{DATA}/a.txt": b"a"})
@@ -142,7 +138,7 @@ class RecordOfARun(upkit_env.ServerCase):
             raise PermissionError(13, "Access is denied")
 
         cases = [
-            ("record path taken by a folder", "IsADirectoryError", self.folder_at_record_path),
+            ("record name refuses the rename", "PermissionError", self.record_not_replaced),
             ("machine key refused", "PermissionError", lambda: mock.patch.object(winreg, "CreateKeyEx", refuse)),
         ]
         for name, error, arrangement in cases:
