@@ -166,9 +166,8 @@ def recorded(version, files, deletes=None, retire=()):
     return lines + [f"retire {version} {entry}" for entry in retire]
 
 
-class UnfinishedUpdateKept(upkit_env.ServerCase):
-    """The updater could not finish a run (a file held by another program): the next update run
-    keeps what is still staged, listed and recorded, before anything it stages itself."""
+class UnfinishedRun(upkit_env.ServerCase):
+    """An earlier run that the updater could not finish (a file held by another program)."""
 
     FIRST = {f"{PLAYER}/a.dll": b"a one", f"{DATA}/held.bin": b"held one"}
     SECOND = {f"{PLAYER}/Patchrun.exe": b"updater two", f"{DATA}/b.txt": b"b two"}
@@ -198,6 +197,12 @@ class UnfinishedUpdateKept(upkit_env.ServerCase):
 
     RETIRED = [r"C:\ProgramData\Quelto Player\retired.txt"]
     OLD_LINES = recorded("1.1.3.3", FIRST, FIRST_LIST, RETIRED) + recorded("1.1.4.0", SECOND)
+
+
+
+class UnfinishedUpdateKept(UnfinishedRun):
+    """The next update run keeps the whole trusted record, listed and recorded before anything it
+    stages itself."""
 
     def test_what_the_record_vouches_for_is_listed_and_recorded_first(self):
         self.leave_unfinished()
@@ -339,7 +344,7 @@ class RetiredEntries(upkit_env.ServerCase):
                 self.assertEqual(self.record(), recorded("1.1.3.3", {f"{DATA}/a.txt": b"a"}, written, entries))
 
 
-class UnreadableRecord(UnfinishedUpdateKept):
+class UnreadableRecord(UnfinishedRun):
     """A record that is there but cannot be read now may name more than anything written over it:
     the run stops before it changes a file."""
 
@@ -387,7 +392,7 @@ class UnreadableRecord(UnfinishedUpdateKept):
                 self.assertEqual(self.record(), self.OLD_LINES + [f"updater {sha(b'updater two')}"])
 
 
-class CrashSafeStore(UnfinishedUpdateKept):
+class CrashSafeStore(UnfinishedRun):
     """A run that dies at any step leaves a record that the registry vouches for: the one before
     the step or the one after it, never neither."""
 
@@ -452,6 +457,7 @@ class CrashSafeStore(UnfinishedUpdateKept):
                     self.assertIn(sha(data), value.split(" "))
                     self.assertIn(data, stored)
         self.assertGreater(faults, 20)
+
 
 if __name__ == "__main__":
     unittest.main()
