@@ -8,7 +8,6 @@
 
 #include "common/sha256.h"
 #include "functions.h"
-#include "rules.h"
 
 namespace qo::upkit {
 namespace {

@@ -456,6 +456,9 @@ class CrashSafeStore(UnfinishedRun):
                     data, value = self.state()
                     self.assertIn(sha(data), value.split(" "))
                     self.assertIn(data, stored)
+                    # The kept versions stay listed throughout: the list is replaced, never removed.
+                    listed = self.read(self.temp("mz_versions.txt")).split(b"\r\n")
+                    self.assertLessEqual({b"1.1.3.3", b"1.1.4.0"}, set(listed))
         self.assertGreater(faults, 20)
 
 
