@@ -83,9 +83,24 @@ bool Ns::RemoveName(const py::object& path) const {
   return true;
 }
 
+// rename() takes the entry itself: a folder is moved, never entered, a link never followed.
+bool Ns::MoveAsideUnlessFile(const py::object& path) const {
+  py::object status;
+  try {
+    status = Host("os", "lstat")(Fs(path));
+  } catch (py::error_already_set& error) {
+    if (Is(error, PyExc_FileNotFoundError)) return false;
+    throw;
+  }
+  if (!IsLink(status) && py::bool_(py::module_::import("stat").attr("S_ISREG")(status.attr("st_mode")))) return false;
+  const py::object aside = Concat(path, py::str("_aside_" + RandomHex()));
+  Host("os", "rename")(Fs(path), Fs(aside));
+  Log(Concat("fixed name in the way, moved aside: ", aside));
+  return true;
+}
+
 void Ns::WriteNew(const py::object& path, const char* mode, const py::object& data, std::string* written) const {
   const py::object target = Fs(path);
-  RemoveName(target);
   // An unguessable name, so that nobody can have it ready; "x" refuses anything already there.
   const py::object temporary = Concat(target, py::str("." + RandomHex() + ".new"));
   try {
@@ -100,7 +115,15 @@ void Ns::WriteNew(const py::object& path, const char* mode, const py::object& da
                        .cast<std::string>();
       }
     });
-    Host("os", "replace")(temporary, target);
+    // The old file stays until the new one takes its name in one step: a kill leaves one of them.
+    // A link is replaced itself, never its target; what the rename cannot take (a folder, a link
+    // to one on Windows) goes aside first.
+    try {
+      Host("os", "replace")(temporary, target);
+    } catch (py::error_already_set& error) {
+      if (!Is(error, PyExc_OSError) || !MoveAsideUnlessFile(path)) throw;
+      Host("os", "replace")(temporary, target);
+    }
   } catch (py::error_already_set&) {
     try {
       RemoveName(temporary);

@@ -44,13 +44,18 @@ class Ns {
   void Write(const py::object& path, const char* mode, const py::object& data) const;
   // One line appended in text mode.
   void AppendText(const py::object& path, const py::object& text) const { Write(path, "a", text); }
-  // A whole file under a name anyone may have taken first (C:\Windows\Temp): whatever is there
-  // under the name (a file, a link) is removed, never opened, and the data goes into a file
-  // created exclusively under a unique name, flushed, then renamed into place. mode is "x" (text,
-  // lines end in CR LF) or "xb". For text, `written` receives the bytes that reached the disk.
+  // A whole file under a name anyone may have taken first (C:\Windows\Temp): the data goes into a
+  // file created exclusively under a unique name, flushed and synced, then renamed over the name,
+  // which replaces a file or a link itself (never its target); what the rename cannot replace (a
+  // folder) is moved aside unentered and logged. mode is "x" (text, lines end in CR LF) or "xb".
+  // For text, `written` receives the bytes that reached the disk.
   void WriteNew(const py::object& path, const char* mode, const py::object& data, std::string* written = nullptr) const;
   // Removes the name itself (a link, not what it points to); false when nothing was there.
   bool RemoveName(const py::object& path) const;
+  // Moves what holds the name aside to the name + "_aside_" + 16 hex digits and logs it ("fixed
+  // name in the way, moved aside: " + the new name), unless it is a regular file; false then, or
+  // when nothing is there.
+  bool MoveAsideUnlessFile(const py::object& path) const;
 
  private:
   py::dict m_globals;

@@ -90,14 +90,15 @@ bool RefreshUpdaterCopy(const Ns& ns, const py::object& extractPath) {
 }
 
 // The version's deletion list, rewritten from scratch; the bytes written, or nothing when the
-// version has no entries (and so no list).
-std::optional<std::string> WriteDeletionList(const Ns& ns, const py::object& files, int x, const py::object& version) {
+// version has no entries (and so no list). `text` receives the list's text.
+std::optional<std::string> WriteDeletionList(const Ns& ns, const py::object& files, int x, const py::object& version,
+                                             py::object& text) {
   py::object delFilename =
       Concat(Concat(Concat(py::str(kTempFolderWithBackslash), py::str(kDeletionListPrefix)), version),
              py::str(kDeletionListSuffix));
   RemoveQuietly(ns, delFilename);
   std::optional<std::string> written;
-  py::object text = py::str("");
+  text = py::str("");
   for (int y = 0; y < kMaxDeletes; ++y) {
     py::object name;
     try {
@@ -141,15 +142,17 @@ py::object ParseUpdateVersion(const Ns& ns, const py::object& files) {
   ns.Log("\r\n\r\n");
   ns.Log(ns.Host("json", "dumps")(files));
   ns.Log("\r\n\r\n");
-  // What an earlier run staged and the updater has not finished yet stays staged, listed first,
-  // as long as its record vouches for it: read before the old files go.
-  qo::StagingRecord unfinished = UnfinishedVersions(ns);
-  std::vector<std::string> kept = unfinished.Versions();
-  // Removed by name, a link too; the run writes a file of its own.
-  RemoveQuietly(ns, py::str(kVersionsFile));
+  // What an earlier run staged stays staged and listed first, as long as its record vouches for
+  // it; a record that cannot be read now may vouch for more than anything written over it.
+  std::optional<qo::StagingRecord> old = KeptRecord(ns);
+  if (!old) return py::bool_(false);
+  std::vector<std::string> kept = old->Versions();
+  // Removed by name, a link too; the run writes a file of its own. Kept versions stay listed:
+  // their list is replaced in one step, once the record that names them is stored.
+  if (kept.empty()) RemoveQuietly(ns, py::str(kVersionsFile));
   py::object listed = py::str(LinesOf(kept));
   RunRecord record(ns);
-  if (!Recorded(ns, [&] { record.Start(std::move(unfinished)); })) return py::bool_(false);
+  if (!Recorded(ns, [&] { record.Start(std::move(*old)); })) return py::bool_(false);
   if (!kept.empty()) ns.WriteNew(py::str(kVersionsFile), "x", listed);
   for (const std::string& version : kept)
     ns.Log("unfinished version kept: " + version);
@@ -199,8 +202,9 @@ py::object ParseUpdateVersion(const Ns& ns, const py::object& files) {
     package = py::object();  // the package is held once, and only as long as needed
     if (!RefreshUpdaterCopy(ns, extractPath)) return py::bool_(false);
     if (!Recorded(ns, [&] { record.UpdaterRefreshed(version); })) return py::bool_(false);
-    if (const auto list = WriteDeletionList(ns, files, x, version)) {
-      if (!Recorded(ns, [&] { record.DeletionListWritten(version, *list); })) return py::bool_(false);
+    py::object listText;
+    if (const auto list = WriteDeletionList(ns, files, x, version, listText)) {
+      if (!Recorded(ns, [&] { record.DeletionListWritten(version, *list, listText); })) return py::bool_(false);
     }
     RecordVersion(ns, version);
     ++upgradeCount;

@@ -8,7 +8,6 @@
 
 #include "common/sha256.h"
 #include "functions.h"
-#include "rules.h"
 
 namespace qo::upkit {
 namespace {
@@ -66,19 +65,32 @@ std::optional<std::string> ReadPlainFile(const Ns& ns, const char* path) {
     fd = os.attr("open")(ns.Fs(py::str(path)), flags);
   } catch (py::error_already_set& error) {
     if (Is(error, PyExc_FileNotFoundError)) return std::nullopt;
+    if (!Is(error, PyExc_OSError)) throw;
+    // A link refused, or a folder that cannot be opened as a file: no record was ever there.
+    // Only a regular file that cannot be read now is in doubt.
+    py::object status;
+    try {
+      status = os.attr("lstat")(ns.Fs(py::str(path)));
+    } catch (py::error_already_set& statError) {
+      if (Is(statError, PyExc_FileNotFoundError)) return std::nullopt;
+      throw;
+    }
+    if (IsLink(status) || !py::bool_(Stat("S_ISREG")(status.attr("st_mode")))) return std::nullopt;
     throw;
   }
   py::object file;
   try {
+    // Checked on the open entry; a folder cannot even be wrapped as a file.
+    if (!py::bool_(Stat("S_ISREG")(os.attr("fstat")(fd).attr("st_mode")))) {
+      os.attr("close")(fd);
+      return std::nullopt;
+    }
     file = os.attr("fdopen")(fd, "rb");
   } catch (py::error_already_set&) {
     os.attr("close")(fd);
     throw;
   }
-  return UseAndClose(file, [&]() -> std::optional<std::string> {
-    if (!py::bool_(Stat("S_ISREG")(os.attr("fstat")(fd).attr("st_mode")))) return std::nullopt;
-    return file.attr("read")().cast<std::string>();
-  });
+  return UseAndClose(file, [&] { return std::optional<std::string>(file.attr("read")().cast<std::string>()); });
 }
 
 // The record's digest below HKEY_LOCAL_MACHINE; nothing when there is none, "" for a value that
@@ -106,66 +118,39 @@ std::optional<std::string> RecordDigestValue(const Ns& ns) {
   return text.cast<std::string>();
 }
 
-// True when the version folder is a plain folder that still holds one of the files (paths below
-// it, in the record's spelling) as a regular file reached through no link.
-bool HoldsRecordedFile(const Ns& ns, const std::string& version, const std::vector<std::string>& files) {
-  py::object os = ns.Get("os");
-  py::object join = os.attr("path").attr("join");
-  const auto plainStatus = [&](const py::object& path) -> py::object {
-    try {
-      py::object status = os.attr("lstat")(path);
-      return IsLink(status) ? py::none() : status;
-    } catch (py::error_already_set& error) {
-      if (!Is(error, PyExc_OSError)) throw;
-      return py::none();
-    }
-  };
-  const py::object folder = ns.Fs(py::str(qo::VersionFolderPath(version)));
-  const py::object folderStatus = plainStatus(folder);
-  if (folderStatus.is_none() || !py::bool_(Stat("S_ISDIR")(folderStatus.attr("st_mode")))) return false;
-  for (const std::string& file : files) {
-    py::object at = folder;
-    py::object status = folderStatus;
-    for (size_t start = 0; start <= file.size() && !status.is_none();) {
-      const size_t end = std::min(file.find('\\', start), file.size());
-      at = join(at, file.substr(start, end - start));
-      status = plainStatus(at);
-      start = end + 1;
-    }
-    if (!status.is_none() && py::bool_(Stat("S_ISREG")(status.attr("st_mode")))) return true;
+// Sets the record's digest below HKEY_LOCAL_MACHINE and flushes it, so that it is on the disk before
+// the file it names changes.
+void SetRecordDigest(const Ns& ns, const std::string& value) {
+  py::object hive = Winreg(ns, "HKEY_LOCAL_MACHINE");
+  py::object key = Winreg(ns, "CreateKeyEx")(hive, kStagingRecordKey, 0, Winreg(ns, "KEY_SET_VALUE"));
+  try {
+    Winreg(ns, "SetValueEx")(key, kStagingRecordValue, 0, Winreg(ns, "REG_SZ"), value);
+    Winreg(ns, "FlushKey")(key);
+  } catch (py::error_already_set&) {
+    Winreg(ns, "CloseKey")(key);
+    throw;
   }
-  return false;
+  Winreg(ns, "CloseKey")(key);
 }
 
 }  // namespace
 
-qo::StagingRecord UnfinishedVersions(const Ns& ns) {
-  qo::StagingRecord kept;
-  qo::LoadedStagingRecord old;
-  std::optional<std::string> listed;
+std::optional<qo::StagingRecord> KeptRecord(const Ns& ns) {
   try {
+    // Without a value no file is trusted, whatever it holds: it need not be read.
+    const std::optional<std::string> value = RecordDigestValue(ns);
+    if (!value) return qo::StagingRecord();
     const std::optional<std::string> bytes = ReadPlainFile(ns, kStagingRecordFile);
-    if (!bytes) return kept;
-    old = qo::TrustStagingRecord(*bytes, RecordDigestValue(ns));
-    if (!old.IsTrusted()) return kept;
-    listed = ReadPlainFile(ns, kVersionsFile);
+    qo::LoadedStagingRecord old = qo::TrustStagingRecord(bytes, value);
+    // All of it, in its order: a finished version still decides which copy of a file is the
+    // newest, and one kept only for its deletion list still has entries to retire.
+    if (old.IsTrusted()) return std::move(old.record);
   } catch (py::error_already_set& error) {
     if (!Is(error, PyExc_OSError)) throw;
-    return kept;  // what cannot be read now vouches for nothing
+    ns.Log("staging record unreadable, update stopped: " + ClassName(error));
+    return std::nullopt;
   }
-  if (!listed) return kept;
-  for (const std::string& version : ListedVersions(*listed)) {
-    if (!old.record.HasVersion(version) || kept.HasVersion(version)) continue;
-    const std::vector<std::string> files = old.record.FilePaths(version);
-    if (!HoldsRecordedFile(ns, version, files)) continue;
-    // As recorded: the updater checks the staged bytes against these digests.
-    kept.AddVersion(version);
-    for (const std::string& file : files)
-      kept.AddFile(version, file, *old.record.FileDigest(version, file));
-    if (const auto list = old.record.DeletionListDigest(version)) kept.SetDeletionList(version, *list);
-  }
-  if (const auto updater = old.record.UpdaterDigest(); updater && !kept.Versions().empty()) kept.SetUpdater(*updater);
-  return kept;
+  return qo::StagingRecord();
 }
 
 void RunRecord::Start(qo::StagingRecord kept) {
@@ -207,24 +192,34 @@ void RunRecord::UpdaterRefreshed(const py::object& version) {
   Store();
 }
 
-void RunRecord::DeletionListWritten(const py::object& version, const std::string& bytes) {
-  m_record.SetDeletionList(version.cast<std::string>(), qo::Sha256Of(bytes));
+void RunRecord::DeletionListWritten(const py::object& version, const std::string& bytes, const py::object& text) {
+  const std::string name = version.cast<std::string>();
+  m_record.SetDeletionList(name, qo::Sha256Of(bytes));
+  for (py::handle line : text.attr("split")("\n")) {
+    // Entries the record cannot spell (empty, control characters, no UTF-8) are not named.
+    if (const std::optional<std::string> entry = Utf8Name(py::reinterpret_borrow<py::object>(line));
+        entry && !entry->empty())
+      m_record.AddRetiredEntry(name, *entry);
+  }
   Store();
 }
 
 void RunRecord::Store() {
   const std::string text = m_record.Text();
+  const std::string digest = qo::DigestHex(qo::Sha256Of(text));
+  // While the file is swapped the value names both, so that a kill at any point leaves a record
+  // that is trusted: the old one, then either, then the new one alone.
+  const std::optional<std::string> value = RecordDigestValue(m_ns);
+  if (value) {
+    const std::optional<std::string> onDisk = ReadPlainFile(m_ns, kStagingRecordFile);
+    if (qo::TrustStagingRecord(onDisk, value).IsTrusted()) {
+      const std::string old = qo::DigestHex(qo::Sha256Of(*onDisk));
+      if (old != digest) SetRecordDigest(m_ns, digest + " " + old);
+    }
+  }
   m_ns.WriteNew(py::str(kStagingRecordFile), "xb", py::bytes(text));
   // The digest of what was written, not of what the disk holds now.
-  py::object hive = Winreg(m_ns, "HKEY_LOCAL_MACHINE");
-  py::object key = Winreg(m_ns, "CreateKeyEx")(hive, kStagingRecordKey, 0, Winreg(m_ns, "KEY_SET_VALUE"));
-  try {
-    Winreg(m_ns, "SetValueEx")(key, kStagingRecordValue, 0, Winreg(m_ns, "REG_SZ"), qo::DigestHex(qo::Sha256Of(text)));
-  } catch (py::error_already_set&) {
-    Winreg(m_ns, "CloseKey")(key);
-    throw;
-  }
-  Winreg(m_ns, "CloseKey")(key);
+  SetRecordDigest(m_ns, digest);
 }
 
 }  // namespace qo::upkit

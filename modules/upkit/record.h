@@ -4,6 +4,7 @@
 // below HKEY_LOCAL_MACHINE, where only administrators write.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,8 +27,9 @@ class RunRecord {
   void AddVersion(const py::object& version, const py::object& package);
   // After the updater copy was refreshed: the digest of the version's own updater, or none.
   void UpdaterRefreshed(const py::object& version);
-  // The bytes that the version's deletion list received.
-  void DeletionListWritten(const py::object& version, const std::string& bytes);
+  // The bytes that the version's deletion list received, and its text: each line is an entry the
+  // version retires.
+  void DeletionListWritten(const py::object& version, const std::string& bytes, const py::object& text);
 
  private:
   void Store();
@@ -36,11 +38,10 @@ class RunRecord {
   qo::StagingRecord m_record;
 };
 
-// The versions an earlier run staged that the updater has not finished: those the old versions
-// file lists, the trusted old record names and whose version folder, a plain folder, still holds
-// a file the record names; with their entries as recorded, in versions-file order, and the old
-// updater copy's digest. Empty when the old record is missing, unreadable or not trusted.
-qo::StagingRecord UnfinishedVersions(const Ns& ns);
+// What a new run keeps of the old record: all of it, in record order, when it is trusted; an empty
+// record when it is missing or not trusted; nothing (logged "staging record unreadable, update
+// stopped: " + class name) when the record file or its digest is there but cannot be read now.
+std::optional<qo::StagingRecord> KeptRecord(const Ns& ns);
 
 // Runs a record step; an OS or tar error is logged ("staging record fail: " + class name) and
 // gives false, since nothing staged is installed without the record.

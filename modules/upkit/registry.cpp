@@ -36,6 +36,8 @@ py::object WriteDisplayVersion(const Ns& ns, const char* path, const py::object&
     py::object key = OpenKey(ns, "HKEY_CURRENT_USER", path, access);
     try {
       Winreg(ns, "SetValueEx")(key, kDisplayVersionValue, 0, Winreg(ns, "REG_SZ"), version);
+      // On the disk before the staged files it names are applied, whatever happens next.
+      Winreg(ns, "FlushKey")(key);
     } catch (py::error_already_set&) {
       Winreg(ns, "CloseKey")(key);
       throw;

@@ -245,6 +245,11 @@ def DeleteValue(key, value):
         del entry["values"][(value or "").lower()]
 
 
+def FlushKey(key):
+    """Every change is written to the file at once; only checks that the handle is usable."""
+    _split(key)
+
+
 def CloseKey(hkey):
     """Closes a handle; predefined hive numbers are left alone."""
     if isinstance(hkey, HKEYType):

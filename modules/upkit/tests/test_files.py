@@ -287,6 +287,53 @@ class DeviceFlag(upkit_env.DriveCase):
         self.assertFalse(os.path.islink(self.temp("mz_device_update.txt")))
         self.assertEqual(self.read(self.temp("mz_device_update.txt")), b"1")
 
+    def test_the_flag_replaces_the_old_file_in_one_step(self):
+        # Created new, written, flushed and synced, closed, then renamed over the name, which
+        # holds the old file until that rename: a kill never leaves the name empty.
+        flag = self.temp("mz_device_update.txt")
+        self.write(flag, b"old")
+        events = []
+        real_open = open
+
+        class Watched:
+            def __init__(self, file):
+                self._file = file
+
+            def __enter__(self):
+                return self
+
+            def __exit__(self, *exc):
+                self._file.close()
+
+            def __getattr__(self, name):
+                attr = getattr(self._file, name)
+                if name not in ("write", "flush", "close"):
+                    return attr
+                return lambda *args: (events.append((name,)), attr(*args))[1]
+
+        def recording_open(path, mode, *args, **kwargs):
+            events.append(("open", os.path.basename(path), mode))
+            return Watched(real_open(path, mode, *args, **kwargs))
+
+        def on_disk(name, *args):
+            if name == "fsync":
+                events.append(("fsync", os.fstat(args[0]).st_size))
+            elif name == "replace":
+                with real_open(args[1], "rb") as f:
+                    events.append(("replace", os.path.basename(args[0]), os.path.basename(args[1]), f.read()))
+            else:
+                events.append((name, os.path.basename(args[0])))
+
+        host_os = upkit_env.HostOs(["fsync", "replace", "rename", "remove", "unlink"], hook=on_disk)
+        with host_os.patch(), mock.patch("builtins.open", recording_open):
+            upkit.write_device_update_required()
+        temporary = events[0][1]
+        self.assertRegex(temporary, r"^mz_device_update\.txt\.[0-9a-f]{16}\.new$")
+        self.assertEqual(events, [("open", temporary, "x"), ("write",), ("flush",), ("fsync", 1), ("close",),
+                                  ("replace", temporary, "mz_device_update.txt", b"old")])
+        self.assertEqual(self.read(flag), b"1")
+        self.assertEqual(os.listdir(self.temp_dir), ["mz_device_update.txt"])
+
 
 class FailingFile:
     """A real file whose one named method raises the given error; counts its closes."""
@@ -363,9 +410,13 @@ class Updater(upkit_env.DriveCase):
 
     def test_copy_failure(self):
         self.write(self.temp("1.1.3.3", "Program Files", "Quelto Player", "Patchrun.exe"), b"new")
-        os.makedirs(self.temp("Patchrun.exe", "Patchrun.exe"))  # the destination cannot be written
-        self.assertIs(upkit.copy_patchrun_2_temp("C:\\Windows\\Temp\\1.1.3.3"), False)
-        self.assertEqual(self.logs(), ["copy Patchrun fail: IsADirectoryError"])
+        self.write(self.temp("Patchrun.exe"), b"old")
+        refused = PermissionError(13, "Access is denied")  # the old copy held by its process
+        with upkit_env.HostOs(["replace"], fail=("replace", 1, refused)).patch():
+            self.assertIs(upkit.copy_patchrun_2_temp("C:\\Windows\\Temp\\1.1.3.3"), False)
+        self.assertEqual(self.logs(), ["copy Patchrun fail: PermissionError"])
+        self.assertEqual(self.read(self.temp("Patchrun.exe")), b"old")
+        self.assertEqual([n for n in os.listdir(self.temp_dir) if n.endswith(".new")], [])
 
     def only_own_processes(self):
         """The real process list without processes of other test runs on this machine (a

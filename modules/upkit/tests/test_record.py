@@ -2,7 +2,6 @@
 staged trees, the updater copy and the deletion lists, with their SHA-256, and
 the record's own SHA-256 below HKEY_LOCAL_MACHINE."""
 
-import contextlib
 import os
 import shutil
 import sys
@@ -49,6 +48,7 @@ class RecordOfARun(upkit_env.ServerCase):
             f"file 1.1.3.3 {sha(b'ORVOtwice')} {WIN_PLAYER}\\sub\\deep\\twice.bin",
             f"file 1.1.3.3 {sha(b'alpha')} {WIN_DATA}\\music\\a b.txt",
             f"deletes 1.1.3.3 {sha(old_list)}",
+            "retire 1.1.3.3 C:\\Program Files (x86)\\Quelto Player\\old.dll",
             "version 1.1.4.0",
             f"file 1.1.4.0 {sha(b'updater two')} {WIN_PLAYER}\\Patchrun.exe",
             f"file 1.1.4.0 {sha(b'beta')} {WIN_DATA}\\b.txt",
@@ -122,18 +122,20 @@ class RecordOfARun(upkit_env.ServerCase):
         self.server.reset()
         self.assertIs(self.stage(failing), False)
         self.assertEqual(self.record(), ["version 1.1.3.3", f"file 1.1.3.3 {sha(b'a')} {WIN_DATA}\\a.txt"])
+        # A finished version stays recorded too; a record nobody vouches for keeps nothing.
         shutil.rmtree(self.temp("1.1.3.3"))
+        self.server.reset()
+        self.assertIs(self.stage(failing), False)
+        self.assertEqual(self.record(), ["version 1.1.3.3", f"file 1.1.3.3 {sha(b'a')} {WIN_DATA}\\a.txt"])
+        set_value(winreg.HKEY_LOCAL_MACHINE, MACHINE_KEY, "StagingRecord", "0" * 64)
         self.server.reset()
         self.assertIs(self.stage(failing), False)
         self.assertEqual(self.record(), [])
 
-    @contextlib.contextmanager
-    def folder_at_record_path(self):
-        os.makedirs(self.temp("mz_staging_record.txt"))
-        try:
-            yield
-        finally:
-            os.rmdir(self.temp("mz_staging_record.txt"))
+    def record_not_replaced(self):
+        """The record's name refuses the rename (held by another program, say): the record is the
+        first file a run writes."""
+        return upkit_env.HostOs(["replace"], fail=("replace", 1, PermissionError(13, "Access is denied"))).patch()
 
     def test_a_record_that_cannot_be_stored_fails_the_run_before_any_download(self):
         entry = self.entry("1.1.3.3", {f"{DATA}/a.txt": b"a"})
@@ -142,7 +144,7 @@ class RecordOfARun(upkit_env.ServerCase):
             raise PermissionError(13, "Access is denied")
 
         cases = [
-            ("record path taken by a folder", "IsADirectoryError", self.folder_at_record_path),
+            ("record name refuses the rename", "PermissionError", self.record_not_replaced),
             ("machine key refused", "PermissionError", lambda: mock.patch.object(winreg, "CreateKeyEx", refuse)),
         ]
         for name, error, arrangement in cases:
@@ -155,16 +157,17 @@ class RecordOfARun(upkit_env.ServerCase):
                 self.assertEqual([r["path"] for r in self.server.requests()], ["/apis/token", "/apis/version"])
 
 
-def recorded(version, files, deletes=None):
-    """A version's record lines: files {path below the version folder ('/'): staged bytes}."""
+def recorded(version, files, deletes=None, retire=()):
+    """A version's record lines: files {path below the version folder ('/'): staged bytes}, the
+    deletion list's bytes and its entries."""
     lines = [f"version {version}"]
     lines += [f"file {version} {sha(data)} {path.replace('/', chr(92))}" for path, data in files.items()]
-    return lines + ([f"deletes {version} {sha(deletes)}"] if deletes else [])
+    lines += [f"deletes {version} {sha(deletes)}"] if deletes else []
+    return lines + [f"retire {version} {entry}" for entry in retire]
 
 
-class UnfinishedUpdateKept(upkit_env.ServerCase):
-    """The updater could not finish a run (a file held by another program): the next update run
-    keeps what is still staged, listed and recorded, before anything it stages itself."""
+class UnfinishedRun(upkit_env.ServerCase):
+    """An earlier run that the updater could not finish (a file held by another program)."""
 
     FIRST = {f"{PLAYER}/a.dll": b"a one", f"{DATA}/held.bin": b"held one"}
     SECOND = {f"{PLAYER}/Patchrun.exe": b"updater two", f"{DATA}/b.txt": b"b two"}
@@ -192,7 +195,14 @@ class UnfinishedUpdateKept(upkit_env.ServerCase):
     def kept_logs(self):
         return [line for line in self.logs() if line.startswith("unfinished version kept: ")]
 
-    OLD_LINES = recorded("1.1.3.3", FIRST, FIRST_LIST) + recorded("1.1.4.0", SECOND)
+    RETIRED = [r"C:\ProgramData\Quelto Player\retired.txt"]
+    OLD_LINES = recorded("1.1.3.3", FIRST, FIRST_LIST, RETIRED) + recorded("1.1.4.0", SECOND)
+
+
+
+class UnfinishedUpdateKept(UnfinishedRun):
+    """The next update run keeps the whole trusted record, listed and recorded before anything it
+    stages itself."""
 
     def test_what_the_record_vouches_for_is_listed_and_recorded_first(self):
         self.leave_unfinished()
@@ -211,12 +221,54 @@ class UnfinishedUpdateKept(upkit_env.ServerCase):
         self.assertEqual(self.read(self.temp("mz_versions.txt")), b"1.1.3.3\r\n1.1.4.0\r\n")
         self.assertEqual(self.record(), self.OLD_LINES + [f"updater {sha(b'updater two')}"])
 
-    def test_each_version_is_kept_only_while_its_folder_holds_a_recorded_file(self):
+    LAST = {f"{DATA}/l.txt": b"l"}
+    LAST_RETIRED = [r"C:\Program Files (x86)\Quelto Player\gone.dll", "ProgramData/Quelto Player/été.txt"]
+
+    def test_finished_versions_and_those_kept_for_their_list_stay_recorded_in_order(self):
+        # 1.1.3.3 still has a staged file, 1.1.4.0 was installed (folder gone) and 1.1.5.0 is
+        # left only for its deletion list: a later run must still know that 1.1.4.0's files are
+        # newer than 1.1.3.3's, and what 1.1.5.0 retires.
         self.leave_unfinished()
+        self.serve_versions([self.entry("1.1.3.3", self.FIRST, delete=self.RETIRED),
+                             self.entry("1.1.4.0", self.SECOND),
+                             self.entry("1.1.5.0", self.LAST, delete=self.LAST_RETIRED)])
+        self.assertIs(upkit.do_update(), True)
+        os.remove(self.temp("1.1.3.3", PLAYER, "a.dll"))
         shutil.rmtree(self.temp("1.1.4.0"))
+        shutil.rmtree(self.temp("1.1.5.0"))
+        last_list = "".join(entry + "\r\n" for entry in self.LAST_RETIRED).encode()
+        self.assertEqual(self.read(self.temp("mz_1.1.5.0_deletes.txt")), last_list)
+        self.server.reset()
+        self.clear_logs()
         self.assertIs(self.update_to(), True)
-        self.assertEqual(self.read(self.temp("mz_versions.txt")), b"1.1.3.3\r\n1.2.0.0\r\n")
-        self.assertEqual(self.record(), recorded("1.1.3.3", self.FIRST, self.FIRST_LIST) + recorded("1.2.0.0", self.NEWER))
+        self.assertEqual(self.read(self.temp("mz_versions.txt")), b"1.1.3.3\r\n1.1.4.0\r\n1.1.5.0\r\n1.2.0.0\r\n")
+        self.assertEqual(self.record(), self.OLD_LINES + recorded("1.1.5.0", self.LAST, last_list, self.LAST_RETIRED)
+                         + recorded("1.2.0.0", self.NEWER))
+        self.assertEqual(self.kept_logs(), [f"unfinished version kept: {v}" for v in ("1.1.3.3", "1.1.4.0", "1.1.5.0")])
+
+    def test_a_trusted_record_is_kept_whole_whatever_the_versions_file_and_the_folders_say(self):
+        cases = [
+            ("versions file lists neither", lambda: self.write(self.temp("mz_versions.txt"), b"1.0.9.9\r\n")),
+            ("versions file gone", lambda: os.remove(self.temp("mz_versions.txt"))),
+            ("versions file is a folder", lambda: (os.remove(self.temp("mz_versions.txt")),
+                                                   os.makedirs(self.temp("mz_versions.txt")))),
+            ("folders gone", self.for_both(lambda v: shutil.rmtree(self.temp(v)))),
+            ("folders hold no recorded file", self.for_both(lambda v: (
+                shutil.rmtree(self.temp(v, DATA)), shutil.rmtree(self.temp(v, PLAYER)),
+                self.write(self.temp(v, PLAYER, "planted.dll"), b"planted")))),
+            ("folders are links", self.for_both(lambda v: self.move_behind_link(v))),
+            ("recorded files behind a link", self.for_both(lambda v: (
+                self.move_behind_link(v, "ProgramData"), self.move_behind_link(v, "Program Files")))),
+        ]
+        for name, arrange in cases:
+            with self.subTest(name):
+                self.leave_unfinished()
+                arrange()
+                self.assertIs(self.update_to(), True)
+                self.assertEqual(self.read(self.temp("mz_versions.txt")), b"1.1.3.3\r\n1.1.4.0\r\n1.2.0.0\r\n")
+                self.assertEqual(self.record(), self.OLD_LINES + recorded("1.2.0.0", self.NEWER))
+                self.assertEqual(self.kept_logs(), ["unfinished version kept: 1.1.3.3",
+                                                    "unfinished version kept: 1.1.4.0"])
 
     def move_behind_link(self, *parts):
         """The entry is moved away and a link takes its place."""
@@ -230,23 +282,22 @@ class UnfinishedUpdateKept(upkit_env.ServerCase):
     def for_both(self, arrange):
         return lambda: [arrange(version) for version in ("1.1.3.3", "1.1.4.0")]
 
+    def malformed_record(self):
+        data = self.read(self.temp("mz_staging_record.txt")) + b"version 1.1.4.0\r\n"  # repeated
+        self.write(self.temp("mz_staging_record.txt"), data)
+        set_value(winreg.HKEY_LOCAL_MACHINE, MACHINE_KEY, "StagingRecord", sha(data))
+
     def test_nothing_is_kept_that_the_record_cannot_vouch_for(self):
         cases = [
             ("record digest does not match", lambda: set_value(
                 winreg.HKEY_LOCAL_MACHINE, MACHINE_KEY, "StagingRecord", "0" * 64)),
             ("record altered", lambda: self.append(self.temp("mz_staging_record.txt"), b"version 9.9.9.9\r\n")),
             ("record reached through a link", lambda: self.move_behind_link("mz_staging_record.txt")),
+            ("record is a folder", lambda: (os.remove(self.temp("mz_staging_record.txt")),
+                                            os.makedirs(self.temp("mz_staging_record.txt", "x")))),
+            ("record malformed, digest matching", self.malformed_record),
             ("record value gone", lambda: winreg.DeleteValue(
                 winreg.OpenKey(winreg.HKEY_LOCAL_MACHINE, MACHINE_KEY, 0, winreg.KEY_SET_VALUE), "StagingRecord")),
-            ("versions file lists neither", lambda: self.write(self.temp("mz_versions.txt"), b"1.0.9.9\r\n")),
-            ("versions file gone", lambda: os.remove(self.temp("mz_versions.txt"))),
-            ("folders gone", self.for_both(lambda v: shutil.rmtree(self.temp(v)))),
-            ("folders hold no recorded file", self.for_both(lambda v: (
-                shutil.rmtree(self.temp(v, DATA)), shutil.rmtree(self.temp(v, PLAYER)),
-                self.write(self.temp(v, PLAYER, "planted.dll"), b"planted")))),
-            ("folders are links", self.for_both(lambda v: self.move_behind_link(v))),
-            ("recorded files behind a link", self.for_both(lambda v: (
-                self.move_behind_link(v, "ProgramData"), self.move_behind_link(v, "Program Files")))),
         ]
         for name, arrange in cases:
             with self.subTest(name):
@@ -264,11 +315,152 @@ class UnfinishedUpdateKept(upkit_env.ServerCase):
         self.assertEqual(self.read(self.temp("mz_versions.txt")), b"1.1.4.0\r\n1.2.0.0\r\n1.1.3.3\r\n")
         self.assertEqual(self.record(), recorded("1.1.4.0", self.SECOND) + recorded("1.2.0.0", self.NEWER)
                          + recorded("1.1.3.3", again))
+        self.assertEqual(self.kept_logs(), ["unfinished version kept: 1.1.3.3", "unfinished version kept: 1.1.4.0"])
         # The old folder went aside whole; the new one holds what this run staged.
         self.assertEqual(os.listdir(self.temp("1.1.3.3", DATA)), ["held.bin"])
         self.assertFalse(os.path.exists(self.temp("1.1.3.3", PLAYER)))
         self.assertEqual(self.read(self.temp("1.1.3.3", DATA, "held.bin")), b"held two")
         self.assertFalse(os.path.exists(self.temp("mz_1.1.3.3_deletes.txt")))
+
+class RetiredEntries(upkit_env.ServerCase):
+    def test_each_line_of_a_deletion_list_is_recorded_as_written(self):
+        # (server's file names, entries recorded)
+        cases = [
+            ([r"C:\Program Files (x86)\Quelto Player\old.dll", "ProgramData/Quelto Player/música/ñandú.txt"],
+             [r"C:\Program Files (x86)\Quelto Player\old.dll", "ProgramData/Quelto Player/música/ñandú.txt"]),
+            (["", r"C:\ProgramData\Quelto Player\a.txt", ""], [r"C:\ProgramData\Quelto Player\a.txt"]),
+            ([r"C:\ProgramData\Quelto Player\a.txt" + "\n" + r"C:\ProgramData\Quelto Player\b.txt"],
+             [r"C:\ProgramData\Quelto Player\a.txt", r"C:\ProgramData\Quelto Player\b.txt"]),
+            (["ProgramData/Quelto Player/twice.txt"] * 2, ["ProgramData/Quelto Player/twice.txt"]),
+        ]
+        for names, entries in cases:
+            with self.subTest(names=names):
+                self.server.reset()
+                set_value(winreg.HKEY_LOCAL_MACHINE, MACHINE_KEY, "StagingRecord", "")  # nothing kept
+                self.serve_versions([self.entry("1.1.3.3", {f"{DATA}/a.txt": b"a"}, delete=names)])
+                self.assertIs(upkit.do_update(), True)
+                written = self.read(self.temp("mz_1.1.3.3_deletes.txt"))
+                self.assertEqual(written, "".join(n + "\n" for n in names).replace("\n", "\r\n").encode())
+                self.assertEqual(self.record(), recorded("1.1.3.3", {f"{DATA}/a.txt": b"a"}, written, entries))
+
+
+class UnreadableRecord(UnfinishedRun):
+    """A record that is there but cannot be read now may name more than anything written over it:
+    the run stops before it changes a file."""
+
+    def snapshot(self):
+        files = {}
+        for folder, dirs, names in os.walk(self.temp_dir):
+            for name in dirs + names:
+                path = os.path.join(folder, name)
+                files[os.path.relpath(path, self.temp_dir)] = None if os.path.isdir(path) else self.read(path)
+        return files, self.read(os.environ["QO_WINREG_FILE"])
+
+    def test_a_record_that_cannot_be_read_stops_the_run_with_nothing_changed(self):
+        real_query, real_open_key = winreg.QueryValueEx, winreg.OpenKey
+
+        def query_refused(key, name):
+            if name == "StagingRecord":
+                raise PermissionError(13, "Access is denied")
+            return real_query(key, name)
+
+        def machine_key_refused(key, sub_key, *args, **kwargs):
+            if key == winreg.HKEY_LOCAL_MACHINE and sub_key.lower() == MACHINE_KEY.lower():
+                raise OSError(5, "Access is denied")
+            return real_open_key(key, sub_key, *args, **kwargs)
+
+        cases = [
+            ("registry value refused", "PermissionError", lambda: mock.patch.object(winreg, "QueryValueEx", query_refused)),
+            ("registry key refused", "OSError", lambda: mock.patch.object(winreg, "OpenKey", machine_key_refused)),
+            # The record is the first file the run opens.
+            ("record file refused", "PermissionError", lambda: upkit_env.HostOs(
+                ["open"], fail=("open", 1, PermissionError(13, "Access is denied"))).patch()),
+            ("record file fails to read", "OSError", lambda: upkit_env.HostOs(
+                ["fdopen"], fail=("fdopen", 1, OSError(5, "Input/output error"))).patch()),
+        ]
+        for name, error, arrangement in cases:
+            with self.subTest(name):
+                self.leave_unfinished()
+                self.serve_versions([self.entry("1.2.0.0", self.NEWER)])
+                before = self.snapshot()
+                with arrangement():
+                    self.assertIs(upkit.do_update(), False)
+                self.assertEqual(self.logs()[-2:], [f"staging record unreadable, update stopped: {error}",
+                                                    "do update .... NOK"])
+                self.assertEqual(self.snapshot(), before)
+                self.assertEqual([r["path"] for r in self.server.requests()], ["/apis/token", "/apis/version"])
+                self.assertEqual(self.record(), self.OLD_LINES + [f"updater {sha(b'updater two')}"])
+
+
+class CrashSafeStore(UnfinishedRun):
+    """A run that dies at any step leaves a record that the registry vouches for: the one before
+    the step or the one after it, never neither."""
+
+    def state(self):
+        data = self.read(self.temp("mz_staging_record.txt"))
+        return data, get_value(winreg.HKEY_LOCAL_MACHINE, MACHINE_KEY, "StagingRecord")
+
+    def test_every_failing_step_leaves_the_old_or_the_new_record_trusted(self):
+        self.leave_unfinished()
+        saved = os.path.join(self._tmp, "saved")
+        shutil.copytree(self.temp_dir, os.path.join(saved, "temp"), symlinks=True)
+        shutil.copy(os.environ["QO_WINREG_FILE"], os.path.join(saved, "registry.json"))
+        entries = [self.entry("1.2.0.0", self.NEWER, delete=["ProgramData/Quelto Player/x.txt"]),
+                   self.entry("1.1.3.3", {f"{DATA}/held.bin": b"held two"})]
+
+        def restore():
+            shutil.rmtree(self.temp_dir)
+            shutil.copytree(os.path.join(saved, "temp"), self.temp_dir, symlinks=True)
+            shutil.copy(os.path.join(saved, "registry.json"), os.environ["QO_WINREG_FILE"])
+            self.server.reset()
+            self.serve_versions(entries)
+
+        # Every record a clean run stores, and the one it starts from.
+        stored = [self.state()[0]]
+
+        def keep_record(name, source, target):
+            if os.path.basename(target) == "mz_staging_record.txt":
+                stored.append(self.read(source))
+
+        restore()
+        with upkit_env.HostOs(["replace"], hook=keep_record).patch():
+            self.assertIs(upkit.do_update(), True)
+        self.assertGreater(len(set(stored)), 4)
+
+        def failing_winreg(name, n):
+            real, calls = getattr(winreg, name), []
+
+            def call(*args):
+                calls.append(args)
+                if len(calls) == n:
+                    raise OSError(5, "Access is denied")
+                return real(*args)
+            return mock.patch.object(winreg, name, call), calls
+
+        faults = 0
+        for source, name in (("os", "fsync"), ("os", "replace"), ("winreg", "SetValueEx"), ("winreg", "FlushKey")):
+            for n in range(1, 100):
+                restore()
+                if source == "os":
+                    host_os = upkit_env.HostOs([name], fail=(name, n, OSError(5, "Input/output error")))
+                    patch, calls = host_os.patch(), host_os.calls
+                else:
+                    patch, calls = failing_winreg(name, n)
+                with self.subTest(call=name, n=n), patch:
+                    result = upkit.do_update()
+                if len(calls) < n:
+                    self.assertIs(result, True)
+                    break
+                faults += 1
+                with self.subTest(call=name, n=n):
+                    data, value = self.state()
+                    self.assertIn(sha(data), value.split(" "))
+                    self.assertIn(data, stored)
+                    # The kept versions stay listed throughout: the list is replaced, never removed.
+                    listed = self.read(self.temp("mz_versions.txt")).split(b"\r\n")
+                    self.assertLessEqual({b"1.1.3.3", b"1.1.4.0"}, set(listed))
+        self.assertGreater(faults, 20)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -4,6 +4,7 @@ through the host's winreg."""
 import os
 import sys
 import unittest
+from unittest import mock
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import upkit_env  # noqa: E402
@@ -64,6 +65,33 @@ class WriteVersion(upkit_env.DriveCase):
                 with winreg.OpenKey(HKCU, key) as k:
                     self.assertEqual(winreg.QueryValueEx(k, "DisplayVersion")[1], winreg.REG_SZ)
         self.assertEqual(get_value(HKLM, MACHINE_UNINSTALL_KEY, "DisplayVersion"), "1.0.0.0")
+
+    def test_each_record_is_flushed_after_it_is_written_and_before_its_key_closes(self):
+        for write, key in ((upkit.write_registry_version, PRODUCT_KEY),
+                           (upkit.write_registry_control_panel_version, UNINSTALL_KEY)):
+            with self.subTest(key=key):
+                winreg.CreateKey(HKCU, key)
+                calls = []
+
+                def watched(name):
+                    real = getattr(winreg, name)
+                    return lambda handle, *args: (calls.append((name, repr(handle))), real(handle, *args))[1]
+
+                with mock.patch.multiple(winreg, **{n: watched(n) for n in ("SetValueEx", "FlushKey", "CloseKey")}):
+                    self.assertIs(write("1.1.3.3"), True)
+                opened = calls[0][1]
+                self.assertEqual(calls, [("SetValueEx", opened), ("FlushKey", opened), ("CloseKey", opened)])
+                self.assertIn(key.lower(), opened.lower())
+
+    def test_a_failed_flush_is_a_failed_write(self):
+        winreg.CreateKey(HKCU, PRODUCT_KEY)
+
+        def failing_flush(key):
+            raise OSError(5, "Access is denied")
+
+        with mock.patch.object(winreg, "FlushKey", failing_flush):
+            self.assertIs(upkit.write_registry_version("1.1.3.3"), False)
+        self.assertEqual(self.logs(), ["registry write fail(app): OSError"])
 
     def test_non_text_version_reaches_the_caller(self):
         winreg.CreateKey(HKCU, PRODUCT_KEY)

@@ -446,6 +446,33 @@ class PreparedStagingArea(upkit_env.ServerCase):
                 self.assertEqual(self.record()[0], "version 1.1.3.3")
                 self.assertEqual([n for n in os.listdir(self.temp_dir) if n.endswith(".new")], [])
 
+    def test_a_folder_under_a_fixed_name_is_moved_aside_unentered(self):
+        expected = {  # name -> content after the run
+            "mz_versions.txt": b"1.1.3.3\r\n", "mz_version_count.txt": b"1\r\n",
+            "mz_1.1.3.3_deletes.txt": b"C:\\ProgramData\\Quelto Player\\old.txt\r\n",
+            "mz_staging_record.txt": None, "Patchrun.exe": b"updater",
+        }
+        for name, content in expected.items():
+            with self.subTest(name=name):
+                self.server.reset()
+                self.clear_logs()
+                for old in os.listdir(self.temp_dir):
+                    if old != "mivo_player.url":
+                        path = self.temp(old)
+                        shutil.rmtree(path) if os.path.isdir(path) else os.remove(path)
+                self.write(self.temp(name, "planted.txt"), b"planted")
+                self.assertIs(self.stage(self.package()), True)
+                aside = [n for n in os.listdir(self.temp_dir) if n.startswith(name + "_aside_")]
+                self.assertEqual(len(aside), 1)
+                self.assertRegex(aside[0], r"_aside_[0-9a-f]{16}$")
+                self.assertEqual(self.tree(self.temp(aside[0])), {"planted.txt": b"planted"})
+                self.assertIn("fixed name in the way, moved aside: C:\\Windows\\Temp\\" + aside[0], self.logs())
+                self.assertTrue(os.path.isfile(self.temp(name)))
+                if content is not None:
+                    self.assertEqual(self.read(self.temp(name)), content)
+                self.assertEqual(self.record()[0], "version 1.1.3.3")
+                self.assertEqual(self.logs()[-1], "do update .... ok")
+
 
 class Https(upkit_env.DriveCase):
     """The built-in address is HTTPS: a run over TLS with a certificate made now."""

@@ -139,3 +139,35 @@ class ServerCase(DriveCase):
 
     def serve_versions(self, entries, result_code="success"):
         self.server.script(version=self.server.versions_answer(entries, result_code))
+
+
+class HostOs:
+    """The module's os for a test (patch it in as upkit.os): calls of the watched functions are
+    recorded as (name, *args), a hook may look at the disk first, and the n-th call of one of them
+    may raise; everything else is the real os."""
+
+    def __init__(self, watched, hook=None, fail=None):
+        self.calls = []
+        self._watched = set(watched)
+        self._hook = hook
+        self._fail = fail  # (name, n, error)
+        self._counts = {}
+
+    def __getattr__(self, name):
+        real = getattr(os, name)
+        if name not in self._watched:
+            return real
+
+        def call(*args, **kwargs):
+            self._counts[name] = self._counts.get(name, 0) + 1
+            self.calls.append((name,) + args)
+            if self._hook:
+                self._hook(name, *args)
+            if self._fail and self._fail[:2] == (name, self._counts[name]):
+                raise self._fail[2]
+            return real(*args, **kwargs)
+
+        return call
+
+    def patch(self):
+        return mock.patch.object(upkit, "os", self)
