@@ -46,6 +46,34 @@ TEST_F(VersionsFileTest, VersionsWithStagedFilesLeftAreKeptInOrder) {
   EXPECT_EQ(CountOccurrences(run.log, "keeps staged files"), 2) << run.log;
 }
 
+// The count is of resumes in a row that changed nothing: a run whose only change was a file its
+// list retired made progress all the same, while one that changed nothing keeps the count.
+TEST_F(VersionsFileTest, AListedRemovalAloneIsProgress) {
+  const struct {
+    const char* name;
+    bool retiredFileThere;
+    DWORD countAfter;
+  } cases[] = {{"a listed file removed", true, 0}, {"nothing changed", false, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(qotest::ResetMachineState());
+    ASSERT_TRUE(qotest::CreateFolders(kX86));      // lists are applied only with the product installed
+    PutFile(kData + L"\\sub", "file in the way");  // the staged sub\x.dat cannot move
+    if (c.retiredFileThere) PutFile(kData + L"\\old.bin", "retired");
+    StageFile(L"1.1.3.3", kDataTree + L"sub\\x.dat", "x");
+    WriteDeletionList("1.1.3.3", {"ProgramData/Quelto Player/old.bin"});
+    WriteVersionsFile("1.1.3.3\r\n");
+    ASSERT_TRUE(qotest::PutResumeCount(2));
+
+    const UpdaterRun run = RunUpdater();
+
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_FALSE(qotest::PathExists(kData + L"\\old.bin"));
+    EXPECT_EQ(FileContent(kVersionsFile), "1.1.3.3\r\n");
+    EXPECT_EQ(qotest::ResumeCount(), c.countAfter) << run.log;
+  }
+}
+
 TEST_F(VersionsFileTest, NewerVersionMakesTheOlderStagedCopyObsolete) {
   const struct {
     const char* name;
