@@ -52,7 +52,14 @@ bool WriteFileAnew(const std::wstring& scratch, const std::wstring& path, std::s
     SetLastError(file.CreateError());
     return false;
   }
-  if (file.Write(bytes) && file.Flush() && file.ReplaceTo(path)) return true;
+  if (file.Write(bytes) && file.Flush()) {
+    if (file.ReplaceTo(path)) return true;
+    // A folder someone made under the name is moved aside unentered, never obeyed.
+    std::wstring aside;
+    const DWORD replaceError = GetLastError();
+    if (MoveFolderAside(path, aside) && file.ReplaceTo(path)) return true;
+    SetLastError(replaceError);
+  }
   const DWORD error = GetLastError();
   file.Remove();
   SetLastError(error);

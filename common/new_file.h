@@ -40,8 +40,9 @@ class NewFile {
 
 // Writes `bytes` to `path` as a new file: whatever had the name `scratch` is removed first without
 // following a link, the file is created there exclusively, written, flushed and then moved over
-// `path`. A link at `scratch` that cannot be removed as itself is left alone and the scratch name
-// gets the process id appended. False with the system error code in GetLastError().
+// `path`. A link or a folder at `scratch` that cannot be removed as itself is left alone and the
+// scratch name gets the process id appended; a folder (or a folder link) at `path` is moved aside
+// unentered (MoveFolderAside). False with the system error code in GetLastError().
 bool WriteFileAnew(const std::wstring& scratch, const std::wstring& path, std::string_view bytes);
 
 // The content of the file at `path` read through a handle: "" when nothing is there; nothing when

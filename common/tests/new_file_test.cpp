@@ -57,6 +57,39 @@ TEST_F(FixedNameTest, ANameTakenByAnotherFileIsReplacedNeverWrittenThrough) {
   DeleteFileW(path.c_str());
 }
 
+// A folder someone made under the fixed name or the scratch name stops nothing: the file is
+// written, and the folder at the fixed name is moved aside whole, unentered.
+TEST_F(FixedNameTest, AFolderUnderEitherNameIsMovedAsideOrAvoided) {
+  const std::wstring path = L"C:\\Windows\\Temp\\qo_fixed.txt";
+  const struct {
+    const char* name;
+    std::wstring folder;
+  } cases[] = {{"at the fixed name", path}, {"at the scratch name", path + L".new"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(qotest::RemoveTree(path));
+    ASSERT_TRUE(qotest::RemoveTree(path + L".new"));
+    ASSERT_TRUE(qotest::WriteWholeFile(c.folder + L"\\inside.txt", "planted"));
+
+    ASSERT_TRUE(qo::WriteFileAnew(path + L".new", path, "mine")) << GetLastError();
+
+    EXPECT_EQ(qotest::ReadWholeFile(path), "mine");
+    if (c.folder == path) {
+      WIN32_FIND_DATAW found{};
+      const HANDLE search = FindFirstFileW((path + L"_aside_*").c_str(), &found);
+      ASSERT_NE(search, INVALID_HANDLE_VALUE);
+      FindClose(search);
+      const std::wstring aside = L"C:\\Windows\\Temp\\" + std::wstring(found.cFileName);
+      EXPECT_EQ(qotest::ReadWholeFile(aside + L"\\inside.txt"), "planted");
+      EXPECT_TRUE(qotest::RemoveTree(aside));
+    } else {
+      EXPECT_EQ(qotest::ReadWholeFile(c.folder + L"\\inside.txt"), "planted");
+    }
+  }
+  qotest::RemoveTree(path);
+  qotest::RemoveTree(path + L".new");
+}
+
 TEST_F(FixedNameTest, OldContentIsReadOnlyFromAFileWithOneName) {
   const VictimFile victim;
   const std::wstring path = L"C:\\Windows\\Temp\\qo_fixed.txt";
