@@ -19,7 +19,8 @@ bool StartsWithNoCase(const std::wstring& text, const std::wstring& start) {
 bool IsStagingEntry(const std::wstring& name) {
   if (name.empty() || name == L"." || name == L"..") return false;
   return std::iswdigit(name[0]) || StartsWithNoCase(name, L"mz_") || StartsWithNoCase(name, L"qol_") ||
-         _wcsicmp(name.c_str(), L"mivo_player.url") == 0 || StartsWithNoCase(name, qo::kUpdaterExeNameW);
+         _wcsicmp(name.c_str(), L"mivo_player.url") == 0 || _wcsicmp(name.c_str(), qo::kUpdaterExeNameW) == 0 ||
+         StartsWithNoCase(name, std::wstring(qo::kUpdaterExeNameW) + L"_aside_");
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ TEST_F(MachineStateTest, ResetClearsTheStagingAreaOnly) {
       {L"mz_1.1.3.3_deletes.txt", L"", true},
       {L"qol_pid.txt", L"", true},
       {L"patchrun.EXE", L"", true},
+      {L"Patchrun.exe_aside_0123456789abcdef", L"\\e.txt", true},
       {L"mivo_player.url", L"", true},
       {L"1.1.3.3", L"\\Program Files\\a.txt", true},
       {L"1.1.3.2_backup", L"\\b.txt", true},
