@@ -162,6 +162,7 @@ class SeedRun {
 
   ModelVersion NextVersion();
   bool StageNext();
+  std::string LeftAfterRun() const;
   void FullRun();
   void KilledRun();
   void HeldRun();
@@ -230,10 +231,25 @@ bool SeedRun::StageNext() {
   return true;
 }
 
+// What a run left for the next one, for the trace.
+std::string SeedRun::LeftAfterRun() const {
+  std::string left;
+  if (qotest::PathExists(kVersionsFile)) left.append(" versions file");
+  if (StagingRecordDigestExists()) left.append(" record");
+  int staged = 0;
+  for (const ModelVersion& v : m_versions) {
+    staged += FilesBelow(VersionFolder(qotest::Widen(v.name)));
+    if (qotest::PathExists(DeletionListPath(v.name))) left.append(" list-").append(v.name);
+  }
+  if (staged > 0) left.append(" ").append(std::to_string(staged)).append(" staged");
+  return "; left:" + (left.empty() ? std::string(" nothing") : left);
+}
+
 void SeedRun::FullRun() {
   const UpdaterRun run = RunUpdater(60000);
   ++m_updaterRuns;
-  m_trace.push_back("full run, exit " + (run.exitCode ? std::to_string(*run.exitCode) : "none (killed)"));
+  m_trace.push_back("full run, exit " + (run.exitCode ? std::to_string(*run.exitCode) : "none (killed)") +
+                    LeftAfterRun());
   if (run.exitCode != 0u) Problem("a full run did not end with 0");
 }
 
@@ -242,7 +258,7 @@ void SeedRun::KilledRun() {
   const UpdaterRun run = RunSteppedUpdater(stopAt, 60000);
   ++m_updaterRuns;
   m_trace.push_back("run killed at step " + std::to_string(stopAt) + ", exit " +
-                    (run.exitCode ? std::to_string(*run.exitCode) : "none"));
+                    (run.exitCode ? std::to_string(*run.exitCode) : "none") + LeftAfterRun());
   if (run.exitCode != 0u && run.exitCode != kSteppedUpdaterStopped) Problem("a killed run ended otherwise");
 }
 
