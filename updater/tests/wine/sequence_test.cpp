@@ -283,7 +283,10 @@ void SeedRun::HeldRun() {
   const bool shareRead = Chance(50);
   qotest::UniqueHandle holder(
       CreateFileW(path.c_str(), GENERIC_READ, shareRead ? FILE_SHARE_READ : 0, nullptr, OPEN_EXISTING, 0, nullptr));
-  if (!holder.Valid()) Problem("cannot hold " + qo::ToUtf8(path) + ", error " + std::to_string(GetLastError()));
+  if (!holder.Valid()) {
+    const DWORD error = GetLastError();
+    Problem("cannot hold " + qo::ToUtf8(path) + ", error " + std::to_string(error));
+  }
   const std::string held =
       "held " + qo::ToUtf8(path) + (shareRead ? " (others may read)" : " (no sharing)") + " during a ";
   if (Chance(50)) {
@@ -416,7 +419,7 @@ TEST_F(SequenceTest, AnyInterleavingEndsAsTheVersionsInRecordOrder) {
       text += "\n  " + line;
     for (const std::string& problem : problems)
       ADD_FAILURE() << "seed " << seed << ": " << problem;
-    ADD_FAILURE() << "seed " << seed << " sequence:" << text << "\nlast updater log:\n" << UpdaterLog();
+    ADD_FAILURE() << "seed " << seed << " sequence:" << text << "\nthe seed's updater log:\n" << UpdaterLog();
     std::fflush(stdout);
   }
   std::printf("sequence seeds: %d run, %d ended wrong\n", seeds, wrong);
