@@ -148,11 +148,12 @@ std::string Shown(const std::optional<std::string>& content) {
 
 class SeedRun {
  public:
-  explicit SeedRun(unsigned seed) : m_seed(seed), m_random(seed), m_pool(Pool()) {}
+  explicit SeedRun(unsigned seed) : m_random(seed), m_pool(Pool()) {}
 
   // The problems found; empty when the seed ended as the model says.
   std::vector<std::string> Run();
   const std::vector<std::string>& Trace() const { return m_trace; }
+  const std::vector<std::string>& Notes() const { return m_notes; }
   int UpdaterRuns() const { return m_updaterRuns; }
 
  private:
@@ -174,7 +175,6 @@ class SeedRun {
   // UTF-8 for the messages, whatever the code page.
   std::string Name(std::size_t at) const { return qo::ToUtf8(m_pool[at].name); }
 
-  unsigned m_seed;
   std::mt19937 m_random;
   std::vector<PoolPath> m_pool;
   Tree m_initial;
@@ -182,6 +182,7 @@ class SeedRun {
   std::set<std::size_t> m_seenInstalled;  // paths that had a file after some step
   std::vector<std::string> m_trace;
   std::vector<std::string> m_problems;
+  std::vector<std::string> m_notes;
   int m_updaterRuns = 0;
 };
 
@@ -351,8 +352,7 @@ void SeedRun::CheckEnd() {
     if (const int left = FilesBelow(VersionFolder(qotest::Widen(v.name))); left > 0)
       Problem(std::to_string(left) + " file(s) left staged below " + v.name);
     // Untrusted once the record is gone, so harmless: told, not counted.
-    if (qotest::PathExists(DeletionListPath(v.name)))
-      std::printf("seed %u: note: the deletion list of %s is left\n", m_seed, v.name.c_str());
+    if (qotest::PathExists(DeletionListPath(v.name))) m_notes.push_back("the deletion list of " + v.name + " is left");
   }
   if (qotest::PathExists(kVersionsFile)) Problem("versions file left: " + Shown(FileContent(kVersionsFile)));
   if (StagingRecordDigestExists()) Problem("staging record digest left in the registry");
@@ -412,11 +412,14 @@ TEST_F(SequenceTest, AnyInterleavingEndsAsTheVersionsInRecordOrder) {
     const double seconds = static_cast<double>(GetTickCount64() - started) / 1000.0;
     std::printf("seed %u: %d updater runs, %.1f s, %s\n", seed, run.UpdaterRuns(), seconds,
                 problems.empty() ? "as in order" : "ENDED WRONG");
-    if (problems.empty()) continue;
-    ++wrong;
     std::string text;
     for (const std::string& line : run.Trace())
       text += "\n  " + line;
+    for (const std::string& note : run.Notes())
+      std::printf("seed %u: note: %s\n", seed, note.c_str());
+    if (!run.Notes().empty()) std::printf("seed %u sequence:%s\n", seed, text.c_str());
+    if (problems.empty()) continue;
+    ++wrong;
     for (const std::string& problem : problems)
       ADD_FAILURE() << "seed " << seed << ": " << problem;
     ADD_FAILURE() << "seed " << seed << " sequence:" << text << "\nthe seed's updater log:\n" << UpdaterLog();
