@@ -6,12 +6,12 @@ int FileOrdinal(int total, int remaining) {
   return total - remaining + 1;
 }
 
-ProgressTick NextProgressTick(int total, int remaining, bool applied, bool listsPending) {
+ProgressTick NextProgressTick(int total, int remaining, bool applied, bool applyPending) {
   ProgressTick tick;
   tick.done = total - remaining;
   if (remaining <= 0) {
     tick.position = total - 1;
-    if (total == 0 && listsPending && !applied) return tick;
+    if (total == 0 && applyPending && !applied) return tick;
     tick.endProgram = true;
     tick.relaunchFirst = !applied;
     return tick;

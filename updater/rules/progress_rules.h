@@ -16,8 +16,9 @@ struct ProgressTick {
 // One tick of the 200 ms timer. The program ends once every counted file was handled, or once
 // the apply has run even if files outside the staged trees kept the counter up; when nothing
 // was counted it ends at once but restarts the launcher first, since the apply will not run,
-// unless a deletion list an earlier run kept (`listsPending`) is still to apply: then it waits
-// for the apply like any other work.
-ProgressTick NextProgressTick(int total, int remaining, bool applied, bool listsPending);
+// unless the apply still has work without files (`applyPending`: a listed version whose deletion
+// list, versions-file line or record a killed run left to settle): then it waits for the apply
+// like any other work.
+ProgressTick NextProgressTick(int total, int remaining, bool applied, bool applyPending);
 
 }  // namespace qou

@@ -1,4 +1,6 @@
 // The deletion list of one staged version: the files that version retires.
+#include <windows.h>
+
 #include <cstdio>
 
 #include "common/log.h"
@@ -64,7 +66,12 @@ void StagedApply::ApplyDeletionList(const std::string& version) {
     return;
   }
   if (list.check == qo::StagedCheck::Missing) return;
-  std::remove(listPath.c_str());
+  if (!DeleteFileW(qo::FromActiveCodePage(listPath).c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
+    // Read, but held by another program: kept with its version, for a run that can remove it.
+    WriteLogF("[Updater] deletion list not removed, kept for a later run (%s) reason(%d)\r\n", listPath.c_str(),
+              static_cast<int>(GetLastError()));
+    m_listsLeft.insert(version);
+  }
   PassFileStep();
 }
 

@@ -23,7 +23,7 @@ int CqoupdaterDlg::ProgressUpperBound() const {
 
 void CqoupdaterDlg::OnProgressTick() {
   const int total = ProgressUpperBound();
-  const qou::ProgressTick tick = qou::NextProgressTick(total, m_nRemainingFiles, m_bApplied, m_apply.ListsPending());
+  const qou::ProgressTick tick = qou::NextProgressTick(total, m_nRemainingFiles, m_bApplied, m_apply.ApplyPending());
   WriteLogF("ProgressBar : %d/%d", tick.done, total);
   m_progress.SetPos(tick.position);
   if (!tick.endProgram) return;

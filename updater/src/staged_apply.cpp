@@ -82,7 +82,8 @@ int StagedApply::CountStagedFiles() {
     if (!FollowVersionLine(line)) continue;
     const std::string versionFolder = qo::VersionFolderPath(line);
     if (!IsReparsePointPath(versionFolder)) total += CountFiles(qo::FromActiveCodePage(versionFolder));
-    m_listsPending = m_listsPending || PathExists(qo::DeletionListPath(line));
+    // Even with nothing to count, the apply settles what the versions file lists.
+    m_applyPending = true;
     WriteLogF("PATH : %s \r\n", versionFolder.c_str());
   }
   WriteLogF(" Number of files : %d \r\n", total);
@@ -136,11 +137,13 @@ void StagedApply::SettleVersionsFile(bool read, unsigned long openError, const s
       VersionsToKeep(versions, m_recordedLeft, m_listsLeft,
                      [](const std::string& version) { return qo::VersionHoldsStagedFiles(version); });
   if (left.empty()) {
+    // The record first: a kill after it leaves a versions file that vouches for nothing, which
+    // the next run consumes; the other way round, a used record would stay trusted.
+    if (m_record.IsTrusted()) RemoveUsedStagingRecord();
     qo::RemoveResumeCount();
     PassFileStep();
     std::remove(qo::kVersionsFileUpdaterSpelling);
     PassFileStep();
-    if (m_record.IsTrusted()) RemoveUsedStagingRecord();
     return;
   }
   for (const std::string& version : left) {

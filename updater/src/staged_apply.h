@@ -30,9 +30,10 @@ class StagedApply {
 
   // The files of every listed version (staged_apply.cpp).
   int CountStagedFiles();
-  // Whether a listed version has a deletion list, counted or not: one an earlier run kept is
-  // applied even when nothing of its version is staged any more.
-  bool ListsPending() const { return m_listsPending; }
+  // Whether the versions file lists a version: the apply then runs though no file was counted,
+  // since a deletion list an earlier run kept is still to apply, or a run killed after its last
+  // file left the versions file and the record to settle.
+  bool ApplyPending() const { return m_applyPending; }
   // Applies every listed version and settles the versions file (staged_apply.cpp).
   void ApplyStagedVersions();
   // The two staged trees into their installed folders (folder_merge.cpp).
@@ -89,7 +90,7 @@ class StagedApply {
   // Versions whose recorded deletion list is not applied in full (a listed file or the list held):
   // they keep their line and their list, staged files or not.
   std::set<std::string> m_listsLeft;
-  bool m_listsPending = false;
+  bool m_applyPending = false;
   // Something was put in place, dropped as obsolete or retired in this run.
   bool m_madeProgress = false;
 };

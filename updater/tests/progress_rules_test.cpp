@@ -7,7 +7,7 @@ namespace {
 
 struct TickCase {
   int total, remaining;
-  bool applied, listsPending;
+  bool applied, applyPending;
   int done, position;
   bool end, relaunch;
 };
@@ -30,8 +30,8 @@ TEST(ProgressRules, TicksMoveTheBarAndEndTheProgram) {
   };
   for (const TickCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.total << "/" << c.remaining << " applied " << c.applied << " lists "
-                                    << c.listsPending);
-    const ProgressTick tick = NextProgressTick(c.total, c.remaining, c.applied, c.listsPending);
+                                    << c.applyPending);
+    const ProgressTick tick = NextProgressTick(c.total, c.remaining, c.applied, c.applyPending);
     EXPECT_EQ(tick.done, c.done);
     EXPECT_EQ(tick.position, c.position);
     EXPECT_EQ(tick.endProgram, c.end);

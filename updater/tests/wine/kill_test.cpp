@@ -70,10 +70,10 @@ void Stage(const KillCase& c) {
   ASSERT_TRUE(qotest::PutResumeCount(0));
 }
 
-// A run stopped after its last file leaves the versions file naming versions with nothing left
-// to apply; the next run then has nothing to count and ends at its first tick without settling
-// the file, so the list is only required gone after a run that was never stopped.
-void ExpectEverythingInPlace(const KillCase& c, const std::string& log, bool neverStopped) {
+// Wherever a run was stopped, the next one settles everything: a run stopped after its last file
+// leaves the versions file and the record naming versions with nothing left to count, and the
+// next run still settles them.
+void ExpectEverythingInPlace(const KillCase& c, const std::string& log) {
   for (const StagedFile& f : c.files)
     EXPECT_EQ(FileContent(f.installed), "new " + qotest::Narrow(f.staged)) << qotest::Narrow(f.installed);
   for (const std::wstring& path : c.retiredInstalled)
@@ -81,8 +81,8 @@ void ExpectEverythingInPlace(const KillCase& c, const std::string& log, bool nev
   EXPECT_EQ(FilesBelow(kX86, L".tmp"), 0);
   EXPECT_EQ(FilesBelow(kData, L".tmp"), 0);
   EXPECT_EQ(FilesBelow(VersionFolder(L"1.1.3.3")), 0);
-  if (!neverStopped) return;
   EXPECT_FALSE(qotest::PathExists(kVersionsFile)) << log;
+  EXPECT_FALSE(StagingRecordDigestExists()) << log;
   EXPECT_FALSE(qotest::ResumeCount().has_value());
 }
 
@@ -110,14 +110,14 @@ TEST_P(KillTest, KilledAtEveryStepAndRunAgainLosesNothing) {
 
     const UpdaterRun again = RunSteppedUpdater(0);
     ASSERT_EQ(again.exitCode, 0u);
-    ExpectEverythingInPlace(c, again.log, false);
+    ExpectEverythingInPlace(c, again.log);
     if (HasFailure()) break;
   }
   // At least one step per file: the seam really stopped the runs between them.
   EXPECT_GT(step, static_cast<int>(c.files.size()));
   std::printf("%s: stopped at each of %d steps\n", c.name, step - 1);
   // The run that was not stopped did the whole update on its own.
-  ExpectEverythingInPlace(c, lastLog, true);
+  ExpectEverythingInPlace(c, lastLog);
 }
 
 std::string TreeName(const ::testing::TestParamInfo<int>& param) {

@@ -153,7 +153,6 @@ class SeedRun {
   // The problems found; empty when the seed ended as the model says.
   std::vector<std::string> Run();
   const std::vector<std::string>& Trace() const { return m_trace; }
-  const std::vector<std::string>& Notes() const { return m_notes; }
   int UpdaterRuns() const { return m_updaterRuns; }
 
  private:
@@ -182,7 +181,6 @@ class SeedRun {
   std::set<std::size_t> m_seenInstalled;  // paths that had a file after some step
   std::vector<std::string> m_trace;
   std::vector<std::string> m_problems;
-  std::vector<std::string> m_notes;
   int m_updaterRuns = 0;
 };
 
@@ -325,8 +323,9 @@ void SeedRun::CheckNothingLost(const std::string& after) {
 
 bool SomethingLeft(const std::vector<ModelVersion>& versions) {
   if (qotest::PathExists(kVersionsFile) || StagingRecordDigestExists()) return true;
-  return std::any_of(versions.begin(), versions.end(),
-                     [](const ModelVersion& v) { return FilesBelow(VersionFolder(qotest::Widen(v.name))) > 0; });
+  return std::any_of(versions.begin(), versions.end(), [](const ModelVersion& v) {
+    return FilesBelow(VersionFolder(qotest::Widen(v.name))) > 0 || qotest::PathExists(DeletionListPath(v.name));
+  });
 }
 
 // Runs until nothing is left; a bounded number of runs.
@@ -351,8 +350,7 @@ void SeedRun::CheckEnd() {
   for (const ModelVersion& v : m_versions) {
     if (const int left = FilesBelow(VersionFolder(qotest::Widen(v.name))); left > 0)
       Problem(std::to_string(left) + " file(s) left staged below " + v.name);
-    // Untrusted once the record is gone, so harmless: told, not counted.
-    if (qotest::PathExists(DeletionListPath(v.name))) m_notes.push_back("the deletion list of " + v.name + " is left");
+    if (qotest::PathExists(DeletionListPath(v.name))) Problem("the deletion list of " + v.name + " is left");
   }
   if (qotest::PathExists(kVersionsFile)) Problem("versions file left: " + Shown(FileContent(kVersionsFile)));
   if (StagingRecordDigestExists()) Problem("staging record digest left in the registry");
@@ -415,9 +413,6 @@ TEST_F(SequenceTest, AnyInterleavingEndsAsTheVersionsInRecordOrder) {
     std::string text;
     for (const std::string& line : run.Trace())
       text += "\n  " + line;
-    for (const std::string& note : run.Notes())
-      std::printf("seed %u: note: %s\n", seed, note.c_str());
-    if (!run.Notes().empty()) std::printf("seed %u sequence:%s\n", seed, text.c_str());
     if (problems.empty()) continue;
     ++wrong;
     for (const std::string& problem : problems)

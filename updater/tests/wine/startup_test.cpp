@@ -54,19 +54,29 @@ TEST_F(StartupTest, ThreeStagedFilesTickFromPositionOneToTheEnd) {
   EXPECT_EQ(LauncherStartRecord(kX86, 5000), kLauncherCommandLine);
 }
 
+// With nothing staged the launcher is still restarted; a versions file that lists versions with
+// nothing left (a run killed after its last file leaves one, with or without its record) is
+// settled all the same.
 TEST_F(StartupTest, NothingStagedStillRestartsTheLauncher) {
   const struct {
     const char* name;
     const char* versionsFile;  // nullptr: none
-  } cases[] = {{"no versions file", nullptr}, {"empty version folder", "1.1.3.3\r\n"}};
+    bool recorded;
+  } cases[] = {{"no versions file", nullptr, false},
+               {"a listed version, its record gone", "1.1.3.3\r\n", false},
+               {"a listed version, still recorded", "1.1.3.3\r\n", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(qotest::ResetMachineState());
     InstallLauncherStandIn(kX86);
     if (c.versionsFile != nullptr) {
       ASSERT_TRUE(qotest::CreateFolders(VersionFolder(L"1.1.3.3")));
-      WriteVersionsFile(c.versionsFile);
+      if (c.recorded)
+        WriteVersionsFile(c.versionsFile);
+      else
+        ASSERT_TRUE(qotest::WriteWholeFile(kVersionsFile, c.versionsFile));
     }
+    ASSERT_TRUE(qotest::PutResumeCount(1));
 
     const UpdaterRun run = RunUpdater();
 
@@ -75,8 +85,10 @@ TEST_F(StartupTest, NothingStagedStillRestartsTheLauncher) {
     EXPECT_NE(run.log.find("ProgressBar : 0/0"), std::string::npos) << run.log;
     // Counted only when there is a versions file to read.
     EXPECT_EQ(run.log.find(" Number of files : 0 ") != std::string::npos, c.versionsFile != nullptr);
-    EXPECT_EQ(CountOccurrences(run.log, "[Updater]"), 0);
-    EXPECT_EQ(qotest::PathExists(kVersionsFile), c.versionsFile != nullptr);
+    EXPECT_FALSE(qotest::PathExists(kVersionsFile)) << run.log;
+    EXPECT_FALSE(StagingRecordDigestExists());
+    // The count of an update goes with it; without a versions file nothing was settled.
+    EXPECT_EQ(qotest::ResumeCount().has_value(), c.versionsFile == nullptr);
   }
 }
 
