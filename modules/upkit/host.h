@@ -99,6 +99,30 @@ auto UseAndClose(const py::object& resource, Use&& use) -> decltype(use()) {
   }
 }
 
+// The host's winreg attribute of that name.
+inline py::object Winreg(const Ns& ns, const char* attr) {
+  return ns.Host("winreg", attr);
+}
+
+// Runs use() with an open winreg key and closes the key afterwards (winreg.CloseKey), also when
+// use() raises; returns what use() returns.
+template <class Use>
+auto UseAndCloseKey(const Ns& ns, const py::object& key, Use&& use) -> decltype(use()) {
+  try {
+    if constexpr (std::is_void_v<decltype(use())>) {
+      use();
+      Winreg(ns, "CloseKey")(key);
+    } else {
+      auto result = use();
+      Winreg(ns, "CloseKey")(key);
+      return result;
+    }
+  } catch (py::error_already_set&) {
+    Winreg(ns, "CloseKey")(key);
+    throw;
+  }
+}
+
 // An os.lstat() result that is a link: a symbolic link, a junction or another reparse point.
 bool IsLink(const py::object& status);
 

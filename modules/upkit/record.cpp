@@ -42,10 +42,6 @@ qo::Sha256Digest StagedDigest(const Ns& ns, const py::object& content) {
   return out;
 }
 
-py::object Winreg(const Ns& ns, const char* attr) {
-  return ns.Host("winreg", attr);
-}
-
 py::object Stat(const char* name) {
   return py::module_::import("stat").attr(name);
 }
@@ -123,14 +119,10 @@ std::optional<std::string> RecordDigestValue(const Ns& ns) {
 void SetRecordDigest(const Ns& ns, const std::string& value) {
   py::object hive = Winreg(ns, "HKEY_LOCAL_MACHINE");
   py::object key = Winreg(ns, "CreateKeyEx")(hive, kStagingRecordKey, 0, Winreg(ns, "KEY_SET_VALUE"));
-  try {
+  UseAndCloseKey(ns, key, [&] {
     Winreg(ns, "SetValueEx")(key, kStagingRecordValue, 0, Winreg(ns, "REG_SZ"), value);
     Winreg(ns, "FlushKey")(key);
-  } catch (py::error_already_set&) {
-    Winreg(ns, "CloseKey")(key);
-    throw;
-  }
-  Winreg(ns, "CloseKey")(key);
+  });
 }
 
 }  // namespace

@@ -7,10 +7,6 @@
 namespace qo::upkit {
 namespace {
 
-py::object Winreg(const Ns& ns, const char* attr) {
-  return ns.Host("winreg", attr);
-}
-
 py::object OpenKey(const Ns& ns, const char* hive, const char* path, const py::object& access) {
   py::object root = Winreg(ns, "ConnectRegistry")(py::none(), Winreg(ns, hive));
   return Winreg(ns, "OpenKey")(root, path, py::arg("reserved") = 0, py::arg("access") = access);
@@ -19,14 +15,8 @@ py::object OpenKey(const Ns& ns, const char* hive, const char* path, const py::o
 // DisplayVersion below hive\path; the key is closed whether the query worked or not.
 py::object QueryDisplayVersion(const Ns& ns, const char* hive, const char* path) {
   py::object key = OpenKey(ns, hive, path, Winreg(ns, "KEY_QUERY_VALUE"));
-  py::object result;
-  try {
-    result = Winreg(ns, "QueryValueEx")(key, kDisplayVersionValue);
-  } catch (py::error_already_set&) {
-    Winreg(ns, "CloseKey")(key);
-    throw;
-  }
-  Winreg(ns, "CloseKey")(key);
+  const py::object result =
+      UseAndCloseKey(ns, key, [&] { return Winreg(ns, "QueryValueEx")(key, kDisplayVersionValue); });
   return result[py::int_(0)];
 }
 
@@ -34,15 +24,11 @@ py::object WriteDisplayVersion(const Ns& ns, const char* path, const py::object&
   try {
     py::object access = Winreg(ns, "KEY_SET_VALUE") | Winreg(ns, "KEY_QUERY_VALUE");
     py::object key = OpenKey(ns, "HKEY_CURRENT_USER", path, access);
-    try {
+    UseAndCloseKey(ns, key, [&] {
       Winreg(ns, "SetValueEx")(key, kDisplayVersionValue, 0, Winreg(ns, "REG_SZ"), version);
       // On the disk before the staged files it names are applied, whatever happens next.
       Winreg(ns, "FlushKey")(key);
-    } catch (py::error_already_set&) {
-      Winreg(ns, "CloseKey")(key);
-      throw;
-    }
-    Winreg(ns, "CloseKey")(key);
+    });
   } catch (py::error_already_set& error) {
     if (!Is(error, PyExc_OSError)) throw;
     ns.Log(std::string(failText) + ClassName(error));

@@ -34,10 +34,6 @@ py::object ResolveAddress(const Ns& ns, const std::string& suffix) {
   return py::str(address);
 }
 
-py::object Winreg(const Ns& ns, const char* attr) {
-  return ns.Host("winreg", attr);
-}
-
 // Reads one value of an open key into data; false on an OS error. The key is
 // closed either way.
 bool QueryClosing(const Ns& ns, const py::object& key, const char* value, py::object& data) {
