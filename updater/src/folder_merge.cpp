@@ -235,11 +235,16 @@ CopyDecision StagedApply::DecideStagedCopy(const std::wstring& sourcePath, const
   return m_target.DecideCopy(
       m_applyingVersion, key,
       [&](const PathTarget& t) {
-        // The later version's copy is still staged, or its list still to be applied.
-        const std::wstring later = t.absent ? qo::FromActiveCodePage(qo::DeletionListPath(t.version))
-                                            : qo::FromActiveCodePage(qo::VersionFolderPath(t.version)) + L"\\" + below;
-        const DWORD attributes = GetFileAttributesW(later.c_str());
-        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+        // The later version's own list or copy, as recorded, is still to come: a file anyone may
+        // have put under its name since does not count.
+        if (t.absent) return qo::CheckDeletionList(m_record.record, t.version).check == qo::StagedCheck::Recorded;
+        const std::wstring laterFolder = qo::FromActiveCodePage(qo::VersionFolderPath(t.version));
+        const size_t slash = below.find_last_of(L'\\');
+        if (slash == std::wstring::npos ||
+            !qo::IsPlainStagedPath(laterFolder, std::wstring_view(below).substr(0, slash)))
+          return false;
+        const std::optional<qo::Sha256Digest> digest = qo::HeldFile::Open(laterFolder + L"\\" + below).Digest();
+        return digest && *digest == t.digest;
       },
       [&](const PathTarget& t) {
         if (t.absent) return installed.attributes == INVALID_FILE_ATTRIBUTES;
