@@ -83,19 +83,43 @@ bool Ns::RemoveName(const py::object& path) const {
   return true;
 }
 
-// rename() takes the entry itself: a folder is moved, never entered, a link never followed.
-bool Ns::MoveAsideUnlessFile(const py::object& path) const {
-  py::object status;
+namespace {
+
+bool IsRegularFile(const py::object& status) {
+  return py::bool_(py::module_::import("stat").attr("S_ISREG")(status.attr("st_mode")));
+}
+
+}  // namespace
+
+// What holds the name, seen without following a link; nothing when the name is free.
+std::optional<py::object> Ns::EntryStatus(const py::object& path) const {
   try {
-    status = Host("os", "lstat")(Fs(path));
+    return Host("os", "lstat")(Fs(path));
   } catch (py::error_already_set& error) {
-    if (Is(error, PyExc_FileNotFoundError)) return false;
+    if (Is(error, PyExc_FileNotFoundError)) return std::nullopt;
     throw;
   }
-  if (!IsLink(status) && py::bool_(py::module_::import("stat").attr("S_ISREG")(status.attr("st_mode")))) return false;
+}
+
+// rename() takes the entry itself: a folder is moved, never entered, a link never followed.
+void Ns::MoveAside(const py::object& path) const {
   const py::object aside = Concat(path, py::str("_aside_" + RandomHex()));
   Host("os", "rename")(Fs(path), Fs(aside));
   Log(Concat("fixed name in the way, moved aside: ", aside));
+}
+
+bool Ns::MoveAsideUnlessFile(const py::object& path) const {
+  const std::optional<py::object> status = EntryStatus(path);
+  if (!status || (!IsLink(*status) && IsRegularFile(*status))) return false;
+  MoveAside(path);
+  return true;
+}
+
+bool Ns::ClearName(const py::object& path) const {
+  const std::optional<py::object> status = EntryStatus(path);
+  if (!status) return false;
+  if (IsLink(*status) || IsRegularFile(*status)) return RemoveName(path);
+  MoveAside(path);
   return true;
 }
 

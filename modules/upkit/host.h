@@ -5,6 +5,7 @@
 
 #include <pybind11/pybind11.h>
 
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -56,8 +57,15 @@ class Ns {
   // name in the way, moved aside: " + the new name), unless it is a regular file; false then, or
   // when nothing is there.
   bool MoveAsideUnlessFile(const py::object& path) const;
+  // Frees a fixed name: a file or a link (itself) is removed, anything else (a folder) is moved
+  // aside unentered and logged as above; false when nothing was there. OS errors propagate (a
+  // held file stays).
+  bool ClearName(const py::object& path) const;
 
  private:
+  std::optional<py::object> EntryStatus(const py::object& path) const;
+  void MoveAside(const py::object& path) const;
+
   py::dict m_globals;
 };
 

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "functions.h"
+#include "log_file.h"
 
 namespace qo::upkit {
 namespace {
@@ -18,9 +19,17 @@ py::object Now(const Ns& ns, const char* format) {
   return ns.Get("datetime").attr("datetime").attr("now")().attr("strftime")(format);
 }
 
-void EnsureDir(const Ns& ns, const char* path) {
-  py::str dir(path);
-  if (!ns.Exists(dir)) ns.Host("os", "makedirs")(ns.Fs(dir));
+// One record appended through a file opened by `folders`; false when it would not open the name.
+bool AppendRecord(const LogFolders& folders, const py::object& path, const py::object& record) {
+  py::object file = folders.OpenForAppend(path);
+  if (file.is_none()) return false;
+  UseAndClose(file, [&] { file.attr("write")(record); });
+  return true;
+}
+
+// Nothing else may be said about a line that was not written: the log is where it would go.
+void NotWritten() {
+  PySys_WriteStderr("upkit: log line not written, the log folder or file is not the player's own\n");
 }
 
 void BindFallbacks(py::module_& module) {
@@ -58,20 +67,24 @@ void BindMasking(py::module_ module) {
 
 void MyLogging(const Ns& ns, const py::object& log) {
   py::object date = Now(ns, "%Y%m%d");
-  EnsureDir(ns, kDataFolder);
-  EnsureDir(ns, kLogFolderWithBackslash);
+  // Every user may create folders in C:\ProgramData: a folder or file that is not the product's
+  // own (a link, another account's) is never written through, and the line is dropped.
+  const LogFolders folders(ns);
   py::object path =
       Concat(Concat(Concat(py::str(kLogFolderWithBackslash), py::str("CPlayer_")), date), py::str(".txt"));
   py::object timeText = Now(ns, "%Y-%m-%d %H:%M:%S");
   py::object masked = ns.Call("_mask_sensitive", log);
   py::object record = Concat(Concat(Concat(Concat("[", timeText), py::str("] ")), masked), py::str("\r\n"));
+  bool written = false;
   try {
-    ns.AppendText(path, record);
+    written = AppendRecord(folders, path, record);
   } catch (py::error_already_set& error) {
     if (!Is(error, PyExc_OSError)) throw;
+  }
+  if (!written) {
     py::object alternate =
         Concat(Concat(Concat(py::str(kLogFolderWithBackslash), py::str("CPlayer2_")), date), py::str(".txt"));
-    ns.AppendText(alternate, record);
+    if (!AppendRecord(folders, alternate, record)) NotWritten();
   }
   ns.Host("time", "sleep")(0.2);
 }

@@ -136,7 +136,13 @@ py::object DoUpdate(const Ns& ns) {
 py::object DeviceUpdateRequired(const Ns& ns) {
   py::str flag(kDeviceUpdateFile);
   if (!ns.IsFile(flag)) return py::int_(0);
-  ns.Remove(flag);
+  // The flag is set; one held by another program cannot be cleared now and is read again later.
+  try {
+    ns.Remove(flag);
+  } catch (py::error_already_set& error) {
+    if (!Is(error, PyExc_OSError)) throw;
+    ns.Log("device update flag not removed: " + ClassName(error));
+  }
   return py::int_(1);
 }
 

@@ -25,10 +25,11 @@ py::object Member(const py::object& files, int x, const char* name) {
   return Entry(files, x)[py::str(name)];
 }
 
-// Removes a file (or a link itself) and ignores an OS error, as for files that may not exist.
+// Frees a fixed name (a folder there goes aside, logged) and ignores an OS error: a file that
+// is not there or is held by another program does not stop the run.
 void RemoveQuietly(const Ns& ns, const py::object& path) {
   try {
-    ns.RemoveName(path);
+    ns.ClearName(path);
   } catch (py::error_already_set& error) {
     if (!Is(error, PyExc_OSError)) throw;
   }
@@ -60,7 +61,13 @@ void WriteCountFile(const Ns& ns, int count) {
       ns.Log("remove mz_version_count.txt fail!!");
     }
   }
-  ns.WriteNew(countFile, "x", py::str(std::to_string(count) + "\n"));
+  // The count only feeds the launcher's progress display, which reads an old or missing file as
+  // well: a count file held by another program (which the rename cannot replace) stays as it was.
+  try {
+    ns.WriteNew(countFile, "x", py::str(std::to_string(count) + "\n"));
+  } catch (py::error_already_set& error) {
+    if (!Is(error, PyExc_PermissionError)) throw;
+  }
 }
 
 // The staged version's extraction from the verified package and marker stripping; false stops
@@ -68,7 +75,9 @@ void WriteCountFile(const Ns& ns, int count) {
 bool ExtractVersion(const Ns& ns, const py::object& version, const py::object& package, const py::object& fullPath) {
   if (!ExtractVerified(ns, version, package)) return false;
   ns.Log("tar extract success!!");
-  if (ns.IsFile(fullPath)) ns.Remove(fullPath);
+  // The run staged from the verified bytes in memory: an archive held by another program (a
+  // scanner, say) is left behind, as after a failed extraction.
+  if (ns.IsFile(fullPath)) RemoveQuietly(ns, fullPath);
   return true;
 }
 
@@ -83,6 +92,9 @@ bool RefreshUpdaterCopy(const Ns& ns, const py::object& extractPath) {
       if (!Is(error, PyExc_OSError)) throw;
       Print(" remove ... NOK\r\n");
     }
+  } else {
+    // A folder or a link to one would keep the launcher from copying the updater there.
+    RemoveQuietly(ns, copy);
   }
   if (!py::bool_(ns.Call("copy_patchrun_2_temp", extractPath))) return false;
   ns.Log("copy Patchrun to C:\\Windows\\Temp");

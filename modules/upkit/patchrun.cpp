@@ -43,10 +43,17 @@ void DeletePatchrun(const Ns& ns) {
   }
   if (count <= kCheckLimit) {
     py::str copy(kUpdaterCopy);
-    if (ns.Exists(copy)) {
-      ns.Remove(copy);
-    } else {
+    if (!ns.Exists(copy)) {
       Print("The file does not exist");
+      return;
+    }
+    // A folder under the name goes aside (logged); a copy held by another program stays, and the
+    // player goes on.
+    try {
+      ns.ClearName(copy);
+    } catch (py::error_already_set& error) {
+      if (!Is(error, PyExc_OSError)) throw;
+      ns.Log("delete Patchrun fail: " + ClassName(error));
     }
     return;
   }

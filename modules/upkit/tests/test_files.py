@@ -269,6 +269,129 @@ class Logging(upkit_env.DriveCase):
                 upkit.my_logging("x")
 
 
+class LogFolderNotOurs(upkit_env.DriveCase):
+    """Every user may create folders in C:\\ProgramData before the player does: a link or
+    another account's folder or file there never takes the player's log lines."""
+
+    NOTICE = "upkit: log line not written, the log folder or file is not the player's own\n"
+
+    def setUp(self):
+        super().setUp()
+        self.data_dir = os.path.dirname(self.log_dir)
+        self.outside = os.path.join(self._tmp, "outside")
+        os.makedirs(self.outside)
+        patcher = mock.patch.object(upkit, "datetime", FakeClock(real_datetime.datetime(2024, 1, 31, 12, 0, 0)))
+        patcher.start()
+        self.addCleanup(patcher.stop)
+        self.stderr = io.StringIO()
+        mock.patch("sys.stderr", self.stderr).start()
+
+    def day_file(self, prefix):
+        return os.path.join(self.log_dir, prefix + "20240131.txt")
+
+    def tree(self, root):
+        """Every entry below root, links not followed: relative path -> content or "dir"."""
+        found = {}
+        for folder, dirs, files in os.walk(root):
+            for name in dirs + files:
+                path = os.path.join(folder, name)
+                found[os.path.relpath(path, root)] = ("link" if os.path.islink(path) else "dir" if os.path.isdir(path)
+                                                      else self.read(path))
+        return found
+
+    def foreign(self, path):
+        try:
+            os.chown(path, 4242, 4242, follow_symlinks=False)
+        except PermissionError:
+            self.skipTest("changing an owner needs root here")
+
+    def lines_anywhere(self):
+        """Log files below C:\\ProgramData, links not followed."""
+        return [n for n in self.tree(os.path.join(self.drive, "ProgramData")) if "CPlayer" in n]
+
+    def test_a_folder_that_is_not_ours_takes_no_line(self):
+        def logs_linked():
+            os.makedirs(self.data_dir)
+            os.symlink(self.outside, self.log_dir)
+
+        def data_folder_linked():
+            os.makedirs(os.path.join(self.outside, "Logs"))
+            os.symlink(self.outside, self.data_dir)
+
+        def logs_dangling():
+            os.makedirs(self.data_dir)
+            os.symlink(os.path.join(self.outside, "made"), self.log_dir)
+
+        def logs_of_another_account():
+            os.makedirs(self.log_dir)
+            self.foreign(self.log_dir)
+
+        def data_folder_of_another_account():
+            os.makedirs(self.log_dir)
+            self.foreign(self.data_dir)
+
+        def link_made_while_creating():
+            # Someone is quicker between "missing" and "made": what is there is checked anyway.
+            os.makedirs(self.data_dir)
+            return upkit_env.HostOs(["mkdir"], hook=lambda *_: os.symlink(self.outside, self.log_dir))
+
+        for plant in (logs_linked, data_folder_linked, logs_dangling, logs_of_another_account,
+                      data_folder_of_another_account, link_made_while_creating):
+            with self.subTest(plant=plant.__name__):
+                shutil.rmtree(os.path.join(self.drive, "ProgramData"))
+                os.makedirs(os.path.join(self.drive, "ProgramData"))
+                self.stderr.truncate(0)
+                self.stderr.seek(0)
+                host_os = plant() or upkit_env.HostOs([])
+                before = self.tree(self.outside)
+                with host_os.patch():
+                    self.assertIsNone(upkit.my_logging("a line"))
+                self.assertEqual(self.tree(self.outside), before)
+                self.assertEqual(self.lines_anywhere(), [])
+                self.assertEqual(self.stderr.getvalue(), self.NOTICE)
+                self.assertEqual(self.sleep.call_args_list[-1], mock.call(0.2))
+        # The product's own folders, made by the call itself, take the line again.
+        shutil.rmtree(os.path.join(self.drive, "ProgramData"))
+        upkit.my_logging("a line")
+        self.assertEqual(self.read(self.day_file("CPlayer_")), b"[2024-01-31 12:00:00] a line\r\r\n")
+
+    def test_a_day_file_that_is_not_ours_is_not_written_through(self):
+        victim = os.path.join(self.outside, "victim.txt")
+
+        def linked(path):
+            os.symlink(victim, path)
+            return victim
+
+        def hard_linked(path):
+            os.link(victim, path)
+            return victim
+
+        def of_another_account(path):
+            self.write(path, b"not yours")
+            self.foreign(path)
+            return path
+
+        for plant in (linked, hard_linked, of_another_account):
+            with self.subTest(plant=plant.__name__):
+                self.clear_logs()
+                os.makedirs(self.log_dir)
+                self.write(victim, b"not yours")
+                self.stderr.truncate(0)
+                self.stderr.seek(0)
+                # The day's file refused: the line goes to the alternate file, as for a file that
+                # cannot be opened; both refused: it goes nowhere.
+                witness = plant(self.day_file("CPlayer_"))
+                upkit.my_logging("x")
+                self.assertEqual(self.read(self.day_file("CPlayer2_")), b"[2024-01-31 12:00:00] x\r\r\n")
+                self.assertEqual(self.stderr.getvalue(), "")
+                os.remove(self.day_file("CPlayer2_"))
+                second = plant(self.day_file("CPlayer2_"))
+                upkit.my_logging("y")
+                for path in (witness, second):
+                    self.assertEqual(self.read(path), b"not yours")
+                self.assertEqual(self.stderr.getvalue(), self.NOTICE)
+
+
 class DeviceFlag(upkit_env.DriveCase):
     def test_one_shot(self):
         self.assertEqual(upkit.device_update_required(), 0)
@@ -333,6 +456,22 @@ class DeviceFlag(upkit_env.DriveCase):
                                   ("replace", temporary, "mz_device_update.txt", b"old")])
         self.assertEqual(self.read(flag), b"1")
         self.assertEqual(os.listdir(self.temp_dir), ["mz_device_update.txt"])
+
+
+    def test_a_flag_that_cannot_be_cleared_raises_nothing(self):
+        flag = self.temp("mz_device_update.txt")
+        # A folder is no flag; setting the flag puts it aside.
+        self.write(os.path.join(flag, "planted.txt"), b"planted")
+        self.assertEqual(upkit.device_update_required(), 0)
+        upkit.write_device_update_required()
+        aside = [n for n in os.listdir(self.temp_dir) if n.startswith("mz_device_update.txt_aside_")]
+        self.assertEqual(len(aside), 1)
+        self.assertEqual(self.logs(), ["fixed name in the way, moved aside: C:\\Windows\\Temp\\" + aside[0]])
+        # A flag held by another program is set, and stays set until it can be cleared.
+        with upkit_env.held(["mz_device_update.txt"]).patch():
+            self.assertEqual([upkit.device_update_required(), upkit.device_update_required()], [1, 1])
+        self.assertEqual(self.logs()[1:], ["device update flag not removed: PermissionError"] * 2)
+        self.assertEqual([upkit.device_update_required(), upkit.device_update_required()], [1, 0])
 
 
 class FailingFile:
@@ -456,6 +595,22 @@ class Updater(upkit_env.DriveCase):
             self.assertFalse(os.path.exists(self.temp("Patchrun.exe")))
             upkit.delete_patchrun()
         self.assertEqual(self.printed[-1], ("The file does not exist",))
+
+    def test_delete_leaves_what_it_cannot_delete_and_raises_nothing(self):
+        copy = self.temp("Patchrun.exe")
+        with self.only_own_processes():
+            self.write(os.path.join(copy, "planted.txt"), b"planted")
+            self.assertIsNone(upkit.delete_patchrun())
+            aside = [n for n in os.listdir(self.temp_dir) if n.startswith("Patchrun.exe_aside_")]
+            self.assertEqual(len(aside), 1)
+            self.assertEqual(self.read(self.temp(aside[0], "planted.txt")), b"planted")
+            self.assertFalse(os.path.lexists(copy))
+            self.write(copy, b"copy")
+            with upkit_env.held(["Patchrun.exe"]).patch():
+                self.assertIsNone(upkit.delete_patchrun())
+            self.assertEqual(self.read(copy), b"copy")
+        self.assertEqual(self.logs(), ["fixed name in the way, moved aside: C:\\Windows\\Temp\\" + aside[0],
+                                       "delete Patchrun fail: PermissionError"])
 
     def test_updater_ending_after_ten_sightings(self):
         self.write(self.temp("Patchrun.exe"), b"copy")

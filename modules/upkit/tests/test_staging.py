@@ -474,6 +474,72 @@ class PreparedStagingArea(upkit_env.ServerCase):
                 self.assertEqual(self.logs()[-1], "do update .... ok")
 
 
+    def test_a_folder_under_a_name_the_run_only_clears_is_moved_aside(self):
+        def failing_download():
+            return {"version": "1.1.3.3", "tarFilePath": self.server.package_url("missing.tar"),
+                    "tarFileHash": "0" * 64, "deleteFiles": []}
+
+        def without_updater():
+            return self.entry("1.1.3.3", {f"{DATA}/music/b.txt": b"beta"})
+
+        cases = [  # (name, the version served, result, last log line)
+            ("mz_versions.txt", failing_download, False, "do update .... NOK"),
+            ("Patchrun.exe", without_updater, True, "do update .... ok"),
+            ("mz_1.1.3.3_deletes.txt", without_updater, True, "do update .... ok"),
+        ]
+        for name, entry, result, last in cases:
+            with self.subTest(name=name):
+                self.server.reset()
+                self.clear_logs()
+                shutil.rmtree(self.temp("1.1.3.3"), ignore_errors=True)
+                self.write(self.temp(name, "planted.txt"), b"planted")
+                self.assertIs(self.stage(entry()), result)
+                aside = [n for n in os.listdir(self.temp_dir) if n.startswith(name + "_aside_")]
+                self.assertEqual(len(aside), 1)
+                self.assertEqual(self.tree(self.temp(aside[0])), {"planted.txt": b"planted"})
+                self.assertIn("fixed name in the way, moved aside: C:\\Windows\\Temp\\" + aside[0], self.logs())
+                self.assertFalse(os.path.lexists(self.temp(name)))
+                self.assertEqual(self.logs()[-1], last)
+                shutil.rmtree(self.temp(aside[0]))
+
+    def test_a_held_file_under_a_fixed_name_ends_the_run_only_where_a_failed_write_would(self):
+        every = ("remove", "unlink", "rename", "replace")
+        cases = [  # (name, calls refused, result, a log line, last log line)
+            # The count only feeds the launcher's progress: the old one stays and the run goes on.
+            ("mz_version_count.txt", every, True, "remove mz_version_count.txt fail!!", "do update .... ok"),
+            # An archive held once it was written (a scanner, say) is left behind.
+            ("1.1.3.3.tar", ("remove", "unlink"), True, "tar extract success!!", "do update .... ok"),
+            ("Patchrun.exe", every, False, "copy Patchrun fail: PermissionError", "do update .... NOK"),
+            ("mz_staging_record.txt", every, False, "staging record fail: PermissionError", "do update .... NOK"),
+            # What the updater applies cannot be written: the run ends as for any failed write.
+            ("mz_versions.txt", every, False, "download success : C:\\Windows\\Temp\\1.1.3.3.tar",
+             "parse_update_version exception: PermissionError"),
+            ("mz_1.1.3.3_deletes.txt", every, False, "copy Patchrun to C:\\Windows\\Temp",
+             "parse_update_version exception: PermissionError"),
+        ]
+        for name, calls, result, line, last in cases:
+            with self.subTest(name=name):
+                self.server.reset()
+                self.clear_logs()
+                for old in os.listdir(self.temp_dir):
+                    if old != "mivo_player.url":
+                        path = self.temp(old)
+                        shutil.rmtree(path) if os.path.isdir(path) else os.remove(path)
+                entry = self.package()
+                if not name.endswith(".tar"):
+                    self.write(self.temp(name), b"old")
+                with upkit_env.held([name], calls).patch():
+                    self.assertIs(self.stage(entry), result)
+                self.assertIn(line, self.logs())
+                self.assertEqual(self.logs()[-1], last)
+                if name.endswith(".tar"):
+                    self.assertEqual(self.read(self.temp(name)), self.read(os.path.join(self.server.root, name)))
+                else:
+                    self.assertEqual(self.read(self.temp(name)), b"old")
+                self.assertEqual([n for n in os.listdir(self.temp_dir) if n.endswith(".new") or "_aside_" in n], [])
+        self.assertIn((" remove ... NOK\r\n",), self.printed)
+
+
 class Https(upkit_env.DriveCase):
     """The built-in address is HTTPS: a run over TLS with a certificate made now."""
 

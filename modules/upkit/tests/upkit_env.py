@@ -171,3 +171,13 @@ class HostOs:
 
     def patch(self):
         return mock.patch.object(upkit, "os", self)
+
+
+def held(names, calls=("remove", "unlink", "rename", "replace")):
+    """The module's os with files held open by another program, as Windows keeps them: removing,
+    renaming or replacing an entry of one of these names (in any folder) is refused as access
+    denied. Patch it in with .patch()."""
+    def refuse(name, *args):
+        if any(isinstance(arg, str) and os.path.basename(arg) in names for arg in args):
+            raise PermissionError(13, "Access is denied")
+    return HostOs(calls, hook=refuse)
