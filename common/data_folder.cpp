@@ -1,13 +1,14 @@
 #include "common/data_folder.h"
 
-#include <aclapi.h>
-#include <sddl.h>
-
-#include <cstdint>
 #include <cstdio>
-#include <optional>
-#include <vector>
+#include <cwchar>
+#include <string_view>
 
+#include "common/debug_privilege.h"
+#include "common/directory_listing.h"
+#include "common/handle_ops.h"
+#include "common/security_info.h"
+#include "common/staged_tree.h"
 #include "common/staging_paths.h"
 #include "common/text_convert.h"
 #include "common/win_handle.h"
@@ -16,109 +17,103 @@ namespace qo {
 
 namespace {
 
-// SYSTEM and Administrators full control, Users read and execute; protected from inheritance.
-constexpr wchar_t kProtectedDacl[] = L"D:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)";
-
-class LocalMemory {
- public:
-  explicit LocalMemory(void* memory = nullptr) : m_memory(memory) {}
-  ~LocalMemory() {
-    if (m_memory != nullptr) LocalFree(m_memory);
-  }
-  LocalMemory(const LocalMemory&) = delete;
-  LocalMemory& operator=(const LocalMemory&) = delete;
-  void* Get() const { return m_memory; }
-  void** Receive() { return &m_memory; }
-
- private:
-  void* m_memory;
-};
-
-std::string SidText(PSID sid) {
-  LPSTR text = nullptr;
-  if (sid == nullptr || !ConvertSidToStringSidA(sid, &text)) return {};
-  const LocalMemory owned(text);
-  return text;
-}
-
-std::string ProgramAccountSid() {
-  HANDLE rawToken = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &rawToken)) return {};
-  const UniqueHandle token(rawToken);
-  DWORD size = 0;
-  GetTokenInformation(token.Get(), TokenUser, nullptr, 0, &size);
-  // Held in 8-byte units: TOKEN_USER holds pointers.
-  std::vector<std::uint64_t> buffer((size + sizeof(std::uint64_t) - 1) / sizeof(std::uint64_t));
-  if (size == 0 || !GetTokenInformation(token.Get(), TokenUser, buffer.data(), size, &size)) return {};
-  return SidText(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid);
-}
-
-std::optional<FolderSecurity> ReadSecurity(HANDLE folder) {
-  PSID owner = nullptr;
-  PACL dacl = nullptr;
-  LocalMemory descriptor;
-  if (GetSecurityInfo(folder, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr,
-                      &dacl, nullptr, reinterpret_cast<PSECURITY_DESCRIPTOR*>(descriptor.Receive())) != ERROR_SUCCESS)
-    return std::nullopt;
-  FolderSecurity security;
-  security.ownerSid = SidText(owner);
-  security.hasDacl = dacl != nullptr;
-  for (DWORD i = 0; dacl != nullptr && i < dacl->AceCount; ++i) {
-    void* ace = nullptr;
-    if (!GetAce(dacl, i, &ace)) continue;
-    const auto* header = static_cast<ACE_HEADER*>(ace);
-    // Allowed and denied entries share their layout up to the SID.
-    if (header->AceType != ACCESS_ALLOWED_ACE_TYPE && header->AceType != ACCESS_DENIED_ACE_TYPE) {
-      // An entry the rule does not know (object or callback entries) is taken as a grant to others.
-      if (header->AceType == ACCESS_ALLOWED_OBJECT_ACE_TYPE || header->AceType == ACCESS_ALLOWED_CALLBACK_ACE_TYPE)
-        security.dacl.push_back({true, 0xFFFFFFFFu, false, "unknown"});
-      continue;
-    }
-    const auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
-    AccessEntry entry;
-    entry.allow = header->AceType == ACCESS_ALLOWED_ACE_TYPE;
-    entry.mask = allowed->Mask;
-    entry.inheritOnly = (header->AceFlags & INHERIT_ONLY_ACE) != 0;
-    entry.sid = SidText(const_cast<DWORD*>(&allowed->SidStart));
-    security.dacl.push_back(entry);
-  }
-  return security;
-}
-
-bool SetProtectedDacl(HANDLE folder) {
-  LocalMemory descriptor;
-  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(
-          kProtectedDacl, SDDL_REVISION_1, reinterpret_cast<PSECURITY_DESCRIPTOR*>(descriptor.Receive()), nullptr))
-    return false;
-  BOOL present = FALSE;
-  BOOL defaulted = FALSE;
-  PACL dacl = nullptr;
-  if (!GetSecurityDescriptorDacl(descriptor.Get(), &present, &dacl, &defaulted)) return false;
-  return SetSecurityInfo(folder, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-                         nullptr, nullptr, dacl, nullptr) == ERROR_SUCCESS;
-}
-
-UniqueHandle OpenForJudging(const std::wstring& path, DWORD linkFlag) {
-  const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | linkFlag;
-  const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
-  UniqueHandle folder(CreateFileW(path.c_str(), READ_CONTROL | WRITE_DAC | FILE_READ_ATTRIBUTES, share, nullptr,
-                                  OPEN_EXISTING, flags, nullptr));
-  if (!folder)
-    folder.Reset(
-        CreateFileW(path.c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES, share, nullptr, OPEN_EXISTING, flags, nullptr));
-  return folder;
-}
-
-FolderTrust JudgeHeld(HANDLE folder, const std::string& programSid) {
-  const std::optional<FolderSecurity> security = ReadSecurity(folder);
-  if (!security) return FolderTrust::ForeignOwner;
-  const FolderTrust trust = JudgeFolder(*security, programSid);
-  if (trust != FolderTrust::OpenToOthers) return trust;
-  return SetProtectedDacl(folder) ? FolderTrust::Trusted : FolderTrust::OpenToOthers;
-}
+// The folders the programs and the player write logs to or load code from: judged all through.
+constexpr std::wstring_view kDeepGuardedFolders[] = {L"Logs", L"runtime", L"lib"};
 
 FolderTrust g_dataFolderTrust = FolderTrust::Trusted;
 bool g_dataFolderJudged = false;
+std::vector<std::string> g_notes;
+
+void Note(const std::wstring& path, const std::string& what) {
+  g_notes.push_back("[Data folder] " + ToActiveCodePage(path) + ": " + what + "\r\n");
+}
+
+// The entry itself, a link included, with the rights to judge, close, take back or move it. Held
+// names refuse DELETE; the entry is then opened without it and can only be taken back.
+UniqueHandle OpenEntryToGuard(const std::wstring& path) {
+  constexpr DWORD kJudge = READ_CONTROL | WRITE_DAC | WRITE_OWNER | FILE_READ_ATTRIBUTES;
+  constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  constexpr DWORD kFlags = FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT;
+  for (const DWORD access : {kJudge | DELETE, kJudge, static_cast<DWORD>(READ_CONTROL | FILE_READ_ATTRIBUTES)}) {
+    UniqueHandle entry(CreateFileW(path.c_str(), access, kShare, nullptr, OPEN_EXISTING, kFlags, nullptr));
+    if (entry || GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND) return entry;
+  }
+  return UniqueHandle();
+}
+
+enum class Guarded { Kept, Gone, Refused };
+
+const char* ReasonOf(bool isLink, bool wrongKind) {
+  if (isLink) return "a link";
+  return wrongKind ? "not a folder" : "owned by another account";
+}
+
+Guarded MoveAsideOrTakeBack(HANDLE entry, const std::wstring& path, DWORD attributes, bool isLink, const char* reason) {
+  std::wstring aside;
+  if (MoveEntryAside(entry, path, aside)) {
+    Note(path, std::string(reason) + ", moved aside to " + ToActiveCodePage(aside));
+    return Guarded::Gone;
+  }
+  const DWORD error = GetLastError();
+  // A held folder of a stranger cannot be renamed, but an administrator may always take it back;
+  // what is in it is judged next.
+  if (!isLink && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && TakeBack(entry)) {
+    Note(path, std::string(reason) + ", taken back");
+    return Guarded::Kept;
+  }
+  Note(path, std::string(reason) + ", not moved aside (" + std::to_string(error) + ")");
+  return Guarded::Refused;
+}
+
+// Judges what has the name (it was just seen there); `folderExpected`: anything but a folder is
+// in the way.
+Guarded GuardEntry(const std::wstring& path, bool folderExpected) {
+  const UniqueHandle entry = OpenEntryToGuard(path);
+  if (!entry) return GetLastError() == ERROR_FILE_NOT_FOUND ? Guarded::Gone : Guarded::Refused;
+  const DWORD attributes = AttributesOf(entry.Get());
+  const std::optional<FolderSecurity> security = ReadSecurity(entry.Get());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !security) return Guarded::Refused;
+  // Some systems open a link's target even when asked not to follow it; its name still shows it.
+  const bool isLink = IsReparsePoint(attributes) || IsReparsePoint(GetFileAttributesW(path.c_str()));
+  const bool wrongKind = folderExpected && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  const EntryAction action =
+      wrongKind ? EntryAction::MoveAside : JudgeDataEntry(*security, isLink, ProgramAccountSid());
+  switch (action) {
+    case EntryAction::Keep:
+      return Guarded::Kept;
+    case EntryAction::ResetDacl:
+      if (!SetProtectedDacl(entry.Get())) break;
+      Note(path, std::string(FolderTrustText(FolderTrust::OpenToOthers)) + ", closed");
+      return Guarded::Kept;
+    case EntryAction::MoveAside:
+      return MoveAsideOrTakeBack(entry.Get(), path, attributes, isLink, ReasonOf(isLink, wrongKind));
+  }
+  Note(path, std::string(FolderTrustText(FolderTrust::OpenToOthers)) + ", not closed (" +
+                 std::to_string(GetLastError()) + ")");
+  return Guarded::Refused;
+}
+
+// Everything below a guarded folder of ours, links and strangers' entries never entered.
+bool GuardBelow(const std::wstring& folder) {
+  const DirectoryListing listing(folder);
+  bool guarded = listing.IsOpen();
+  for (const WIN32_FIND_DATAW& found : listing.Entries()) {
+    const std::wstring path = folder + L"\\" + found.cFileName;
+    const Guarded outcome = GuardEntry(path, false);
+    if (outcome == Guarded::Refused) guarded = false;
+    if (outcome == Guarded::Kept && IsDirectoryEntry(found) && !IsReparseEntry(found) && !GuardBelow(path))
+      guarded = false;
+  }
+  return guarded;
+}
+
+bool IsDeepGuarded(std::wstring_view name) {
+  for (const std::wstring_view deep : kDeepGuardedFolders)
+    if (CompareStringOrdinal(deep.data(), static_cast<int>(deep.size()), name.data(), static_cast<int>(name.size()),
+                             TRUE) == CSTR_EQUAL)
+      return true;
+  return false;
+}
 
 void ReportRefusedDataFolder(FolderTrust trust) {
   // Not into the log: the log lives in the very folder that is refused.
@@ -132,56 +127,59 @@ void ReportRefusedDataFolder(FolderTrust trust) {
 }  // namespace
 
 bool CreateProtectedFolder(const std::wstring& path) {
-  LocalMemory descriptor;
-  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(
-          kProtectedDacl, SDDL_REVISION_1, reinterpret_cast<PSECURITY_DESCRIPTOR*>(descriptor.Receive()), nullptr))
-    return false;
-  SECURITY_ATTRIBUTES attributes{sizeof(SECURITY_ATTRIBUTES), descriptor.Get(), FALSE};
-  return CreateDirectoryW(path.c_str(), &attributes) != 0;
+  PSECURITY_DESCRIPTOR descriptor = NewProtectedDescriptor();
+  if (descriptor == nullptr) return false;
+  SECURITY_ATTRIBUTES attributes{sizeof(SECURITY_ATTRIBUTES), descriptor, FALSE};
+  const bool created = CreateDirectoryW(path.c_str(), &attributes) != 0;
+  const DWORD error = GetLastError();
+  LocalFree(descriptor);
+  SetLastError(error);
+  return created;
 }
 
-FolderTrust SecureFolder(const std::wstring& path) {
-  const std::string programSid = ProgramAccountSid();
-  const UniqueHandle entry = OpenForJudging(path, FILE_FLAG_OPEN_REPARSE_POINT);
-  if (!entry) return FolderTrust::ForeignOwner;
-  FolderTrust trust = JudgeHeld(entry.Get(), programSid);
-  BY_HANDLE_FILE_INFORMATION info{};
-  const bool link =
-      GetFileInformationByHandle(entry.Get(), &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-  if (trust == FolderTrust::Trusted && link) {
-    // An administrator's junction to another drive: what it leads to must be trusted as well.
-    const UniqueHandle target = OpenForJudging(path, 0);
-    trust = target ? JudgeHeld(target.Get(), programSid) : FolderTrust::ForeignOwner;
+FolderTrust GuardFolder(const std::wstring& path) {
+  EnablePrivilege(SE_TAKE_OWNERSHIP_NAME);
+  // A stranger may take the name again between the move and the creation: a few rounds only.
+  for (int round = 0; round < 3; ++round) {
+    if (CreateProtectedFolder(path)) return FolderTrust::Trusted;
+    if (GetLastError() != ERROR_ALREADY_EXISTS) return FolderTrust::ForeignOwner;
+    switch (GuardEntry(path, true)) {
+      case Guarded::Kept:
+        return FolderTrust::Trusted;
+      case Guarded::Gone:
+        continue;
+      case Guarded::Refused:
+        return FolderTrust::ForeignOwner;
+    }
   }
-  return trust;
+  return FolderTrust::ForeignOwner;
 }
 
 FolderTrust PrepareDataFolder(const char* const* subFolders, std::size_t count) {
   if (g_dataFolderJudged) return g_dataFolderTrust;
-  const std::wstring dataFolder = kDataFolderW;
-  CreateProtectedFolder(dataFolder);
-  g_dataFolderTrust = SecureFolder(dataFolder);
   g_dataFolderJudged = true;
-  if (g_dataFolderTrust != FolderTrust::Trusted) {
-    ReportRefusedDataFolder(g_dataFolderTrust);
-    return g_dataFolderTrust;
+  const std::wstring dataFolder = kDataFolderW;
+  g_dataFolderTrust = GuardFolder(dataFolder);
+  for (std::size_t i = 0; i < count && g_dataFolderTrust == FolderTrust::Trusted; ++i) {
+    const std::wstring name = FromActiveCodePage(subFolders[i]);
+    const std::wstring sub = dataFolder + L"\\" + name;
+    g_dataFolderTrust = GuardFolder(sub);
+    if (g_dataFolderTrust == FolderTrust::Trusted && IsDeepGuarded(name) && !GuardBelow(sub))
+      g_dataFolderTrust = FolderTrust::ForeignOwner;
   }
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::wstring sub = dataFolder + L"\\" + FromActiveCodePage(subFolders[i]);
-    if (CreateProtectedFolder(sub) || GetLastError() != ERROR_ALREADY_EXISTS) continue;
-    // Made before the data folder was closed to users: "runtime" and "lib" may hold code.
-    const FolderTrust subTrust = SecureFolder(sub);
-    if (subTrust == FolderTrust::Trusted) continue;
-    g_dataFolderTrust = subTrust;
-    ReportRefusedDataFolder(subTrust);
-    break;
-  }
+  if (g_dataFolderTrust != FolderTrust::Trusted) ReportRefusedDataFolder(g_dataFolderTrust);
   return g_dataFolderTrust;
 }
 
 FolderTrust DataFolderTrust() {
   static constexpr const char* kLogsOnly[] = {"Logs"};
   return PrepareDataFolder(kLogsOnly, 1);
+}
+
+std::vector<std::string> TakeDataFolderNotes() {
+  std::vector<std::string> notes;
+  notes.swap(g_notes);
+  return notes;
 }
 
 }  // namespace qo

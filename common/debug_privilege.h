@@ -7,4 +7,7 @@ namespace qo {
 
 void EnableDebugPrivilege();
 
+// The same for any privilege the administrator's token holds (SE_TAKE_OWNERSHIP_NAME, ...).
+void EnablePrivilege(const wchar_t* name);
+
 }  // namespace qo

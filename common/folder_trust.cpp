@@ -22,6 +22,40 @@ FolderTrust JudgeFolder(const FolderSecurity& security, std::string_view program
   return FolderTrust::Trusted;
 }
 
+bool IsTrustedOwner(std::string_view ownerSid, std::string_view programSid) {
+  return IsTrustedAccount(ownerSid, programSid);
+}
+
+StagedEntryTrust JudgeStagedEntry(std::string_view ownerSid, bool isLink, std::string_view programSid) {
+  if (isLink) return StagedEntryTrust::Link;
+  return IsTrustedAccount(ownerSid, programSid) ? StagedEntryTrust::Stagers : StagedEntryTrust::ForeignOwner;
+}
+
+const char* StagedEntryTrustText(StagedEntryTrust trust) {
+  switch (trust) {
+    case StagedEntryTrust::Stagers:
+      return "the stager's";
+    case StagedEntryTrust::Link:
+      return "a link";
+    case StagedEntryTrust::ForeignOwner:
+      return "owned by another account";
+  }
+  return "unknown";
+}
+
+EntryAction JudgeDataEntry(const FolderSecurity& security, bool isLink, std::string_view programSid) {
+  if (isLink) return EntryAction::MoveAside;
+  switch (JudgeFolder(security, programSid)) {
+    case FolderTrust::Trusted:
+      return EntryAction::Keep;
+    case FolderTrust::OpenToOthers:
+      return EntryAction::ResetDacl;
+    case FolderTrust::ForeignOwner:
+      break;
+  }
+  return EntryAction::MoveAside;
+}
+
 const char* FolderTrustText(FolderTrust trust) {
   switch (trust) {
     case FolderTrust::Trusted:

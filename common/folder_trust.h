@@ -45,4 +45,25 @@ FolderTrust JudgeFolder(const FolderSecurity& security, std::string_view program
 
 const char* FolderTrustText(FolderTrust trust);
 
+// True for SYSTEM, Administrators and the account the program runs as.
+bool IsTrustedOwner(std::string_view ownerSid, std::string_view programSid);
+
+// What was staged in C:\Windows\Temp is used only when the stager made it: owned by SYSTEM,
+// Administrators or the program's account, and no link (anyone may make a junction there).
+enum class StagedEntryTrust { Stagers, Link, ForeignOwner };
+StagedEntryTrust JudgeStagedEntry(std::string_view ownerSid, bool isLink, std::string_view programSid);
+const char* StagedEntryTrustText(StagedEntryTrust trust);
+
+// What the programs do with an entry of the data folder's guarded part before anything elevated
+// writes there or loads from there.
+enum class EntryAction {
+  Keep,       // ours and closed to others
+  ResetDacl,  // ours, but others may write: the programs' DACL is set again
+  MoveAside,  // a link, or owned by another account: renamed away unentered
+};
+
+// `isLink`: the entry is a reparse point (a junction, a symbolic or mount-point link), whoever
+// made it: anyone may make a junction where they may make a folder.
+EntryAction JudgeDataEntry(const FolderSecurity& security, bool isLink, std::string_view programSid);
+
 }  // namespace qo

@@ -20,9 +20,12 @@ bool IsSamePath(const std::wstring& finalPath, const std::wstring& path) {
   std::wstring_view plain = finalPath;
   if (plain.starts_with(L"\\\\?\\UNC\\")) return false;
   if (plain.starts_with(L"\\\\?\\")) plain.remove_prefix(4);
-  return !plain.empty() && plain.size() == path.size() &&
-         CompareStringOrdinal(plain.data(), static_cast<int>(plain.size()), path.data(), static_cast<int>(path.size()),
-                              TRUE) == CSTR_EQUAL;
+  // Long paths are asked for in the "\\?\C:\..." form too.
+  std::wstring_view asked = path;
+  if (asked.starts_with(L"\\\\?\\") && !asked.starts_with(L"\\\\?\\UNC\\")) asked.remove_prefix(4);
+  return !plain.empty() && plain.size() == asked.size() &&
+         CompareStringOrdinal(plain.data(), static_cast<int>(plain.size()), asked.data(),
+                              static_cast<int>(asked.size()), TRUE) == CSTR_EQUAL;
 }
 
 bool RenameByHandle(HANDLE handle, const std::wstring& destination, bool replaceExisting) {
@@ -83,19 +86,33 @@ bool RemoveEntryWithoutFollowing(const std::wstring& path) {
   return DeleteByHandle(entry.Get());
 }
 
-bool MoveFolderAside(const std::wstring& path, std::wstring& aside) {
-  const UniqueHandle entry = OpenEntryForDelete(path);
-  const DWORD attributes = entry ? AttributesOf(entry.Get()) : INVALID_FILE_ATTRIBUTES;
-  if (attributes == INVALID_FILE_ATTRIBUTES ||
-      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0) {
-    SetLastError(0);
-    return false;
-  }
+std::wstring AsideName(const std::wstring& path) {
   std::random_device random;
   wchar_t suffix[24];
   std::swprintf(suffix, 24, L"_aside_%08x%08x", random(), random());
-  aside = path + suffix;
-  return RenameByHandle(entry.Get(), aside, false);
+  return path + suffix;
+}
+
+bool MoveEntryAside(HANDLE entry, const std::wstring& path, std::wstring& aside) {
+  aside = AsideName(path);
+  // Some systems open a link's target even when asked not to follow it; renaming that handle
+  // would move what the link leads to, so such a link stays where it is.
+  if (IsLinkAttributes(GetFileAttributesW(path.c_str())) && !IsLinkAttributes(AttributesOf(entry))) {
+    SetLastError(kLinkNotRemovable);
+    return false;
+  }
+  return RenameByHandle(entry, aside, false);
+}
+
+bool MoveFolderAside(const std::wstring& path, std::wstring& aside) {
+  const UniqueHandle entry = OpenEntryForDelete(path);
+  const DWORD attributes = entry ? AttributesOf(entry.Get()) : INVALID_FILE_ATTRIBUTES;
+  const bool isLink = IsLinkAttributes(attributes) || IsLinkAttributes(GetFileAttributesW(path.c_str()));
+  if (!isLink && (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)) {
+    SetLastError(0);
+    return false;
+  }
+  return MoveEntryAside(entry.Get(), path, aside);
 }
 
 bool ClearReadOnly(HANDLE handle, DWORD attributes) {
@@ -131,6 +148,11 @@ std::wstring FinalPathOf(HANDLE handle) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     const DWORD length = GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()),
                                                    FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0 && GetLastError() == ERROR_MORE_DATA) {
+      // Some systems give no size for a path longer than the buffer: the longest one fits.
+      path.assign(32768, L'\0');
+      continue;
+    }
     if (length == 0) return {};
     if (length < path.size()) {
       path.resize(length);

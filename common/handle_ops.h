@@ -32,6 +32,14 @@ UniqueHandle OpenEntryForDelete(const std::wstring& path);
 // that a stranger may have taken first.
 bool RemoveEntryWithoutFollowing(const std::wstring& path);
 
+// A fresh name beside `path`: the name followed by "_aside_" and 16 hex digits.
+std::wstring AsideName(const std::wstring& path);
+
+// Moves the entry behind `entry` (opened with DELETE access and without following a link), found
+// at `path`, to AsideName(path), which `aside` receives. False with the system error code in
+// GetLastError(): kLinkNotRemovable for a link the system opened as its target.
+bool MoveEntryAside(HANDLE entry, const std::wstring& path, std::wstring& aside);
+
 // A folder or a link that has taken a fixed name is renamed, unentered, to the name followed by
 // "_aside_" and 16 hex digits, which `aside` receives. False when nothing was moved: nothing or a
 // plain file is there (GetLastError() 0), or the rename failed (its system error code).

@@ -1,6 +1,8 @@
 #include "common/held_file.h"
 
 #include "common/handle_ops.h"
+#include "common/security_info.h"
+#include "common/text_convert.h"
 
 #include <vector>
 
@@ -10,25 +12,55 @@ namespace {
 constexpr DWORD kReadBlock = 64 * 1024;
 
 DWORD AccessFor(HeldFile::Use use) {
-  return use == HeldFile::Use::ReadAndMove ? GENERIC_READ | DELETE : GENERIC_READ;
+  const DWORD read = GENERIC_READ | READ_CONTROL;
+  return use == HeldFile::Use::ReadAndMove ? read | DELETE : read;
+}
+
+bool NoLinkOnTheWay(const std::wstring& path) {
+  for (std::size_t slash = path.find(L'\\', 3); slash != std::wstring::npos; slash = path.find(L'\\', slash + 1)) {
+    const DWORD attributes = GetFileAttributesW(path.substr(0, slash).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return false;
+  }
+  return true;
+}
+
+// What was opened is the file the path names: no link at the name (opened as itself), and for
+// Exactly no link on the way (the system's own path for the handle is the same) and no second
+// name that a stranger could have made for another file.
+bool IsReachedAsAsked(HANDLE handle, const std::wstring& path, HeldFile::Reach reach) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(handle, &info)) return false;
+  if ((info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) return false;
+  if (reach == HeldFile::Reach::InstalledPath) return true;
+  if (info.nNumberOfLinks != 1) return false;
+  const std::wstring finalPath = FinalPathOf(handle);
+  // Some systems give no final path for a path longer than MAX_PATH: the folders on the way are
+  // then asked by name.
+  return finalPath.empty() ? NoLinkOnTheWay(path) : IsSamePath(finalPath, path);
 }
 
 }  // namespace
 
-HeldFile HeldFile::Open(const std::wstring& path, Use use) {
+HeldFile HeldFile::Open(const std::wstring& path, Use use, Reach reach) {
   HeldFile file;
   file.m_handle = UniqueHandle(CreateFileW(path.c_str(), AccessFor(use), FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                           FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.m_handle) file.m_openError = GetLastError();
+                                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!file.m_handle) {
+    file.m_openError = GetLastError();
+  } else if (!IsReachedAsAsked(file.m_handle.Get(), path, reach)) {
+    file.m_handle.Reset();
+    file.m_openError = kNotReachedExactly;
+  }
   return file;
 }
 
-HeldFile HeldFile::Open(const std::string& path, Use use) {
-  HeldFile file;
-  file.m_handle = UniqueHandle(CreateFileA(path.c_str(), AccessFor(use), FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                           FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.m_handle) file.m_openError = GetLastError();
-  return file;
+HeldFile HeldFile::Open(const std::string& path, Use use, Reach reach) {
+  return Open(FromActiveCodePage(path), use, reach);
+}
+
+std::string HeldFile::OwnerSid() const {
+  const std::optional<FolderSecurity> security = IsOpen() ? ReadSecurity(m_handle.Get()) : std::nullopt;
+  return security ? security->ownerSid : std::string();
 }
 
 bool HeldFile::IsMissing() const {

@@ -21,11 +21,23 @@ class HeldFile {
     ReadAndMove,  // also MoveTo
   };
 
+  enum class Reach {
+    // The full path as given and nothing else: no link at the name or on the way, one name only.
+    // For names below C:\Windows\Temp, which strangers may prepare.
+    Exactly,
+    // A link at the name itself is refused; the folders on the way may be an administrator's
+    // links (the installation folders).
+    InstalledPath,
+  };
+
   // Opens an existing file for reading, sharing it for reading only. Fails (see OpenError) when
-  // the file is missing, is a folder, or someone holds it open for writing or deleting.
-  static HeldFile Open(const std::wstring& path, Use use = Use::Read);
+  // the file is missing, is a folder or a link, is reached otherwise than `reach` allows
+  // (kNotReachedExactly), or someone holds it open for writing or deleting.
+  static HeldFile Open(const std::wstring& path, Use use = Use::Read, Reach reach = Reach::Exactly);
   // A narrow path in the active code page, as the programs spell their marker paths.
-  static HeldFile Open(const std::string& path, Use use = Use::Read);
+  static HeldFile Open(const std::string& path, Use use = Use::Read, Reach reach = Reach::Exactly);
+
+  static constexpr DWORD kNotReachedExactly = ERROR_CANT_ACCESS_FILE;
 
   bool IsOpen() const { return m_handle.Valid(); }
   // The system error code of a failed Open; 0 when open.
@@ -49,6 +61,8 @@ class HeldFile {
   // the caller to move into place. Not open on failure, with the system error code in
   // GetLastError(); a partial copy is removed.
   NewFile CopyToNew(const std::wstring& destination) const;
+  // The owner's SID text, read through the handle; "" when it cannot be read.
+  std::string OwnerSid() const;
   // Deletes the held file once it is closed; nobody can open it any more. Needs Use::ReadAndMove.
   bool Remove() const;
 

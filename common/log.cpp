@@ -2,7 +2,8 @@
 
 #include <windows.h>
 
-#include <share.h>
+#include <fcntl.h>
+#include <io.h>
 
 #include <cstdio>
 #include <string>
@@ -32,9 +33,33 @@ void CreateFolderIfMissing(const char* path) {
   if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) CreateProtectedFolder(FromActiveCodePage(path));
 }
 
-// Text append mode, shared with other readers and writers.
+// A plain file of its own, never a link or a second name of another file: what the name leads to
+// is written as administrator.
+bool IsPlainFile(HANDLE file) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  return GetFileInformationByHandle(file, &info) &&
+         (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) == 0 &&
+         info.nNumberOfLinks == 1;
+}
+
+// Text append mode, shared with other readers and writers; a link at the name is opened as
+// itself and refused.
 UniqueFile OpenLogFile(const std::string& name) {
-  return UniqueFile(_fsopen(name.c_str(), "a+", _SH_DENYNO));
+  HANDLE file = CreateFileA(name.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return UniqueFile(nullptr);
+  if (!IsPlainFile(file)) {
+    CloseHandle(file);
+    return UniqueFile(nullptr);
+  }
+  const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_APPEND | _O_TEXT);
+  if (descriptor == -1) {
+    CloseHandle(file);
+    return UniqueFile(nullptr);
+  }
+  FILE* stream = _fdopen(descriptor, "a");
+  if (stream == nullptr) _close(descriptor);  // closes the handle too
+  return UniqueFile(stream);
 }
 
 }  // namespace
@@ -50,7 +75,8 @@ LocalTime CurrentLogTime() {
 void AppendLogLine(Program program, const char* text, bool trySecondFile) {
   // File name and prefix come from the same reading, so a line lands in the day it shows.
   const LocalTime now = CurrentLogTime();
-  // A data folder owned by another account could lead the appends anywhere.
+  // Guarded once per process (data_folder.h): a folder a stranger prepared could lead the appends
+  // anywhere.
   if (!DataFolderWritable()) return;
   CreateFolderIfMissing(kDataFolder);
   CreateFolderIfMissing(kLogFolder);
@@ -75,6 +101,11 @@ void AppendLogLineF(Program program, const char* format, ...) {
   va_start(args, format);
   AppendLogLineV(program, format, args);
   va_end(args);
+}
+
+void AppendDataFolderNotes(Program program) {
+  for (const std::string& note : TakeDataFolderNotes())
+    AppendLogLine(program, note.c_str());
 }
 
 }  // namespace qo

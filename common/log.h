@@ -14,7 +14,8 @@
 namespace qo {
 
 // Appends "[yyyy-mm-dd hh:mm:ss] " + text to today's file of the program. Creates the data
-// folder and its Logs folder first when missing (every call). With trySecondFile (the launcher's
+// folder and its Logs folder first when missing (every call); the folder is guarded once per
+// process (data_folder.h) and the file is never a link. With trySecondFile (the launcher's
 // worker threads) a file that cannot be opened is followed by "Launcher2_" of the same day.
 // A text longer than the line buffer allows is cut.
 void AppendLogLine(Program program, const char* text, bool trySecondFile = false);
@@ -22,6 +23,9 @@ void AppendLogLine(Program program, const char* text, bool trySecondFile = false
 // printf-style text, formatted into the 1024-byte line buffer (cut), then AppendLogLine.
 void AppendLogLineV(Program program, const char* format, std::va_list args);
 void AppendLogLineF(Program program, const char* format, ...);
+
+// Logs what guarding the data folder moved aside, took back or closed (data_folder.h).
+void AppendDataFolderNotes(Program program);
 
 // The time source of the log lines: nullptr (the default) reads the local clock. Tests set a
 // function to control the date and time that lines and file names get.
@@ -43,6 +47,10 @@ inline void WriteLogF(const char* format, ...) {
   va_start(args, format);
   qo::AppendLogLineV(qo::kThisProgram, format, args);
   va_end(args);
+}
+
+inline void WriteDataFolderNotes() {
+  qo::AppendDataFolderNotes(qo::kThisProgram);
 }
 
 #if defined(QO_PROGRAM_LAUNCHER)

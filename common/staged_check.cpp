@@ -3,7 +3,10 @@
 #include <optional>
 #include <utility>
 
+#include "common/handle_ops.h"
 #include "common/marker_text.h"
+#include "common/security_info.h"
+#include "common/staged_tree.h"
 #include "common/staging_paths.h"
 #include "common/staging_record_store.h"
 #include "common/text_convert.h"
@@ -24,6 +27,23 @@ const char* StagedCheckText(StagedCheck check) {
       return "missing";
   }
   return "not recorded";
+}
+
+VersionFolderCheck CheckVersionFolder(const std::string& version) {
+  VersionFolderCheck checked;
+  const std::wstring path = FromActiveCodePage(VersionFolderPath(version));
+  const UniqueHandle folder(CreateFileW(path.c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  const DWORD attributes = folder ? AttributesOf(folder.Get()) : INVALID_FILE_ATTRIBUTES;
+  // Some systems open a link's target even when asked not to follow it; its name still shows it.
+  const bool isLink = IsReparsePoint(attributes) || IsReparsePoint(GetFileAttributesW(path.c_str()));
+  if (!isLink && (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0))
+    return checked;
+  checked.present = true;
+  const std::optional<FolderSecurity> security = folder ? ReadSecurity(folder.Get()) : std::nullopt;
+  checked.trust = JudgeStagedEntry(security ? security->ownerSid : std::string(), isLink, ProgramAccountSid());
+  return checked;
 }
 
 CheckedStagedFile CheckStagedFile(const StagingRecord& record, std::string_view version,

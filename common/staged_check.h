@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/folder_trust.h"
 #include "common/held_file.h"
 #include "common/staging_record.h"
 
@@ -23,6 +24,14 @@ enum class StagedCheck {
 
 // "recorded", "not recorded", "altered", "unreadable", "missing": for log lines.
 const char* StagedCheckText(StagedCheck check);
+
+// The version folder itself, opened as itself: Missing (nothing, or not a folder) or how far it
+// is the stager's (folder_trust.h). Nothing of a stranger's folder is read, placed or deleted.
+struct VersionFolderCheck {
+  bool present = false;
+  StagedEntryTrust trust = StagedEntryTrust::Stagers;
+};
+VersionFolderCheck CheckVersionFolder(const std::string& version);
 
 struct CheckedStagedFile {
   StagedCheck check = StagedCheck::NotRecorded;

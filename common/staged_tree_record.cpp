@@ -7,6 +7,7 @@
 
 #include "common/held_file.h"
 #include "common/marker_text.h"
+#include "common/security_info.h"
 #include "common/staged_tree.h"
 #include "common/staging_paths.h"
 #include "common/staging_record_store.h"
@@ -22,6 +23,23 @@ std::string WithCode(const std::string& text, DWORD code) {
   return text + " (error " + std::to_string(code) + ")";
 }
 
+// Users may add files and folders to what an administrator creates in C:\Windows\Temp: what
+// another account owns is never vouched for.
+bool IsStagers(const std::wstring& path, const std::string& ownerSid, std::string& problem) {
+  if (JudgeStagedEntry(ownerSid, false, ProgramAccountSid()) == StagedEntryTrust::Stagers) return true;
+  problem = "refused " + ToUtf8(path) + ": owned by another account (" +
+            (ownerSid.empty() ? std::string("unreadable") : ownerSid) + ")";
+  return false;
+}
+
+bool FolderIsStagers(const std::wstring& path, std::string& problem) {
+  const UniqueHandle folder(CreateFileW(path.c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  const std::optional<FolderSecurity> security = folder ? ReadSecurity(folder.Get()) : std::nullopt;
+  return IsStagers(path, security ? security->ownerSid : std::string(), problem);
+}
+
 // The digest of a file, or the problem.
 bool DigestOf(const std::wstring& path, Sha256Digest& digest, std::string& problem) {
   const HeldFile file = HeldFile::Open(path);
@@ -30,6 +48,7 @@ bool DigestOf(const std::wstring& path, Sha256Digest& digest, std::string& probl
     problem = WithCode("cannot read " + ToUtf8(path), file.IsOpen() ? GetLastError() : file.OpenError());
     return false;
   }
+  if (!IsStagers(path, file.OwnerSid(), problem)) return false;
   digest = *read;
   return true;
 }
@@ -58,7 +77,7 @@ bool RecordFolder(const std::wstring& folder, const std::wstring& relative, cons
       continue;
     }
     if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      ok = RecordFolder(path, below, version, record, problem);
+      ok = FolderIsStagers(path, problem) && RecordFolder(path, below, version, record, problem);
       continue;
     }
     Sha256Digest digest;
@@ -87,6 +106,7 @@ bool RecordVersion(const std::string& version, StagingRecord& record, std::strin
         problem = ReparsePointProblem(level);
         return false;
       }
+      if (attributes != INVALID_FILE_ATTRIBUTES && !FolderIsStagers(level, problem)) return false;
       if (from > below.size()) break;
       const size_t end = std::min(below.find(L'\\', from), below.size());
       level += L"\\" + below.substr(from, end - from);
@@ -103,6 +123,7 @@ bool RecordVersion(const std::string& version, StagingRecord& record, std::strin
     problem = WithCode("cannot read " + ToUtf8(list), file.IsOpen() ? GetLastError() : file.OpenError());
     return false;
   }
+  if (!IsStagers(list, file.OwnerSid(), problem)) return false;
   record.SetDeletionList(version, Sha256Of(*bytes));
   for (const std::string& line : MarkerLines(*bytes)) {
     if (!line.empty()) record.AddRetiredEntry(version, ToUtf8(FromActiveCodePage(line)));
@@ -113,7 +134,7 @@ bool RecordVersion(const std::string& version, StagingRecord& record, std::strin
 // The updater the launcher copies from: the first of the two installed ones that opens.
 std::optional<Sha256Digest> InstalledUpdaterDigest() {
   for (const char* source : {kInstalledUpdaterX86, kInstalledUpdater}) {
-    const HeldFile file = HeldFile::Open(std::string(source));
+    const HeldFile file = HeldFile::Open(std::string(source), HeldFile::Use::Read, HeldFile::Reach::InstalledPath);
     if (file.IsOpen()) return file.Digest();
   }
   return std::nullopt;

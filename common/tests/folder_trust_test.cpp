@@ -100,5 +100,48 @@ TEST(FolderTrust, WithoutTheProgramsAccountOnlySystemAndAdministratorsOwn) {
   EXPECT_EQ(JudgeFolder(security, kUserSid), FolderTrust::ForeignOwner);
 }
 
+TEST(FolderTrust, WhatIsFoundInTheGuardedDataFolderIsKeptClosedOrMovedAside) {
+  const struct {
+    const char* name;
+    const char* sddl;
+    bool isLink;
+    EntryAction expected;
+  } cases[] = {
+      {"ours and closed", "O:BAD:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FX;;;BU)", false, EntryAction::Keep},
+      {"ours, users may add files", "O:BAD:AI(A;OICI;FA;;;BA)(A;CI;0x6;;;BU)", false, EntryAction::ResetDacl},
+      {"a file a user made first", "O:LUD:(A;;FA;;;LU)(A;;FA;;;BA)", false, EntryAction::MoveAside},
+      {"a folder Users own", "O:BUD:P(A;OICI;FA;;;BA)", false, EntryAction::MoveAside},
+      // A junction needs no privilege: even one that looks like ours may lead anywhere.
+      {"a link an administrator owns", "O:BAD:P(A;OICI;FA;;;BA)", true, EntryAction::MoveAside},
+      {"a user's link", "O:LUD:P(A;;FA;;;LU)", true, EntryAction::MoveAside},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(JudgeDataEntry(ParseSddl(c.sddl), c.isLink, kProgramSid), c.expected);
+  }
+}
+
+TEST(FolderTrust, OnlyWhatTheStagerMadeInTheTempFolderIsUsed) {
+  const struct {
+    const char* name;
+    std::string owner;
+    bool isLink;
+    StagedEntryTrust expected;
+  } cases[] = {
+      {"made by the elevated player", "S-1-5-32-544", false, StagedEntryTrust::Stagers},
+      {"made by SYSTEM", "S-1-5-18", false, StagedEntryTrust::Stagers},
+      {"made by the program's own account", std::string(kProgramSid), false, StagedEntryTrust::Stagers},
+      {"re-created by a user", std::string(kUserSid), false, StagedEntryTrust::ForeignOwner},
+      {"owned by Users", "S-1-5-32-545", false, StagedEntryTrust::ForeignOwner},
+      {"owner unreadable", "", false, StagedEntryTrust::ForeignOwner},
+      {"a junction, whoever made it", "S-1-5-32-544", true, StagedEntryTrust::Link},
+      {"a user's junction", std::string(kUserSid), true, StagedEntryTrust::Link},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(JudgeStagedEntry(c.owner, c.isLink, kProgramSid), c.expected);
+  }
+}
+
 }  // namespace
 }  // namespace qo

@@ -24,9 +24,10 @@
 
 namespace {
 
-// Closed to users: the elevated player loads code from "runtime" and "lib".
-void CreateDataFolders() {
-  qo::PrepareDataFolder(qo::kDataSubFolders, std::size(qo::kDataSubFolders));
+// Ours and closed to users before the elevated player starts: it loads code from "runtime" and
+// "lib" and writes its log into "Logs". False when a stranger's entry could not be moved aside.
+bool CreateDataFolders() {
+  return qo::PrepareDataFolder(qo::kDataSubFolders, std::size(qo::kDataSubFolders)) == qo::FolderTrust::Trusted;
 }
 
 void LogBanner() {
@@ -43,8 +44,9 @@ void StopLeftoverPlayer() {
 
 BOOL CqolauncherDlg::OnInitDialog() {
   CDialogEx::OnInitDialog();
-  CreateDataFolders();
+  const bool dataFolderOurs = CreateDataFolders();
   LogBanner();
+  WriteDataFolderNotes();
   AddAboutMenuItem();
   SetWindowIcons();
   StopLeftoverPlayer();
@@ -63,6 +65,12 @@ BOOL CqolauncherDlg::OnInitDialog() {
   if (EndIfPlayerStillRunning()) return FALSE;
   if (ResumeUnfinishedUpdate()) return FALSE;
 
+  if (!dataFolderOurs) {
+    // Nothing of the log reaches a refused folder; the line goes to the debug output.
+    OutputDebugStringA("Data folder not safe, the player is not started\r\n");
+    EndLauncher();
+    return FALSE;
+  }
   SetUpProgress();
   StartPlayer();
   m_nConnectTimer = SetTimer(qol::kConnectTimerId, qol::kConnectDelayMs);

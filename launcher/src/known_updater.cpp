@@ -10,7 +10,8 @@ namespace qol {
 
 std::optional<qo::Sha256Digest> InstalledUpdaterDigest() {
   for (const char* source : {qo::kInstalledUpdaterX86, qo::kInstalledUpdater}) {
-    const qo::HeldFile file = qo::HeldFile::Open(std::string(source));
+    const qo::HeldFile file =
+        qo::HeldFile::Open(std::string(source), qo::HeldFile::Use::Read, qo::HeldFile::Reach::InstalledPath);
     if (file.IsOpen()) return file.Digest();
   }
   return std::nullopt;

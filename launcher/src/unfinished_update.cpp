@@ -43,6 +43,9 @@ LeftFiles Either(LeftFiles a, LeftFiles b) {
 // only).
 LeftFiles LeftStagedFiles(const qo::StagingRecord& record, const std::string& version) {
   const std::wstring folder = qo::FromActiveCodePage(qo::VersionFolderPath(version));
+  // Nothing of a stranger's folder is probed; the updater moves it aside, which is work to do.
+  const qo::VersionFolderCheck check = qo::CheckVersionFolder(version);
+  if (check.present && check.trust != qo::StagedEntryTrust::Stagers) return LeftFiles::SomeFree;
   LeftFiles left = LeftFiles::None;
   for (const std::string& path : record.FilePaths(version)) {
     const std::wstring below = qo::FromUtf8(path);

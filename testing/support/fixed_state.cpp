@@ -1,5 +1,7 @@
 #include "fixed_state.h"
 
+#include <cstdio>
+
 #include <cwctype>
 
 #include "common/staged_tree_record.h"
@@ -20,7 +22,20 @@ bool IsStagingEntry(const std::wstring& name) {
   if (name.empty() || name == L"." || name == L"..") return false;
   return std::iswdigit(name[0]) || StartsWithNoCase(name, L"mz_") || StartsWithNoCase(name, L"qol_") ||
          _wcsicmp(name.c_str(), L"mivo_player.url") == 0 || _wcsicmp(name.c_str(), qo::kUpdaterExeNameW) == 0 ||
-         StartsWithNoCase(name, std::wstring(qo::kUpdaterExeNameW) + L"_aside_");
+         StartsWithNoCase(name, std::wstring(qo::kUpdaterExeNameW) + L"_aside_") ||
+         StartsWithNoCase(name, std::wstring(qo::kUpdaterExeNameW) + L".new");
+}
+
+// Every entry of `folder` whose name starts so, removed (links as links).
+bool RemoveEntriesStartingWith(const std::wstring& folder, const std::wstring& start) {
+  bool allGone = true;
+  WIN32_FIND_DATAW entry;
+  const qo::UniqueFindHandle search(FindFirstFileW((folder + L"\\*").c_str(), &entry));
+  if (!search.Valid()) return true;
+  do {
+    if (StartsWithNoCase(entry.cFileName, start)) allGone = RemoveTree(folder + L"\\" + entry.cFileName) && allGone;
+  } while (FindNextFileW(search.Get(), &entry));
+  return allGone;
 }
 
 }  // namespace
@@ -40,7 +55,9 @@ bool ResetStagingArea() {
 }
 
 bool ResetProductFolders() {
-  bool allGone = RemoveTree(kDataFolder);
+  // What the programs moved aside from a stranger's data folder goes too.
+  bool allGone = RemoveEntriesStartingWith(L"C:\\ProgramData", L"Quelto Player_aside_");
+  allGone = RemoveTree(kDataFolder) && allGone;
   allGone = RemoveTree(kProgramFolderX86) && allGone;
   return RemoveTree(kProgramFolder) && allGone;
 }
@@ -80,7 +97,9 @@ bool UpdaterRelaunchMarked() {
 }
 
 bool RecordStaging(const std::vector<std::string>& versions) {
-  return qo::RecordStagedTree(versions).stored;
+  const qo::StagedTreeRecord recorded = qo::RecordStagedTree(versions);
+  if (!recorded.stored) std::fprintf(stderr, "staging not recorded: %s\n", recorded.problem.c_str());
+  return recorded.stored;
 }
 
 bool EndProductProcesses() {

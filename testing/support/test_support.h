@@ -9,6 +9,7 @@
 //   registry.h      registry string values
 //   window_find.h   top-level windows of other processes
 //   capture.h       window screenshots as pixels, saved as BMP/PNG
+//   unix_link.h     links made on the Unix side, as a stranger's junctions
 //   common/win_handle.h  the owners of handles and registry keys (also as qotest::UniqueHandle)
 #pragma once
 
@@ -18,6 +19,7 @@
 #include "fixed_state.h"
 #include "logs.h"
 #include "processes.h"
+#include "unix_link.h"
 #include "registry.h"
 #include "window_find.h"
 

@@ -3,6 +3,8 @@
 #include "common/data_folder.h"
 #include "common/directory_listing.h"
 #include "common/handle_ops.h"
+#include "common/log.h"
+#include "common/security_info.h"
 #include "common/staged_tree.h"
 #include "updater/src/step_seam.h"
 
@@ -14,13 +16,35 @@ std::wstring UpperCased(std::wstring text) {
 }
 
 DestinationFolder::DestinationFolder(const std::wstring& folder, Link link, bool judgeOwner) {
+  Hold(folder, link);
+  if (judgeOwner && m_state == State::Held && !IsOurs()) {
+    // A stranger's folder in the data tree would keep its staged files staged for ever: guarded,
+    // it is ours again (or moved aside and made anew), and the files arrive.
+    m_handle.Reset();
+    const qo::FolderTrust trust = qo::GuardFolder(folder);
+    WriteDataFolderNotes();
+    if (trust != qo::FolderTrust::Trusted) {
+      m_state = State::Foreign;
+      return;
+    }
+    Hold(folder, link);
+  }
+  if (m_state != State::Held) return;
+  PassFolderListing(folder);
+  const qo::DirectoryListing listing(folder);
+  for (const WIN32_FIND_DATAW& entry : listing.Entries())
+    m_attributesByName.emplace(UpperCased(entry.cFileName), entry.dwFileAttributes);
+}
+
+void DestinationFolder::Hold(const std::wstring& folder, Link link) {
   const DWORD linkFlag = link == Link::Refuse ? FILE_FLAG_OPEN_REPARSE_POINT : 0;
-  m_handle = qo::UniqueHandle(CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                          FILE_FLAG_BACKUP_SEMANTICS | linkFlag, nullptr));
+  m_handle = qo::UniqueHandle(CreateFileW(
+      folder.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | READ_CONTROL | SYNCHRONIZE,
+      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | linkFlag, nullptr));
   if (!m_handle) {
     m_holdError = GetLastError();
-    if (m_holdError == ERROR_FILE_NOT_FOUND || m_holdError == ERROR_PATH_NOT_FOUND) m_state = State::Missing;
+    m_state =
+        m_holdError == ERROR_FILE_NOT_FOUND || m_holdError == ERROR_PATH_NOT_FOUND ? State::Missing : State::Unheld;
     return;
   }
   const DWORD attributes = qo::AttributesOf(m_handle.Get());
@@ -35,6 +59,7 @@ DestinationFolder::DestinationFolder(const std::wstring& folder, Link link, bool
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     m_holdError = GetLastError();
     m_handle.Reset();
+    m_state = State::Unheld;
     return;
   }
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
@@ -43,16 +68,12 @@ DestinationFolder::DestinationFolder(const std::wstring& folder, Link link, bool
     m_state = State::Missing;
     return;
   }
-  if (judgeOwner && qo::SecureFolder(folder) != qo::FolderTrust::Trusted) {
-    m_handle.Reset();
-    m_state = State::Foreign;
-    return;
-  }
   m_state = State::Held;
-  PassFolderListing(folder);
-  const qo::DirectoryListing listing(folder);
-  for (const WIN32_FIND_DATAW& entry : listing.Entries())
-    m_attributesByName.emplace(UpperCased(entry.cFileName), entry.dwFileAttributes);
+}
+
+bool DestinationFolder::IsOurs() const {
+  const std::optional<qo::FolderSecurity> security = qo::ReadSecurity(m_handle.Get());
+  return security && qo::JudgeDataEntry(*security, false, qo::ProgramAccountSid()) == qo::EntryAction::Keep;
 }
 
 DWORD DestinationFolder::Attributes(const std::wstring& name) const {

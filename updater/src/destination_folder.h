@@ -24,14 +24,15 @@ class DestinationFolder {
   };
 
   // `folder` without a trailing backslash. `judgeOwner`: a folder of the data folder, which users
-  // could once create: one owned by another account is not used (folder_trust.h).
+  // could once create: a folder another account owns or may write in is guarded first
+  // (data_folder.h) and used only when that makes it the programs' own.
   DestinationFolder(const std::wstring& folder, Link link, bool judgeOwner);
 
   enum class State {
     Held,     // a folder, held, not a link (when refused): files may be put into it
     Missing,  // nothing there, or a file: every placement below it fails by itself, as logged
     Link,     // a junction, symbolic link or mount point: never entered
-    Foreign,  // owned by another account: never written through
+    Foreign,  // a stranger's, and it could not be made the programs' own: never written through
     Unheld,   // there, but it could not be held (HoldError)
   };
   State Status() const { return m_state; }
@@ -45,6 +46,10 @@ class DestinationFolder {
   DWORD Attributes(const std::wstring& name) const;
 
  private:
+  void Hold(const std::wstring& folder, Link link);
+  // Owned by the programs and closed to others (read through the held handle).
+  bool IsOurs() const;
+
   qo::UniqueHandle m_handle;
   State m_state = State::Unheld;
   DWORD m_holdError = 0;

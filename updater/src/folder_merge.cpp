@@ -249,7 +249,8 @@ CopyDecision StagedApply::DecideStagedCopy(const std::wstring& sourcePath, const
       [&](const PathTarget& t) {
         if (t.absent) return installed.attributes == INVALID_FILE_ATTRIBUTES;
         if (installed.attributes == INVALID_FILE_ATTRIBUTES) return false;
-        const qo::HeldFile file = qo::HeldFile::Open(destination);
+        const qo::HeldFile file =
+            qo::HeldFile::Open(destination, qo::HeldFile::Use::Read, qo::HeldFile::Reach::InstalledPath);
         const std::optional<qo::Sha256Digest> digest = file.Digest();
         return digest && *digest == t.digest;
       });

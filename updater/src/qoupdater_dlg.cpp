@@ -37,6 +37,7 @@ BOOL CqoupdaterDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   CreateDataFolders();
   WriteLog("\r\n========== Start QOUpdater ===============\r\n");
+  WriteDataFolderNotes();
   WriteLogF("Current Version : %s \r\n", GetInstalledVersion());
   AddAboutMenuItem();
   SetWindowIcons();

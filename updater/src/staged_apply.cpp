@@ -9,6 +9,7 @@
 
 #include "common/contained_removal.h"
 #include "common/data_folder.h"
+#include "common/handle_ops.h"
 #include "common/log.h"
 #include "common/marker_text.h"
 #include "common/new_file.h"
@@ -187,11 +188,33 @@ bool StagedApply::IsRecordedVersion(const std::string& version) {
   return false;
 }
 
+// A link, or a folder another account made after the stager's was emptied and removed: nothing in
+// it is read, placed or deleted, and the version settles as one whose folder is gone. Moved aside
+// unentered, the name is free again for the stager.
+bool StagedApply::VersionFolderIsStagers(const std::string& version) {
+  const qo::VersionFolderCheck folder = qo::CheckVersionFolder(version);
+  if (!folder.present || folder.trust == qo::StagedEntryTrust::Stagers) return true;
+  const std::string versionFolder = qo::VersionFolderPath(version);
+  const std::wstring path = qo::FromActiveCodePage(versionFolder);
+  if (folder.trust != qo::StagedEntryTrust::Link) m_progress.FilesHandled(CountFiles(path));
+  std::wstring aside;
+  if (qo::MoveFolderAside(path, aside)) {
+    WriteLogF("[Updater] version folder(%s) is %s, moved aside to %s\r\n", versionFolder.c_str(),
+              qo::StagedEntryTrustText(folder.trust), qo::ToActiveCodePage(aside).c_str());
+  } else {
+    WriteLogF("[Updater] version folder(%s) is %s, left alone (%d)\r\n", versionFolder.c_str(),
+              qo::StagedEntryTrustText(folder.trust), static_cast<int>(GetLastError()));
+  }
+  PassFileStep();
+  return false;
+}
+
 void StagedApply::ApplyStagedVersion(const std::string& version) {
   std::printf(" del_version: [%s]\r\n", version.c_str());
   if (!IsRecordedVersion(version)) return;
   m_applyingVersion = version;
   if (!LocateProgramFolder().empty()) ApplyDeletionList(version);
+  if (!VersionFolderIsStagers(version)) return;
 
   const std::string versionFolder = qo::VersionFolderPath(version);
   const std::string dataTree = versionFolder + qo::kStagedDataTree;

@@ -52,6 +52,8 @@ class StagedApply {
   bool IsRecordedVersion(const std::string& version);
   // False (logged) when the data folder may not be written through.
   bool DataFolderTakesFiles(const std::string& version, const std::string& dataTree);
+  // False (logged, moved aside when it can be) when the version folder is a stranger's.
+  bool VersionFolderIsStagers(const std::string& version);
   void RemoveUsedStagingRecord();
   void SettleVersionsFile(bool read, unsigned long openError, const std::vector<std::string>& versions);
   void MergeStagedFolder(const std::wstring& sourceDir, const MergeSettings& settings);

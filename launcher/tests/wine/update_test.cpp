@@ -148,21 +148,41 @@ TEST_P(FailedStagingPath, TellsTheUserAndGoesToThePlayer) {
 INSTANTIATE_TEST_SUITE_P(Answers, FailedStagingPath, ::testing::ValuesIn(kFailedStagings),
                          [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
-// A folder someone made under the updater copy's name is moved aside, not obeyed.
-TEST_F(UpdatePath, AFolderUnderTheUpdaterCopysNameIsMovedAside) {
-  const std::wstring copy = L"C:\\Windows\\Temp\\Patchrun.exe";
-  ASSERT_TRUE(qotest::WriteWholeFile(copy + L"\\inside.txt", "planted"));
-  LauncherRun run = LauncherRun::WithPlayer(L"copy_folder", "answer.update=required\nanswer.doupdate=done\n");
-  ASSERT_TRUE(PressBox(Button::Yes).has_value());
-  ASSERT_EQ(run.WaitForExitCode(20000), 9u);
-  EXPECT_TRUE(UpdaterStarted());
-  const auto log = LauncherLog();
-  const int moved = LogIndex(log, " - Folder in the way, moved aside: C:\\Windows\\Temp\\Patchrun.exe_aside_");
-  ASSERT_GE(moved, 0);
-  EXPECT_LT(moved, LogIndex(log, " - Copy success "));
-  std::string aside = log[static_cast<size_t>(moved)].substr(log[static_cast<size_t>(moved)].find("C:\\"));
-  aside.erase(aside.find_last_not_of("\r\n") + 1);
-  EXPECT_EQ(ReadText(aside + "\\inside.txt"), "planted") << "moved whole, unentered";
+// A folder someone made under the updater copy's name, or under the name its copy is written to
+// first, is moved aside or avoided, never obeyed: the updater still starts.
+TEST_F(UpdatePath, AFolderUnderTheUpdaterCopysNamesDoesNotStopTheHandOver) {
+  const struct {
+    const wchar_t* name;
+    bool movedAside;  // the copy's own name: the folder is moved aside whole, unentered
+  } cases[] = {
+      {L"C:\\Windows\\Temp\\Patchrun.exe", true},
+      {L"C:\\Windows\\Temp\\Patchrun.exe.new", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(qotest::Narrow(c.name));
+    qotest::EndProductProcesses();
+    ASSERT_TRUE(qotest::ResetStagingArea());
+    DeleteFileA(kUpdaterLog);
+    DeleteFileA(qotest::TodayLogPath("Launcher").c_str());
+    ASSERT_TRUE(qotest::WriteWholeFile(std::wstring(c.name) + L"\\inside.txt", "planted"));
+    LauncherRun run = LauncherRun::WithPlayer(L"copy_folder", "answer.update=required\nanswer.doupdate=done\n");
+    ASSERT_TRUE(PressBox(Button::Yes).has_value());
+    ASSERT_EQ(run.WaitForExitCode(20000), 9u);
+    EXPECT_TRUE(UpdaterStarted());
+    const auto log = LauncherLog();
+    EXPECT_TRUE(LogHas(log, " - Copy success ")) << qotest::ReadTodayLog("Launcher").value_or("");
+    const int moved = LogIndex(log, " - Folder in the way, moved aside: C:\\Windows\\Temp\\Patchrun.exe_aside_");
+    if (!c.movedAside) {
+      EXPECT_LT(moved, 0);
+      EXPECT_EQ(ReadText(qotest::Narrow(c.name) + "\\inside.txt"), "planted") << "left as it was";
+      continue;
+    }
+    ASSERT_GE(moved, 0);
+    EXPECT_LT(moved, LogIndex(log, " - Copy success "));
+    std::string aside = log[static_cast<size_t>(moved)].substr(log[static_cast<size_t>(moved)].find("C:\\"));
+    aside.erase(aside.find_last_not_of("\r\n") + 1);
+    EXPECT_EQ(ReadText(aside + "\\inside.txt"), "planted") << "moved whole, unentered";
+  }
 }
 
 // The link broke while the player staged: whatever the staging record vouches for is handed over.

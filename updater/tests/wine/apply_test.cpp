@@ -231,9 +231,10 @@ TEST_F(ApplyTest, LinksBelowTheDataFolderAreNeitherEnteredNorDeletedThrough) {
   EXPECT_TRUE(AppearInOrder(run.log, {"ProgressBar : 4/4"})) << run.log;
 }
 
-TEST_F(ApplyTest, ADataFolderOnAnotherVolumeGetsEveryFile) {
-  // /dev/shm is another file system than the prefix: a rename from the staging area into it
-  // fails with error 17; a copy made in the destination folder does not.
+// Anyone may make a junction where they may make a folder: a data folder that is a link is moved
+// aside (the decision is tested natively); Wine opens the link's target even when asked for the
+// link, so there it stays, and nothing is written through it: the staged data stays staged.
+TEST_F(ApplyTest, ADataFolderThatIsALinkTakesNoFiles) {
   const std::wstring elsewhere = L"Z:\\dev\\shm\\qo_volume_" + std::to_wstring(GetCurrentProcessId());
   qotest::RemoveTree(elsewhere);
   ASSERT_TRUE(qotest::CreateFolders(elsewhere + L"\\music"));
@@ -249,10 +250,11 @@ TEST_F(ApplyTest, ADataFolderOnAnotherVolumeGetsEveryFile) {
     const UpdaterRun run = RunUpdater();
 
     EXPECT_EQ(run.exitCode, 0u);
-    EXPECT_EQ(FileContent(elsewhere + L"\\music\\song.bin"), "song");
-    EXPECT_EQ(FileContent(elsewhere + L"\\tools\\helper.exe"), "helper");
-    EXPECT_EQ(FilesBelow(VersionFolder(L"1.1.3.3")), 0);
-    EXPECT_EQ(CountOccurrences(run.log, "FAIL"), 0) << run.log;
+    EXPECT_EQ(FileContent(elsewhere + L"\\music\\song.bin"), "old");
+    EXPECT_FALSE(qotest::PathExists(elsewhere + L"\\tools"));
+    EXPECT_FALSE(qotest::PathExists(elsewhere + L"\\Logs")) << "no log line through the link";
+    EXPECT_EQ(FilesBelow(VersionFolder(L"1.1.3.3")), 2);
+    EXPECT_TRUE(qotest::PathExists(kVersionsFile)) << "the version stays listed";
   }
   qotest::RemoveTree(elsewhere);
 }

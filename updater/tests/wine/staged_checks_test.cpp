@@ -74,9 +74,9 @@ TEST_F(StagedChecksTest, JunctionsAreNeitherCountedNorEnteredNorMoved) {
       {"the staged data folder", L"1.1.3.3\\ProgramData", L"Quelto Player\\secret.dll",
        "[Updater] C:\\Windows\\Temp\\1.1.3.3\\ProgramData\\Quelto Player lies behind a reparse point, left "
        "alone\r"},
+      // Wine opens a link's target even when asked for the link: it cannot be moved aside there.
       {"the version folder", L"1.1.3.4", L"Program Files\\Quelto Player\\secret.dll",
-       "[Updater] C:\\Windows\\Temp\\1.1.3.4\\Program Files\\Quelto Player lies behind a reparse point, left "
-       "alone\r"},
+       "[Updater] version folder(C:\\Windows\\Temp\\1.1.3.4) is a link, left alone (1920)\r"},
   };
   const std::wstring outside = L"C:\\qo_outside";
   RemoveAfterTest(outside);
@@ -105,6 +105,31 @@ TEST_F(StagedChecksTest, JunctionsAreNeitherCountedNorEnteredNorMoved) {
     EXPECT_NE(run.log.find(" Number of files : 1 \r"), std::string::npos) << run.log;
     EXPECT_NE(run.log.find(c.logged), std::string::npos) << run.log;
     EXPECT_FALSE(qotest::PathExists(kVersionsFile));
+  }
+}
+
+// A stranger swaps a recorded staged file for a link to a file of the same bytes elsewhere: the
+// updater would otherwise move or delete that file through its handle.
+TEST_F(StagedChecksTest, AStagedFileThatIsALinkIsNeitherPlacedNorDeleted) {
+  const std::wstring outside = L"C:\\qo_outside";
+  RemoveAfterTest(outside);
+  const std::wstring secret = outside + L"\\same.dll";
+  PutFile(secret, "same");
+  ASSERT_TRUE(qotest::CreateFolders(kX86));
+  const std::wstring staged = StageFile(L"1.1.3.3", kProgramTree + L"same.dll", "same");
+  StageFile(L"1.1.3.3", kProgramTree + L"plain.dll", "plain");
+  WriteVersionsFile("1.1.3.3\r\n");
+  ASSERT_TRUE(DeleteFileW(staged.c_str()));
+  {
+    const UnixFolderLink swapped(staged, secret);
+    ASSERT_TRUE(swapped.Made());
+
+    const UpdaterRun run = RunUpdater();
+
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_EQ(FileContent(secret), "same") << run.log;
+    EXPECT_FALSE(qotest::PathExists(kX86 + L"\\same.dll")) << run.log;
+    EXPECT_EQ(FileContent(kX86 + L"\\plain.dll"), "plain");
   }
 }
 

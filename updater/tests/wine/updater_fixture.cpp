@@ -215,66 +215,6 @@ bool WaitForLogText(const std::string& text, DWORD limitMs) {
   return PollUntil([&] { return UpdaterLog().find(text) != std::string::npos; }, limitMs);
 }
 
-namespace {
-
-std::wstring UnixPath(const std::wstring& path) {
-  using ToUnix = char*(CDECL*)(LPCWSTR);
-  // Wine's own export: the Unix name of a Windows path.
-  const auto toUnix = reinterpret_cast<ToUnix>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
-  if (toUnix == nullptr) return {};
-  char* unixPath = toUnix(path.c_str());
-  if (unixPath == nullptr) return {};
-  const std::wstring wide = qotest::Widen(unixPath);
-  HeapFree(GetProcessHeap(), 0, unixPath);
-  return wide;
-}
-
-// Starts a Unix program through Wine. Its handle cannot be waited for: callers wait for what it
-// does to the file system.
-bool StartUnixCommand(const std::wstring& program, const std::wstring& arguments) {
-  std::wstring commandLine = program.substr(program.find_last_of(L'\\') + 1) + L" " + arguments;
-  STARTUPINFOW startup{};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION created{};
-  if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                      &created))
-    return false;
-  qotest::UniqueHandle process(created.hProcess);
-  qotest::UniqueHandle thread(created.hThread);
-  return true;
-}
-
-// Listed in its folder: also true for a link whose target has gone, which no other call sees.
-bool Listed(const std::wstring& path) {
-  const size_t slash = path.find_last_of(L'\\');
-  const std::wstring name = path.substr(slash + 1);
-  for (const WIN32_FIND_DATAW& entry : FolderEntries(path.substr(0, slash))) {
-    if (_wcsicmp(entry.cFileName, name.c_str()) == 0) return true;
-  }
-  return false;
-}
-
-bool WaitForListing(const std::wstring& path, bool listed, DWORD limitMs) {
-  return PollUntil([&] { return Listed(path) == listed; }, limitMs);
-}
-
-}  // namespace
-
-UnixFolderLink::UnixFolderLink(const std::wstring& link, const std::wstring& target) : m_link(link) {
-  const std::wstring unixLink = UnixPath(link);
-  const std::wstring unixTarget = UnixPath(target);
-  if (unixLink.empty() || unixTarget.empty()) return;
-  m_made = StartUnixCommand(L"Z:\\bin\\ln", L"-s \"" + unixTarget + L"\" \"" + unixLink + L"\"") &&
-           WaitForListing(link, true, 10000);
-}
-
-UnixFolderLink::~UnixFolderLink() {
-  if (!Listed(m_link)) return;
-  const std::wstring unixLink = UnixPath(m_link);
-  if (StartUnixCommand(L"Z:\\bin\\rm", L"-f \"" + unixLink + L"\"")) WaitForListing(m_link, false, 10000);
-}
-
 bool AppearInOrder(const std::string& log, const std::vector<std::string>& texts) {
   size_t from = 0;
   for (const std::string& text : texts) {

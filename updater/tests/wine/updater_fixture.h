@@ -72,22 +72,7 @@ std::string UpdaterLog();
 // Waits until the log holds the text (the updater writes it line by line).
 bool WaitForLogText(const std::string& text, DWORD limitMs);
 
-// A symbolic link to a folder (or a file), made on the Unix side: Wine shows a folder link as a
-// junction (a folder with the reparse-point attribute), and a walk that follows it reaches the
-// target. Removed again
-// (on the Unix side: Windows calls see a folder) when the object goes.
-class UnixFolderLink {
- public:
-  UnixFolderLink(const std::wstring& link, const std::wstring& target);
-  ~UnixFolderLink();
-  UnixFolderLink(const UnixFolderLink&) = delete;
-  UnixFolderLink& operator=(const UnixFolderLink&) = delete;
-  bool Made() const { return m_made; }
-
- private:
-  std::wstring m_link;
-  bool m_made = false;
-};
+using qotest::UnixFolderLink;
 // True when the texts appear in the log in this order (each after the end of the previous).
 bool AppearInOrder(const std::string& log, const std::vector<std::string>& texts);
 int CountOccurrences(const std::string& text, const std::string& part);
