@@ -61,7 +61,8 @@ TEST_F(UpdatePath, HandOverKillsCopiesKillsStartsAndEndsWith9) {
 }
 
 // What lies in C:\Windows\Temp as Patchrun.exe when the launcher hands over: the installed
-// updater with bytes added at its end (still the same program, another file), or as it is.
+// updater with bytes added at its end (still the same program, another file), a copy the update
+// client placed (signed as ours, other bytes), or the installed one as it is.
 struct PresentCopy {
   const char* name;
   const char* addedBytes;  // nullptr: the installed updater as it is
@@ -79,7 +80,12 @@ TEST_P(KnownUpdater, HandOverStartsOnlyAKnownUpdater) {
   const PresentCopy& c = GetParam();
   const auto installed = qotest::ReadWholeFile(std::wstring(qotest::kProgramFolderX86) + L"\\Patchrun.exe");
   ASSERT_TRUE(installed.has_value());
-  const std::string present = *installed + (c.addedBytes ? c.addedBytes : "");
+  // What the update client places is a release of ours: other bytes, signed by the same publisher
+  // (bytes added after a signature would leave the copy unsigned).
+  const std::string present =
+      c.recorded ? qotest::ReadWholeFile(BinPath(L"publisher_fixtures\\qo_recorder_resigned.exe")).value_or("")
+                 : *installed + (c.addedBytes ? c.addedBytes : "");
+  ASSERT_FALSE(present.empty());
   const std::wstring copy = L"C:\\Windows\\Temp\\Patchrun.exe";
   ASSERT_TRUE(qotest::WriteWholeFile(copy, present));
   if (c.recorded) {
@@ -110,7 +116,7 @@ TEST_P(KnownUpdater, HandOverStartsOnlyAKnownUpdater) {
 
 const PresentCopy kPresentCopies[] = {
     {"planted", "planted by a user", false, true},
-    {"recorded", "placed by the update client", true, false},
+    {"recorded", nullptr, true, false},
     {"installed", nullptr, false, false},
 };
 

@@ -81,6 +81,8 @@ INSTANTIATE_TEST_SUITE_P(Players, StagedPlayerPublisher, ::testing::ValuesIn(kSt
 TEST_F(PublisherTest, EveryElevatedProgramNameIsChecked) {
   const std::string other = BinFile(L"publisher_fixtures\\qo_recorder_other.exe");
   for (const wchar_t* name : {L"QOLAUNCHER.EXE", L"tools\\Patchrun.exe"}) {
+    // The launcher stand-in that the last run started goes first: it holds its folder.
+    ASSERT_TRUE(qotest::EndProductProcesses());
     ASSERT_TRUE(qotest::ResetStagingArea());
     ASSERT_TRUE(qotest::ResetProductFolders());
     InstallLauncherStandIn(kX86);
@@ -93,7 +95,9 @@ TEST_F(PublisherTest, EveryElevatedProgramNameIsChecked) {
         << qotest::Narrow(name) << run.log;
     EXPECT_FALSE(qotest::PathExists(kX86 + L"\\Patchrun.exe.config")) << qotest::Narrow(name);
   }
+  ASSERT_TRUE(qotest::EndProductProcesses());
   ASSERT_TRUE(qotest::ResetStagingArea());
+  ASSERT_TRUE(qotest::ResetProductFolders());
   InstallLauncherStandIn(kX86);
   StageFile(L"1.1.3.3", kProgramTree + L"Patchrun.exe.config", "not a program");
   WriteVersionsFile("1.1.3.3\r\n");
