@@ -16,6 +16,9 @@ add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM
 
 include(GoogleTest)
 
+# Authenticode signing: qo_sign(), the test certificates, qo_publisher_fixtures().
+include(${CMAKE_SOURCE_DIR}/cmake/signing.cmake)
+
 # Wine harness: emulator wrapper, session fixture, qo_add_wine_test().
 include(${CMAKE_SOURCE_DIR}/testing/wine.cmake)
 

@@ -40,6 +40,8 @@ class HeldFile {
   static constexpr DWORD kNotReachedExactly = ERROR_CANT_ACCESS_FILE;
 
   bool IsOpen() const { return m_handle.Valid(); }
+  // For checks that read through the held handle (a signature check); never closed by the caller.
+  HANDLE Handle() const { return m_handle.Get(); }
   // The system error code of a failed Open; 0 when open.
   DWORD OpenError() const { return m_openError; }
   // True when Open failed because nothing is at the path.

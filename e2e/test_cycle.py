@@ -170,11 +170,10 @@ class UpdateCycleTest(CycleCase):
 
         # The updater that ran is the one staged with the last version (the launcher found
         # the module's copy and started it); it also replaced the installed one.
-        tag = release.build_tag(release.SECOND)
-        self.assertTrue(sb.read(TEMP + r"\Patchrun.exe").endswith(tag))
-        self.assertTrue(sb.read(INSTALL + r"\Patchrun.exe").endswith(tag))
+        self.assertTrue(release.carries_tag(sb.read(TEMP + r"\Patchrun.exe"), release.SECOND))
+        self.assertTrue(release.carries_tag(sb.read(INSTALL + r"\Patchrun.exe"), release.SECOND))
         # The updated player (the published program) was started by the restarted launcher.
-        self.assertTrue(sb.read(INSTALL + r"\MivoPlayer.exe").endswith(release.build_tag(release.SECOND)))
+        self.assertTrue(release.carries_tag(sb.read(INSTALL + r"\MivoPlayer.exe"), release.SECOND))
         starts = [line.split()[0] for line in self.player_events() if line.endswith(" started")]
         self.assertEqual(len(set(starts)), 2, self.player_events())
 

@@ -20,6 +20,7 @@ commands=(
   "Xvfb xvfb" "xdotool xdotool" "xdpyinfo x11-utils"
   "convert imagemagick" "import imagemagick" "clang-format clang-format"
   "flock util-linux" "timeout coreutils"
+  "osslsigncode osslsigncode" "openssl openssl"
 )
 for entry in "${commands[@]}"; do
   command -v "${entry% *}" >/dev/null 2>&1 || miss "${entry% *}" "${entry#* }"

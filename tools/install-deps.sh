@@ -5,7 +5,7 @@ packages=(
   cmake make g++ python3-dev pybind11-dev googletest libgtest-dev
   mingw-w64 binutils-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
   wine wine64 xvfb x11-utils xdotool imagemagick fonts-dejavu-core
-  python3-psutil python3-requests python3-cryptography clang-format
+  python3-psutil python3-requests python3-cryptography clang-format osslsigncode openssl
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Windows programs of one commit twice, from clones in two folders of
-# different names and depths, and compares the bytes. Any difference means the
-# build place or the build time leaks into the programs.
+# different names and depths, and compares the bytes without their signatures
+# (each build tree makes its own test certificate, and a signature holds its
+# signing time). Any difference means the build place or the build time leaks
+# into the programs.
 #   tools/repro-check.sh [COMMIT]     (default HEAD; uncommitted changes are not seen)
 set -eu
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -23,8 +25,10 @@ build_at "$work/a"
 build_at "$work/second/place-with-a-longer-name"
 status=0
 for program in "${programs[@]}"; do
-  first=$work/a/build/bin/$program
-  second=$work/second/place-with-a-longer-name/build/bin/$program
+  first=$work/$program.a
+  second=$work/$program.second
+  osslsigncode remove-signature -in "$work/a/build/bin/$program" -out "$first" >/dev/null
+  osslsigncode remove-signature -in "$work/second/place-with-a-longer-name/build/bin/$program" -out "$second" >/dev/null
   if cmp -s "$first" "$second"; then
     echo "same:    $program $(sha256sum < "$first" | cut -c1-16)"
   else

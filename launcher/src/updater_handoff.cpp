@@ -48,21 +48,44 @@ bool IsKnownCopy(const qo::HeldFile& copy) {
   return digest && IsKnownUpdater(*digest);
 }
 
+qo::PublisherResult JudgeCopy(const qo::PublisherPin& pin, const qo::HeldFile& copy) {
+  return pin.Judge(copy.Handle(), qo::kUpdaterCopyW);
+}
+
+// The copy already in C:\Windows\Temp, judged while held (and let go before it is replaced);
+// logs why it goes.
+bool PresentCopyMayStay(const qo::PublisherPin& pin) {
+  const qo::HeldFile present = qo::HeldFile::Open(std::wstring(qo::kUpdaterCopyW));
+  if (!IsKnownCopy(present)) {
+    // Someone else's file: it goes, and the copy below is a new file of the launcher's own,
+    // which its former owner cannot change.
+    WriteLog(" - Unknown file, replaced by the installed updater\r\n");
+    return false;
+  }
+  const qo::PublisherResult publisher = JudgeCopy(pin, present);
+  if (qo::Passes(publisher.verdict)) return true;
+  // Vouched for by the record, but whoever serves the packages writes the record too.
+  WriteLogF(" - Not our publisher's updater (%s, code 0x%08X), replaced by the installed updater\r\n",
+            qo::PublisherVerdictText(publisher.verdict), static_cast<unsigned>(publisher.code));
+  return false;
+}
+
 }  // namespace
 
 void CopyUpdaterToTemp() {
+  CopyUpdaterToTemp(qo::PublisherPin::OfThisProgram());
+}
+
+void CopyUpdaterToTemp(const qo::PublisherPin& pin) {
   WriteLog("Try Copy Patchrun.exe to C:\\Windows\\Temp \r\n");
   // Anyone may make a folder under the name first: moved aside unentered, never obeyed.
   if (std::wstring aside; qo::MoveFolderAside(qo::kUpdaterCopyW, aside))
     WriteLogF(" - Folder in the way, moved aside: %s\r\n", qo::ToActiveCodePage(aside).c_str());
   if (Open(qo::kUpdaterCopy, "rb")) {
-    if (IsKnownCopy(qo::HeldFile::Open(std::wstring(qo::kUpdaterCopyW)))) {
+    if (PresentCopyMayStay(pin)) {
       WriteLog(" - Already file is exist!!\r\n");
       return;
     }
-    // Someone else's file: it goes, and the copy below is a new file of the launcher's own,
-    // which its former owner cannot change.
-    WriteLog(" - Unknown file, replaced by the installed updater\r\n");
     qo::RemoveEntryWithoutFollowing(qo::kUpdaterCopyW);
   }
   File source = Open(qo::kInstalledUpdaterX86, "rb");
@@ -80,6 +103,10 @@ void CopyUpdaterToTemp() {
 }
 
 bool StartUpdater() {
+  return StartUpdater(qo::PublisherPin::OfThisProgram());
+}
+
+bool StartUpdater(const qo::PublisherPin& pin) {
   // Held until the start: nobody can change the file between the check and the start.
   const qo::HeldFile copy = qo::HeldFile::Open(std::wstring(qo::kUpdaterCopyW));
   if (!copy.IsOpen()) {
@@ -90,6 +117,11 @@ bool StartUpdater() {
   }
   if (!IsKnownCopy(copy)) {
     WriteLog("Unknown updater, not started ... \r\n");
+    return false;
+  }
+  if (const qo::PublisherResult publisher = JudgeCopy(pin, copy); !qo::Passes(publisher.verdict)) {
+    WriteLogF("Not our publisher's updater, not started (%s, code 0x%08X) ... \r\n",
+              qo::PublisherVerdictText(publisher.verdict), static_cast<unsigned>(publisher.code));
     return false;
   }
   std::wstring commandLine = qo::kUpdaterCopyW;
@@ -116,8 +148,13 @@ HandOverSteps LauncherHandOverSteps() {
         KillRecordedProcesses(qo::kPlayerExeName);
         KillPlayerProcesses();
       },
-      CopyUpdaterToTemp,
-      StartUpdater,
+      [] {
+        // A developer build is not signed: it starts what the record or the installed updater
+        // vouches for, as before signatures.
+        if (qo::PublisherPin::OfThisProgram().IsOff()) WriteLog("Publisher check off, the launcher is not signed\r\n");
+        CopyUpdaterToTemp();
+      },
+      [] { return StartUpdater(); },
       [] { EndLauncherProcess(); },
   };
 }

@@ -4,11 +4,17 @@
 
 #include <functional>
 
+#include "common/publisher_check.h"
+
 namespace qol {
 
+// Both check the copy's signer against the launcher's own (PublisherPin::OfThisProgram), or
+// against `pin`: a copy from another publisher is replaced, and never started.
 void CopyUpdaterToTemp();
+void CopyUpdaterToTemp(const qo::PublisherPin& pin);
 // True when an updater process was started (directly or through the command interpreter).
 bool StartUpdater();
+bool StartUpdater(const qo::PublisherPin& pin);
 
 // The steps of the hand-over, so that tests can run the order with the real steps in between.
 struct HandOverSteps {

@@ -211,7 +211,7 @@ bool StagedApply::VersionFolderIsStagers(const std::string& version) {
 
 void StagedApply::ApplyStagedVersion(const std::string& version) {
   std::printf(" del_version: [%s]\r\n", version.c_str());
-  if (!IsRecordedVersion(version)) return;
+  if (!IsRecordedVersion(version) || !StagedProgramsAreOurs(version)) return;
   m_applyingVersion = version;
   if (!LocateProgramFolder().empty()) ApplyDeletionList(version);
   if (!VersionFolderIsStagers(version)) return;

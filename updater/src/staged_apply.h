@@ -50,6 +50,9 @@ class StagedApply {
   void ApplyStagedVersion(const std::string& version);
   // False (logged) when the trusted record does not name the version.
   bool IsRecordedVersion(const std::string& version);
+  // False (logged) when a program the version stages is not signed by the updater's own signer
+  // (staged_programs.cpp): none of the version is applied.
+  bool StagedProgramsAreOurs(const std::string& version);
   // False (logged) when the data folder may not be written through.
   bool DataFolderTakesFiles(const std::string& version, const std::string& dataTree);
   // False (logged, moved aside when it can be) when the version folder is a stranger's.
@@ -93,6 +96,7 @@ class StagedApply {
   // they keep their line and their list, staged files or not.
   std::set<std::string> m_listsLeft;
   bool m_applyPending = false;
+  bool m_publisherCheckOffLogged = false;
   // Something was put in place, dropped as obsolete or retired in this run.
   bool m_madeProgress = false;
 };

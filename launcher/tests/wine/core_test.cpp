@@ -225,5 +225,61 @@ TEST_F(UpdaterStart, OnlyAKnownCopyThatNobodyCanChangeIsStarted) {
   EXPECT_FALSE(qotest::PathExists(m_recorderLog)) << "started although unknown or open for writing";
 }
 
+// The check at the start holds the copy open from the signature check to the start: a copy that
+// came after the copy step is started only when the pinned publisher signed it, even when the
+// installed updater is the very same file.
+TEST_F(UpdaterStart, OnlyACopySignedByThePinnedPublisherIsStarted) {
+  const qo::PublisherPin ours = qo::PublisherPin::OfFile(BinPath(L"qo_recorder.exe"));
+  const qo::PublisherPin unsignedPin =
+      qo::PublisherPin::OfFile(BinPath(L"publisher_fixtures\\qo_recorder_unsigned.exe"));
+  ASSERT_FALSE(ours.IsOff());
+  ASSERT_TRUE(unsignedPin.IsOff());
+  const struct {
+    const char* name;
+    const qo::PublisherPin& pin;
+    const wchar_t* program;
+    bool oneByteChanged;
+    const char* refusedLine;  // nullptr: started
+  } cases[] = {
+      {"ours", ours, L"publisher_fixtures\\qo_recorder_resigned.exe", false, nullptr},
+      {"one byte changed", ours, L"qo_recorder.exe", true,
+       "Not our publisher's updater, not started (signature broken, code 0x80096010) ... "},
+      {"unsigned", ours, L"publisher_fixtures\\qo_recorder_unsigned.exe", false,
+       "Not our publisher's updater, not started (not signed, code 0x800B0100) ... "},
+      {"other publisher", ours, L"publisher_fixtures\\qo_recorder_other.exe", false,
+       "Not our publisher's updater, not started (other signer, code 0x"},
+      // An unsigned launcher (a developer build) keeps the rule without signatures.
+      {"unsigned by an unsigned launcher", unsignedPin, L"publisher_fixtures\\qo_recorder_unsigned.exe", false,
+       nullptr},
+  };
+  m_recorderLog = kTemp + L"Patchrun.exe.log";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(qotest::ResetMachineState());
+    auto program = qotest::ReadWholeFile(BinPath(c.program));
+    ASSERT_TRUE(program.has_value());
+    if (c.oneByteChanged) (*program)[program->size() / 2] ^= 0x01;
+    ASSERT_TRUE(qotest::WriteWholeFile(kTemp + L"Patchrun.exe", *program));
+    ASSERT_TRUE(qotest::WriteWholeFile(kInstalledUpdater, *program));
+    DeleteFileW(m_recorderLog.c_str());
+
+    const bool started = qol::StartUpdater(c.pin);
+    const auto log = LauncherLog();
+    ASSERT_FALSE(log.empty());
+    if (!c.refusedLine) {
+      EXPECT_TRUE(started);
+      EXPECT_EQ(log.back(), "Create Process Success ... ");
+      // Its note, before the next case starts from a clean machine.
+      for (int i = 0; i < 50 && !qotest::PathExists(m_recorderLog); ++i)
+        Sleep(100);
+      EXPECT_TRUE(qotest::PathExists(m_recorderLog));
+      continue;
+    }
+    EXPECT_FALSE(started);
+    EXPECT_EQ(log.back().rfind(c.refusedLine, 0), 0u) << log.back();
+    EXPECT_FALSE(qotest::PathExists(m_recorderLog)) << "started although not ours";
+  }
+}
+
 }  // namespace
 }  // namespace qol::test

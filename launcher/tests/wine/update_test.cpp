@@ -61,7 +61,8 @@ TEST_F(UpdatePath, HandOverKillsCopiesKillsStartsAndEndsWith9) {
 }
 
 // What lies in C:\Windows\Temp as Patchrun.exe when the launcher hands over: the installed
-// updater with bytes added at its end (still the same program, another file), or as it is.
+// updater with bytes added at its end (still the same program, another file), a copy the update
+// client placed (signed as ours, other bytes), or the installed one as it is.
 struct PresentCopy {
   const char* name;
   const char* addedBytes;  // nullptr: the installed updater as it is
@@ -79,7 +80,12 @@ TEST_P(KnownUpdater, HandOverStartsOnlyAKnownUpdater) {
   const PresentCopy& c = GetParam();
   const auto installed = qotest::ReadWholeFile(std::wstring(qotest::kProgramFolderX86) + L"\\Patchrun.exe");
   ASSERT_TRUE(installed.has_value());
-  const std::string present = *installed + (c.addedBytes ? c.addedBytes : "");
+  // What the update client places is a release of ours: other bytes, signed by the same publisher
+  // (bytes added after a signature would leave the copy unsigned).
+  const std::string present =
+      c.recorded ? qotest::ReadWholeFile(BinPath(L"publisher_fixtures\\qo_recorder_resigned.exe")).value_or("")
+                 : *installed + (c.addedBytes ? c.addedBytes : "");
+  ASSERT_FALSE(present.empty());
   const std::wstring copy = L"C:\\Windows\\Temp\\Patchrun.exe";
   ASSERT_TRUE(qotest::WriteWholeFile(copy, present));
   if (c.recorded) {
@@ -110,11 +116,75 @@ TEST_P(KnownUpdater, HandOverStartsOnlyAKnownUpdater) {
 
 const PresentCopy kPresentCopies[] = {
     {"planted", "planted by a user", false, true},
-    {"recorded", "placed by the update client", true, false},
+    {"recorded", nullptr, true, false},
     {"installed", nullptr, false, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Copies, KnownUpdater, ::testing::ValuesIn(kPresentCopies),
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+
+// A copy that the staging record vouches for, but that our publisher did not sign: whoever serves
+// the packages writes the record too. Such a copy is never started; the installed updater (a
+// recorder signed as the build signs) replaces it and runs.
+struct SignedCopy {
+  const char* name;
+  const wchar_t* program;  // in the build's bin folder
+  bool oneByteChanged;     // a byte inside the signed image changed after signing
+  const char* refusedAs;   // nullptr: ours, started as it is
+};
+
+void PrintTo(const SignedCopy& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class PublisherOfTheCopy : public UpdatePath, public ::testing::WithParamInterface<SignedCopy> {};
+
+TEST_P(PublisherOfTheCopy, OnlyOurPublishersCopyIsStarted) {
+  const SignedCopy& c = GetParam();
+  const auto installed = qotest::ReadWholeFile(std::wstring(qotest::kProgramFolderX86) + L"\\Patchrun.exe");
+  auto present = qotest::ReadWholeFile(BinPath(c.program));
+  ASSERT_TRUE(installed.has_value());
+  ASSERT_TRUE(present.has_value());
+  if (c.oneByteChanged) (*present)[present->size() / 2] ^= 0x01;
+  ASSERT_NE(*present, *installed);
+  const std::wstring copy = L"C:\\Windows\\Temp\\Patchrun.exe";
+  ASSERT_TRUE(qotest::WriteWholeFile(copy, *present));
+  qo::StagingRecord record;
+  record.SetUpdater(qo::Sha256Of(*present));
+  DWORD error = 0;
+  ASSERT_TRUE(qo::StoreStagingRecord(record, error)) << error;
+
+  LauncherRun run = LauncherRun::WithPlayer(L"signed_copy", "answer.update=required\nanswer.doupdate=done\n");
+  ASSERT_TRUE(PressBox(Button::Yes).has_value());
+  ASSERT_EQ(run.WaitForExitCode(20000), 9u);
+  EXPECT_EQ(ReadText(kUpdaterLog), "C:\\Windows\\Temp\\Patchrun.exe\n") << "started once";
+  EXPECT_EQ(qotest::ReadWholeFile(copy), c.refusedAs ? *installed : *present);
+
+  const auto log = LauncherLog();
+  const int copying = LogIndex(log, "Try Copy Patchrun.exe to C:\\Windows\\Temp ");
+  const int started = LogIndex(log, "Create Process Success ... ");
+  ASSERT_GE(copying, 0);
+  EXPECT_GT(started, copying);
+  EXPECT_LT(LogIndex(log, "Publisher check off"), 0) << "the launcher is signed";
+  if (!c.refusedAs) {
+    EXPECT_EQ(log[copying + 1], " - Already file is exist!!");
+    return;
+  }
+  ASSERT_LT(copying + 2, static_cast<int>(log.size()));
+  EXPECT_EQ(log[copying + 1].rfind(std::string(" - Not our publisher's updater (") + c.refusedAs + ", code 0x", 0), 0u)
+      << log[copying + 1];
+  EXPECT_NE(log[copying + 1].find("), replaced by the installed updater"), std::string::npos) << log[copying + 1];
+  EXPECT_EQ(log[copying + 2], " - Copy success ");
+}
+
+const SignedCopy kSignedCopies[] = {
+    {"ours", L"publisher_fixtures\\qo_recorder_resigned.exe", false, nullptr},
+    {"one_byte_changed", L"publisher_fixtures\\qo_recorder_resigned.exe", true, "signature broken"},
+    {"unsigned", L"publisher_fixtures\\qo_recorder_unsigned.exe", false, "not signed"},
+    {"other_publisher", L"publisher_fixtures\\qo_recorder_other.exe", false, "other signer"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Copies, PublisherOfTheCopy, ::testing::ValuesIn(kSignedCopies),
                          [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 // A failed staging tells the user and goes to the player, never to the updater.

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "common/publisher_rule.h"
+
 namespace qoutest {
 namespace {
 
@@ -55,12 +57,19 @@ std::vector<KillCase> Cases() {
   };
 }
 
+// A staged launcher is installed only when the updater's publisher signed it: a program the
+// build signed stands in for it.
+std::string StagedContent(const StagedFile& f) {
+  if (!qo::IsPinnedProgram(qotest::Narrow(f.staged))) return "new " + qotest::Narrow(f.staged);
+  return qotest::ReadWholeFile(qotest::ProgramFolder() + L"\\qo_recorder.exe").value_or("qo_recorder.exe missing");
+}
+
 void Stage(const KillCase& c) {
   ASSERT_TRUE(qotest::ResetMachineState());
   ASSERT_TRUE(qotest::CreateFolders(kX86));
   for (const StagedFile& f : c.files) {
     if (f.olderInstalled) PutFile(f.installed, "old");
-    StageFile(L"1.1.3.3", f.staged, "new " + qotest::Narrow(f.staged));
+    StageFile(L"1.1.3.3", f.staged, StagedContent(f));
   }
   for (const std::wstring& path : c.retiredInstalled)
     PutFile(path, "retired");
@@ -75,7 +84,7 @@ void Stage(const KillCase& c) {
 // next run still settles them.
 void ExpectEverythingInPlace(const KillCase& c, const std::string& log) {
   for (const StagedFile& f : c.files)
-    EXPECT_EQ(FileContent(f.installed), "new " + qotest::Narrow(f.staged)) << qotest::Narrow(f.installed);
+    EXPECT_EQ(FileContent(f.installed), StagedContent(f)) << qotest::Narrow(f.installed);
   for (const std::wstring& path : c.retiredInstalled)
     EXPECT_FALSE(qotest::PathExists(path)) << qotest::Narrow(path);
   EXPECT_EQ(FilesBelow(kX86, L".tmp"), 0);

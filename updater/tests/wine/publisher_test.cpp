@@ -1,0 +1,109 @@
+// Staged programs that our publisher did not sign are never installed: their whole version stays
+// staged, recorded and listed. The updater and the programs here are signed as the build signs.
+#include "updater_fixture.h"
+
+namespace qoutest {
+namespace {
+
+using PublisherTest = UpdaterMachineTest;
+
+const std::wstring kProgramTree = L"Program Files\\Quelto Player\\";
+
+std::string BinFile(const std::wstring& name) {
+  const std::optional<std::string> bytes = qotest::ReadWholeFile(qotest::ProgramFolder() + L"\\" + name);
+  EXPECT_TRUE(bytes.has_value()) << qotest::Narrow(name);
+  return bytes.value_or("");
+}
+
+struct StagedPlayer {
+  const char* name;
+  std::wstring program;   // in the build's bin folder
+  bool oneByteChanged;    // a byte inside the signed image changed after signing
+  const char* refusedAs;  // nullptr: installed
+};
+
+void PrintTo(const StagedPlayer& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class StagedPlayerPublisher : public PublisherTest, public ::testing::WithParamInterface<StagedPlayer> {};
+
+TEST_P(StagedPlayerPublisher, OnlyOursIsInstalledAndAnotherKeepsItsVersionStaged) {
+  const StagedPlayer& c = GetParam();
+  std::string player = BinFile(c.program);
+  ASSERT_GT(player.size(), 4096u);
+  if (c.oneByteChanged) player[player.size() / 2] ^= 0x01;
+  PutFile(kX86 + L"\\MivoPlayer.exe", "old player");
+  PutFile(kX86 + L"\\bin\\a.dll", "old a");
+  InstallLauncherStandIn(kX86);
+  const std::wstring stagedPlayer = StageFile(L"1.1.3.3", kProgramTree + L"MivoPlayer.exe", player);
+  const std::wstring stagedDll = StageFile(L"1.1.3.3", kProgramTree + L"bin\\a.dll", "new a");
+  WriteVersionsFile("1.1.3.3\r\n");
+
+  const UpdaterRun run = RunUpdater();
+  EXPECT_EQ(run.exitCode, 0u) << run.log;
+
+  if (!c.refusedAs) {
+    EXPECT_EQ(FileContent(kX86 + L"\\MivoPlayer.exe"), player);
+    EXPECT_EQ(FileContent(kX86 + L"\\bin\\a.dll"), "new a");
+    EXPECT_FALSE(qotest::PathExists(kVersionsFile));
+    EXPECT_EQ(run.log.find("not our publisher's program"), std::string::npos) << run.log;
+    return;
+  }
+  // Nothing of the version: not the program, not the files that came with it.
+  EXPECT_EQ(FileContent(kX86 + L"\\MivoPlayer.exe"), "old player");
+  EXPECT_EQ(FileContent(kX86 + L"\\bin\\a.dll"), "old a");
+  EXPECT_EQ(FileContent(stagedPlayer), player);
+  EXPECT_EQ(FileContent(stagedDll), "new a");
+  EXPECT_EQ(FileContent(kVersionsFile), "1.1.3.3\r\n");
+  EXPECT_TRUE(StagingRecordDigestExists());
+  EXPECT_TRUE(qotest::PathExists(kStagingRecordFile));
+  const std::string why =
+      std::string("[Updater] version(1.1.3.3) not applied, not our publisher's program (") + c.refusedAs + ", code 0x";
+  EXPECT_NE(run.log.find(why), std::string::npos) << run.log;
+  EXPECT_NE(run.log.find("): C:\\Windows\\Temp\\1.1.3.3\\Program Files\\Quelto Player\\MivoPlayer.exe"),
+            std::string::npos)
+      << run.log;
+}
+
+const StagedPlayer kStagedPlayers[] = {
+    {"ours", L"MivoPlayer.exe", false, nullptr},
+    {"other_publisher", L"publisher_fixtures\\MivoPlayer_other.exe", false, "other signer"},
+    {"unsigned", L"publisher_fixtures\\MivoPlayer_unsigned.exe", false, "not signed"},
+    {"one_byte_changed", L"MivoPlayer.exe", true, "signature broken"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Players, StagedPlayerPublisher, ::testing::ValuesIn(kStagedPlayers),
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+
+// A staged launcher or updater counts the same, whatever its folder or letter case; files that
+// only look like them do not.
+TEST_F(PublisherTest, EveryElevatedProgramNameIsChecked) {
+  const std::string other = BinFile(L"publisher_fixtures\\qo_recorder_other.exe");
+  for (const wchar_t* name : {L"QOLAUNCHER.EXE", L"tools\\Patchrun.exe"}) {
+    // The launcher stand-in that the last run started goes first: it holds its folder.
+    ASSERT_TRUE(qotest::EndProductProcesses());
+    ASSERT_TRUE(qotest::ResetStagingArea());
+    ASSERT_TRUE(qotest::ResetProductFolders());
+    InstallLauncherStandIn(kX86);
+    StageFile(L"1.1.3.3", kProgramTree + name, other);
+    StageFile(L"1.1.3.3", kProgramTree + L"Patchrun.exe.config", "not a program");
+    WriteVersionsFile("1.1.3.3\r\n");
+    const UpdaterRun run = RunUpdater();
+    EXPECT_NE(run.log.find("[Updater] version(1.1.3.3) not applied, not our publisher's program (other signer"),
+              std::string::npos)
+        << qotest::Narrow(name) << run.log;
+    EXPECT_FALSE(qotest::PathExists(kX86 + L"\\Patchrun.exe.config")) << qotest::Narrow(name);
+  }
+  ASSERT_TRUE(qotest::EndProductProcesses());
+  ASSERT_TRUE(qotest::ResetStagingArea());
+  ASSERT_TRUE(qotest::ResetProductFolders());
+  InstallLauncherStandIn(kX86);
+  StageFile(L"1.1.3.3", kProgramTree + L"Patchrun.exe.config", "not a program");
+  WriteVersionsFile("1.1.3.3\r\n");
+  RunUpdater();
+  EXPECT_EQ(FileContent(kX86 + L"\\Patchrun.exe.config"), "not a program");
+}
+
+}  // namespace
+}  // namespace qoutest
