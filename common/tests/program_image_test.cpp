@@ -98,6 +98,8 @@ class PeFile {
 const std::set<std::string> kReviewedImports = {
     "advapi32.dll", "comctl32.dll", "gdi32.dll",  "kernel32.dll",
     "msvcrt.dll",   "shell32.dll",  "user32.dll", "ws2_32.dll",
+    // The publisher check: taken from the system folder like the others (dependent-load flags).
+    "wintrust.dll",
 };
 
 constexpr const wchar_t* kElevatedPrograms[] = {L"qolauncher.exe", L"Patchrun.exe", L"stagerecord.exe"};
