@@ -135,7 +135,21 @@ void KillPlayerProcessesFor(Program program) {
     }
     return true;
   };
-  const ProcessWalkStatus status = WalkProcesses(PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE, visit);
+  ProcessWalkStatus status;
+  if (program == Program::Launcher) {
+    // Raised before the opens, not only before each termination: a process whose DACL refuses
+    // administrators its termination then still opens. One that does not is reported, with the
+    // system's error; the start-up check that follows decides whether it stops the start.
+    EnableDebugPrivilege();
+    status = WalkProcesses(PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE, visit,
+                           [](DWORD processId, DWORD openError, const wchar_t* imagePath) {
+                             if (imagePath == nullptr || !ImagePathNamesPlayer(imagePath)) return;
+                             AppendLogLineF(Program::Launcher, "Process(%s:%d) Open Failed(%d)\r\n", kPlayerExeName,
+                                            static_cast<int>(processId), static_cast<int>(openError));
+                           });
+  } else {
+    status = WalkProcesses(PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE, visit);
+  }
   if (status.result == ProcessWalkResult::SnapshotFailed) {
     AppendLogLineF(program, "Process SnapShot Query failed (code:%d) \r\n", static_cast<int>(status.errorCode));
   } else if (status.result == ProcessWalkResult::EnumerationFailed) {

@@ -27,9 +27,22 @@ bool ReadFirstEntry(HANDLE snapshot, PROCESSENTRY32W& entry, DWORD& error) {
   return false;
 }
 
+bool ReadImagePath(HANDLE process, wchar_t (&path)[kImagePathChars]) {
+  DWORD length = kImagePathChars;
+  return QueryFullProcessImageNameW(process, 0, path, &length) != FALSE;
+}
+
+void ReportRefused(DWORD processId, const RefusedProcessVisitor& refused) {
+  const DWORD openError = GetLastError();
+  const UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+  wchar_t path[kImagePathChars] = {};
+  const bool havePath = process && ReadImagePath(process.Get(), path);
+  refused(processId, openError, havePath ? path : nullptr);
+}
+
 }  // namespace
 
-ProcessWalkStatus WalkProcesses(DWORD access, const ProcessVisitor& visit) {
+ProcessWalkStatus WalkProcesses(DWORD access, const ProcessVisitor& visit, const RefusedProcessVisitor& refused) {
   const UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
   if (!snapshot) return {ProcessWalkResult::SnapshotFailed, GetLastError()};
 
@@ -40,10 +53,12 @@ ProcessWalkStatus WalkProcesses(DWORD access, const ProcessVisitor& visit) {
 
   do {
     const UniqueHandle process(OpenProcess(access, FALSE, entry.th32ProcessID));
-    if (!process) continue;
+    if (!process) {
+      if (refused) ReportRefused(entry.th32ProcessID, refused);
+      continue;
+    }
     wchar_t path[kImagePathChars] = {};
-    DWORD length = kImagePathChars;
-    const bool havePath = QueryFullProcessImageNameW(process.Get(), 0, path, &length) != FALSE;
+    const bool havePath = ReadImagePath(process.Get(), path);
     if (!visit(process.Get(), entry.th32ProcessID, havePath ? path : nullptr)) {
       return {ProcessWalkResult::Stopped, 0};
     }

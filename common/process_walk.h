@@ -21,6 +21,10 @@ struct ProcessWalkStatus {
 // Return false to stop the walk.
 using ProcessVisitor = std::function<bool(HANDLE process, DWORD processId, const wchar_t* imagePath)>;
 
-ProcessWalkStatus WalkProcesses(DWORD access, const ProcessVisitor& visit);
+// Called for each process that did not open with `access`: the open's error and its image path
+// read through a handle that may only query, or nullptr when that failed too.
+using RefusedProcessVisitor = std::function<void(DWORD processId, DWORD openError, const wchar_t* imagePath)>;
+
+ProcessWalkStatus WalkProcesses(DWORD access, const ProcessVisitor& visit, const RefusedProcessVisitor& refused = {});
 
 }  // namespace qo

@@ -18,7 +18,7 @@ bool LinkSession::ConnectToPlayer() {
     return false;
   }
   for (int attempt = 0; attempt < kConnectAttempts; ++attempt) {
-    if (m_link.Connect()) {
+    if (m_link.Connect() && AcceptPeer()) {
       m_bConnected = 1;
       m_log.Write(FormatLogText("[Socket] create and connect SUCCESS(%d)\r\n", attempt));
       return true;
@@ -29,6 +29,27 @@ bool LinkSession::ConnectToPlayer() {
   }
   m_log.Write("[Socket] Suspicious connection status\r\n");
   return true;
+}
+
+// Any user may listen on the port before the player does: another process's listener is
+// treated like no player listening yet. A live connection always has its listener's process id
+// on Windows; a system that names none (Wine) cannot be told apart, and is logged.
+bool LinkSession::AcceptPeer() {
+  const PeerCheck peer = m_link.CheckPeer();
+  if (peer.accepted) return true;
+  if (peer.errorCode == 0 && peer.processId == 0) {
+    m_log.Write("[Socket] peer process not named by the system, taken\r\n");
+    return true;
+  }
+  if (peer.errorCode != 0) {
+    m_log.Write(FormatLogText("[Socket] peer process not found (code:%d), connection dropped\r\n",
+                              static_cast<int>(peer.errorCode)));
+  } else {
+    m_log.Write(FormatLogText("[Socket] peer (pid:%d) is not the started player, connection dropped\r\n",
+                              static_cast<int>(peer.processId)));
+  }
+  m_link.Drop();
+  return false;
 }
 
 std::wstring LinkSession::SendRequest(const char* word) {

@@ -47,7 +47,8 @@ class LinkSession {
 
   // Creates the socket and connects it. False only when the socket could not be made (the window
   // is then closing) or the window started closing; after the last failed attempt the caller goes
-  // on unconnected and its requests get empty answers.
+  // on unconnected and its requests get empty answers. A connection taken by a process other than
+  // the started player is dropped, logged, and counts as a failed attempt.
   bool ConnectToPlayer();
   // Sends one request word and returns the answer, empty when there was none.
   std::wstring SendRequest(const char* word);
@@ -61,6 +62,8 @@ class LinkSession {
   bool IsRequestPending() const { return m_bRequestPending.load() != 0; }
 
  private:
+  bool AcceptPeer();
+
   PlayerLink& m_link;
   LinkHost& m_host;
   LaunchLog& m_log;

@@ -6,6 +6,13 @@
 
 namespace qol {
 
+// Who answers on a connected socket.
+struct PeerCheck {
+  bool accepted = false;        // the player the launcher started, or a process it started
+  unsigned long processId = 0;  // the peer's process; 0 when the system names none
+  unsigned long errorCode = 0;  // not 0: the peer's process could not be found (system error)
+};
+
 class PlayerLink {
  public:
   virtual ~PlayerLink() = default;
@@ -13,6 +20,10 @@ class PlayerLink {
   virtual bool Create() = 0;
   // One connect attempt to the player's listener.
   virtual bool Connect() = 0;
+  // After a connect: whose listener took it.
+  virtual PeerCheck CheckPeer() = 0;
+  // Ends a connection that is not used; the next Connect starts on a fresh socket.
+  virtual void Drop() = 0;
   // False before Create and after the window closed the socket.
   virtual bool IsOpen() const = 0;
   // All bytes in one call; the count sent, 0 or below on failure.

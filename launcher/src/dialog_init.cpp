@@ -13,12 +13,14 @@
 #include "common/data_folder.h"
 #include "common/installed_version.h"
 #include "common/log.h"
+#include "common/narrow_text.h"
 #include "common/player_interface.h"
 #include "common/process_control.h"
 #include "common/staging_paths.h"
 #include "common/splash_bar.h"
 #include "common/win_handle.h"
 #include "launcher_ids.h"
+#include "peer_process.h"
 #include "player_path.h"
 #include "player_presence.h"
 
@@ -33,6 +35,18 @@ bool CreateDataFolders() {
 void LogBanner() {
   WriteLog("========== Start QueltoLauncher ===============\r\n");
   WriteLogF("========== %s ===============\r\n", GetInstalledVersion());
+}
+
+// The folder of the launcher's own executable: the player is the one beside it.
+std::optional<std::wstring> LauncherFolder() {
+  wchar_t modulePath[MAX_PATH + 1] = {};
+  const DWORD length = ::GetModuleFileNameW(nullptr, modulePath, MAX_PATH);
+  return qol::ModuleFolder(std::wstring_view(modulePath, length));
+}
+
+std::wstring InstalledPlayerPath() {
+  const std::optional<std::wstring> folder = LauncherFolder();
+  return folder ? *folder + L"\\" + qo::kPlayerExeNameW : std::wstring();
 }
 
 void StopLeftoverPlayer() {
@@ -91,7 +105,14 @@ void CqolauncherDlg::DoDataExchange() {
 
 // A player that survived the kill at the start: tell the user and close (OnClose kills it again).
 bool CqolauncherDlg::EndIfPlayerStillRunning() {
-  const qol::PlayerProcessResult found = qol::FindPlayerProcess();
+  const qol::PlayerProcessResult found = qol::FindPlayerProcess(InstalledPlayerPath());
+  // Anyone may run a program under the player's name that the kill cannot end; only the installed
+  // player with its window stops the start.
+  for (const qol::ForeignPlayerProcess& process : found.foreign) {
+    WriteLogF("Process(%s:%d) is not the installed player, start goes on: %s\r\n", qo::kPlayerExeName,
+              static_cast<int>(process.processId),
+              qo::NarrowInCLocale(process.imagePath, qo::kImagePathNarrowBufferSize - 1).c_str());
+  }
   switch (found.check) {
     case qol::PlayerProcessCheck::Found:
       WriteLog("MivoPlayer.exe is alive!! \r\n");
@@ -118,16 +139,27 @@ void CqolauncherDlg::SetUpProgress() {
 // The player is the one beside the launcher, whatever the current directory: that folder may be
 // one any user can write, and the player runs elevated like the launcher.
 void CqolauncherDlg::StartPlayer() {
-  wchar_t modulePath[MAX_PATH + 1] = {};
-  const DWORD length = ::GetModuleFileNameW(nullptr, modulePath, MAX_PATH);
-  const std::optional<std::wstring> folder = qol::ModuleFolder(std::wstring_view(modulePath, length));
+  const std::optional<std::wstring> folder = LauncherFolder();
   if (!folder) {
     AfxMessageBox(L"Failed to execute EXE");
     return;
   }
   const std::wstring player = *folder + L"\\" + qo::kPlayerExeNameW;
-  const HINSTANCE result = ::ShellExecuteW(m_hWnd, L"open", player.c_str(), nullptr, folder->c_str(), SW_SHOWNORMAL);
-  if (reinterpret_cast<INT_PTR>(result) <= 32) AfxMessageBox(L"Failed to execute EXE");
+  // The shell's "open" still, but keeping the process: the link trusts only this player.
+  SHELLEXECUTEINFOW start{};
+  start.cbSize = sizeof start;
+  start.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+  start.hwnd = m_hWnd;
+  start.lpVerb = L"open";
+  start.lpFile = player.c_str();
+  start.lpDirectory = folder->c_str();
+  start.nShow = SW_SHOWNORMAL;
+  if (!::ShellExecuteExW(&start) || reinterpret_cast<INT_PTR>(start.hInstApp) <= 32) {
+    AfxMessageBox(L"Failed to execute EXE");
+    return;
+  }
+  m_playerProcess.Reset(start.hProcess);
+  if (m_playerProcess) m_startedPlayer = qol::IdentifyProcess(m_playerProcess.Get());
 }
 
 std::wstring CqolauncherDlg::VersionTextForLabel() {

@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <string>
 
+#include "common/log.h"
 #include "common/player_interface.h"
 #include "common/staging_paths.h"
 #include "launcher_ids.h"
+#include "peer_process.h"
 #include "qolauncher_dlg.h"
 #include "socket_error_marker.h"
 
@@ -26,6 +28,20 @@ bool CqolauncherDlg::Create() {
 
 bool CqolauncherDlg::Connect() {
   return m_socket.Connect(qo::kPlayerHostW, qo::kPlayerPort) != FALSE;
+}
+
+qol::PeerCheck CqolauncherDlg::CheckPeer() {
+  const qol::PeerProcess peer = qol::FindPeerProcess(m_socket.m_hSocket);
+  if (!peer.found) return {false, 0, peer.errorCode};
+  if (peer.processId == 0) return {false, 0, 0};
+  return {qol::IsStartedOrDescendant(peer.processId, m_startedPlayer, qol::ReadProcessTable()), peer.processId, 0};
+}
+
+void CqolauncherDlg::Drop() {
+  m_socket.Close();
+  if (!m_socket.Create()) {
+    WriteLogF("[Socket] socket not made again (code:%d)\r\n", static_cast<int>(::WSAGetLastError()));
+  }
 }
 
 bool CqolauncherDlg::IsOpen() const {

@@ -4,6 +4,9 @@
 
 #include <windows.h>
 
+#include <string>
+#include <vector>
+
 namespace qol {
 
 // A visible top-level window of the player's class with this title.
@@ -12,11 +15,19 @@ bool IsPlayerMainWindowVisible(const wchar_t* title);
 HWND FindVisibleReadyWindow();
 
 enum class PlayerProcessCheck { NotFound, Found, SnapshotFailed, EnumerationFailed };
+// A process named like the player that is not the installed player showing its window.
+struct ForeignPlayerProcess {
+  DWORD processId = 0;
+  std::wstring imagePath;
+};
 struct PlayerProcessResult {
   PlayerProcessCheck check = PlayerProcessCheck::NotFound;
   DWORD errorCode = 0;
+  std::vector<ForeignPlayerProcess> foreign;  // passed over; the caller logs them
 };
-// A process whose image path contains "MivoPlayer.exe".
-PlayerProcessResult FindPlayerProcess();
+// A process whose image path contains "MivoPlayer.exe" counts as found only when it is the
+// installed player (installedPlayerPath) and owns one of the player's windows; any other is
+// listed in `foreign`.
+PlayerProcessResult FindPlayerProcess(const std::wstring& installedPlayerPath);
 
 }  // namespace qol

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "afx/afx.h"
@@ -13,6 +14,7 @@
 #include "common/win_handle.h"
 #include "launcher_log.h"
 #include "link_session.h"
+#include "player_lineage.h"
 #include "player_link.h"
 #include "splash_view.h"
 #include "transparent_static.h"
@@ -55,6 +57,8 @@ class CqolauncherDlg : public CSplashDialog,
   // The link's socket and its host (dialog_link.cpp)
   bool Create() override;
   bool Connect() override;
+  qol::PeerCheck CheckPeer() override;
+  void Drop() override;
   bool IsOpen() const override;
   int Send(std::string_view bytes) override;
   int Receive(char* buffer, int capacity) override;
@@ -101,6 +105,10 @@ class CqolauncherDlg : public CSplashDialog,
   UINT_PTR m_nPlayerWaitTimer = 0;
   UINT_PTR m_nConnectTimer = 0;
   CSocket m_socket;
+  // The player this run started, held open for the whole run so that its id stays its own: only
+  // it and the processes it starts may answer on the link.
+  qo::UniqueHandle m_playerProcess;
+  std::optional<qol::StartedProcess> m_startedPlayer;
   // Read by the link's connect wait; set when the window starts closing.
   std::atomic<int> m_bClosing{0};
   // Manual-reset events, so that the workers wait on them instead of polling.

@@ -48,12 +48,16 @@ inline Reply Does(Reply::Kind kind) {
   return reply;
 }
 
+inline constexpr unsigned long kStartedPlayerId = 40;
+
 class FakeLauncher : public PlayerLink, public LinkHost, public SplashView, public DecisionHost, public LaunchLog {
  public:
   // The script.
   bool createFails = false;
   int failedConnects = 0;  // attempts refused before one connects; -1: never
   int closeOnWait = -1;    // the wait between attempts after which the window is closing
+  // What CheckPeer finds for the first connections, in turn; after them the started player.
+  std::vector<PeerCheck> foreignPeers;
   std::map<std::string, Reply> replies;
   bool userSaysYes = true;
   std::string installedVersion = "1.0.0.0";
@@ -62,6 +66,7 @@ class FakeLauncher : public PlayerLink, public LinkHost, public SplashView, publ
   std::vector<std::string> events;
   std::vector<std::string> logLines;  // every log text, line end included
   int connectAttempts = 0;
+  int peerChecks = 0;
   int waits = 0;
 
   // The events without the log lines.
@@ -83,6 +88,15 @@ class FakeLauncher : public PlayerLink, public LinkHost, public SplashView, publ
     if (failedConnects < 0 || connectAttempts <= failedConnects) return false;
     m_connected = true;
     return true;
+  }
+  PeerCheck CheckPeer() override {
+    ++peerChecks;
+    if (static_cast<std::size_t>(peerChecks) <= foreignPeers.size()) return foreignPeers[peerChecks - 1];
+    return {true, kStartedPlayerId, 0};
+  }
+  void Drop() override {
+    events.push_back("dropped");
+    m_connected = false;
   }
   bool IsOpen() const override { return m_open; }
   int Send(std::string_view bytes) override {

@@ -59,6 +59,74 @@ TEST(Connect, SocketThatCannotBeMadeTellsTheUserAndCloses) {
   EXPECT_EQ(launcher.fake.connectAttempts, 0);
 }
 
+// A listener that is not the started player is treated like no player yet: its connection is
+// dropped before any word goes out, logged with its process id, and the attempt counts.
+TEST(Connect, AForeignListenerIsDroppedAndTheAttemptsGoOn) {
+  const PeerCheck stranger{false, 4242, 0};
+  const PeerCheck unknown{false, 0, 1168};
+  const std::string strangerLine = "[Socket] peer (pid:4242) is not the started player, connection dropped\r\n";
+  const std::string unknownLine = "[Socket] peer process not found (code:1168), connection dropped\r\n";
+  const struct {
+    const char* name;
+    int failedConnects;
+    std::vector<PeerCheck> peers;
+    std::vector<std::string> logLines;
+  } cases[] = {
+      {"one stranger",
+       0,
+       {stranger},
+       {strangerLine, "SockConnect : Count(0)\r\n", "[Socket] create and connect SUCCESS(1)\r\n"}},
+      {"a peer that cannot be found",
+       0,
+       {unknown},
+       {unknownLine, "SockConnect : Count(0)\r\n", "[Socket] create and connect SUCCESS(1)\r\n"}},
+      {"refused, then strangers",
+       1,
+       {stranger, unknown},
+       {"SockConnect : Count(0)\r\n", strangerLine, "SockConnect : Count(1)\r\n", unknownLine,
+        "SockConnect : Count(2)\r\n", "[Socket] create and connect SUCCESS(3)\r\n"}},
+  };
+  for (const auto& c : cases) {
+    Launcher launcher;
+    launcher.fake.failedConnects = c.failedConnects;
+    launcher.fake.foreignPeers = c.peers;
+    EXPECT_TRUE(launcher.link.ConnectToPlayer()) << c.name;
+    EXPECT_TRUE(launcher.link.IsConnected()) << c.name;
+    EXPECT_EQ(launcher.fake.logLines, c.logLines) << c.name;
+    EXPECT_EQ(launcher.fake.waits, static_cast<int>(c.peers.size()) + c.failedConnects) << c.name;
+    std::vector<std::string> expected = {"marker removed"};
+    expected.insert(expected.end(), c.peers.size(), "dropped");
+    EXPECT_EQ(launcher.fake.Calls(), expected) << c.name;
+    EXPECT_EQ(launcher.fake.peerChecks, static_cast<int>(c.peers.size()) + 1) << c.name;
+  }
+}
+
+// Wine names no owner for another process's socket: such a peer is taken, and the log says so.
+TEST(Connect, APeerTheSystemNamesNoProcessForIsTakenAndLogged) {
+  Launcher launcher;
+  launcher.fake.foreignPeers = {PeerCheck{false, 0, 0}};
+  EXPECT_TRUE(launcher.link.ConnectToPlayer());
+  EXPECT_TRUE(launcher.link.IsConnected());
+  EXPECT_EQ(launcher.fake.logLines,
+            (std::vector<std::string>{"[Socket] peer process not named by the system, taken\r\n",
+                                      "[Socket] create and connect SUCCESS(0)\r\n"}));
+  EXPECT_EQ(launcher.fake.Calls(), (std::vector<std::string>{"marker removed"}));
+  EXPECT_EQ(launcher.fake.peerChecks, 1);
+}
+
+TEST(Connect, AStrangerOnEveryAttemptLeavesTheLinkUnconnectedAndItsRequestsUnsent) {
+  Launcher launcher;
+  launcher.fake.foreignPeers.assign(kConnectAttempts, PeerCheck{false, 4242, 0});
+  launcher.fake.replies = {{"update", Answers("required")}};
+  EXPECT_TRUE(launcher.link.ConnectToPlayer());
+  EXPECT_FALSE(launcher.link.IsConnected());
+  EXPECT_EQ(launcher.fake.connectAttempts, kConnectAttempts);
+  ASSERT_FALSE(launcher.fake.logLines.empty());
+  EXPECT_EQ(launcher.fake.logLines.back(), "[Socket] Suspicious connection status\r\n");
+  // The stranger's "required" is never read: the dropped link sends into an unconnected socket.
+  EXPECT_EQ(launcher.link.SendRequest("update"), L"");
+}
+
 class Request : public ::testing::Test {
  protected:
   void SetUp() override {

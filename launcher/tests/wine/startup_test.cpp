@@ -1,3 +1,9 @@
+#include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
+
+#include <algorithm>
+#include <string>
 #include <thread>
 
 #include "launcher_fixture.h"
@@ -103,17 +109,42 @@ TEST_P(PlayerWindowOpen, TellsTheUserAndEnds) {
 
 INSTANTIATE_TEST_SUITE_P(Titles, PlayerWindowOpen, ::testing::Values(L"Quelto Player", L"MainWindow"));
 
-TEST_F(Startup, PlayerThatSurvivesTheKillEndsTheLauncher) {
-  // A player process that refuses termination to everybody; it ends itself after a while.
-  const std::wstring folder = MakePlayerFolder(
-      L"survivor", std::string("listen=0\npid_files=0\nprotect=1\nmain_window=0\nplayer_window_delay_ms=-1\n"
-                               "exit_after_ms=8000\n"));
-  qotest::TestProcess survivor = qotest::TestProcess::Start(folder + L"\\MivoPlayer.exe");
-  ASSERT_TRUE(survivor.Started());
-  for (int i = 0; i < 50 && !qotest::PathExists(folder + L"\\testplayer.log"); ++i)
-    Sleep(100);
+// A player-named process that refuses termination to everybody (the kill's open fails with the
+// system's error 5). It ends itself after exit_after_ms.
+const char kUnkillable[] = "listen=0\npid_files=0\nprotect=1\nmain_window=0\n";
 
-  LauncherRun run = LauncherRun::Start(MakePlayerFolder(L"survivor_run", std::string(kQuickPlayer)));
+qotest::TestProcess StartUnkillable(const std::wstring& folder) {
+  qotest::TestProcess process = qotest::TestProcess::Start(folder + L"\\MivoPlayer.exe");
+  for (int i = 0; process.Started() && i < 50 && !qotest::PathExists(folder + L"\\testplayer.log"); ++i)
+    Sleep(100);
+  return process;
+}
+
+// Its DACL leaves everybody the right to change the DACL: give termination back, then end it.
+bool EndUnkillable(qotest::TestProcess& process) {
+  const qo::UniqueHandle handle(OpenProcess(WRITE_DAC, FALSE, process.Id()));
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  if (!handle ||
+      !ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:(A;;0x1FFFFF;;;WD)", SDDL_REVISION_1, &sd, nullptr))
+    return false;
+  BOOL present = FALSE, defaulted = FALSE;
+  PACL dacl = nullptr;
+  GetSecurityDescriptorDacl(sd, &present, &dacl, &defaulted);
+  const DWORD set =
+      SetSecurityInfo(handle.Get(), SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, dacl, nullptr);
+  LocalFree(sd);
+  return set == ERROR_SUCCESS && process.Kill();
+}
+
+TEST_F(Startup, PlayerThatSurvivesTheKillEndsTheLauncher) {
+  // The installed player (beside the launcher) with its "Mivo Player" window, which the kill
+  // cannot end.
+  const std::wstring folder = MakePlayerFolder(L"survivor", std::string(kUnkillable) + "exit_after_ms=8000\n");
+  qotest::TestProcess survivor = StartUnkillable(folder);
+  ASSERT_TRUE(survivor.Started());
+  ASSERT_NE(qotest::WaitForTopLevelWindow(nullptr, L"Mivo Player", 10000), nullptr);
+
+  LauncherRun run = LauncherRun::Start(folder);
   const auto text = PressBox(msgbox::Button::Ok);
   ASSERT_TRUE(text.has_value());
   EXPECT_EQ(*text, L"Quelto Player already running.\r\n     -- after 20~30 seconds, try again!!");
@@ -121,11 +152,58 @@ TEST_F(Startup, PlayerThatSurvivesTheKillEndsTheLauncher) {
   ASSERT_TRUE(code.has_value());
   EXPECT_EQ(*code, 0u) << "a clean end of the dialog, not exit code 9 nor a crash";
   const auto log = LauncherLog();
+  EXPECT_TRUE(LogHas(log, "Process(MivoPlayer.exe:" + std::to_string(survivor.Id()) + ") Open Failed(5)"))
+      << "the kill that could not open it is reported with the system's error";
   EXPECT_TRUE(LogHas(log, "MivoPlayer.exe is alive!! "));
   EXPECT_LT(LogIndex(log, "[Timer_2] Socket creation start"), 0);
-  EXPECT_FALSE(run.PlayerSaw("started")) << "initialisation ends before the player start";
+  const auto events = run.PlayerEvents();
+  EXPECT_EQ(std::count(events.begin(), events.end(), "started"), 1) << "initialisation ends before the player start";
   EXPECT_TRUE(survivor.WaitForExit(15000));
+  EXPECT_LT(LogIndex(log, "Process(MivoPlayer.exe:" + std::to_string(survivor.Id()) + ") is not the installed"), 0);
 }
+
+struct ForeignCase {
+  const char* name;
+  const char* scenario;  // besides kUnkillable
+};
+
+void PrintTo(const ForeignCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ForeignUnkillable : public LauncherTest, public ::testing::WithParamInterface<ForeignCase> {};
+
+// Any user may run a program named MivoPlayer.exe elsewhere and deny administrators its end: it
+// is reported and passed over, and the player beside the launcher starts.
+TEST_P(ForeignUnkillable, IsReportedAndDoesNotStopTheStart) {
+  const std::wstring strangerFolder =
+      MakePlayerFolder(qotest::Widen(GetParam().name), std::string(kUnkillable) + GetParam().scenario);
+  qotest::TestProcess stranger = StartUnkillable(strangerFolder);
+  ASSERT_TRUE(stranger.Started());
+  const std::string id = std::to_string(stranger.Id());
+
+  LauncherRun run = LauncherRun::WithPlayer(qotest::Widen(GetParam().name) + L"_run", kQuickPlayer);
+  const auto code = run.WaitForExitCode(30000);
+  EXPECT_EQ(code, 9u) << "the run goes to its end, not to \"already running\"";
+  EXPECT_TRUE(run.PlayerSaw("started"));
+  const auto log = LauncherLog();
+  EXPECT_TRUE(LogHas(log, "Process(MivoPlayer.exe:" + id + ") Open Failed(5)"));
+  const int passedOver =
+      LogIndex(log, "Process(MivoPlayer.exe:" + id + ") is not the installed player, start goes on: ");
+  ASSERT_GE(passedOver, 0);
+  EXPECT_NE(log[passedOver].find("\\MivoPlayer.exe"), std::string::npos) << log[passedOver];
+  EXPECT_FALSE(LogHas(log, "MivoPlayer.exe is alive!! "));
+  EXPECT_TRUE(qotest::ProcessRunning(stranger.Id())) << "it was never ended";
+  EXPECT_TRUE(EndUnkillable(stranger));
+}
+
+const ForeignCase kForeignCases[] = {
+    {"foreign_no_window", "player_window_delay_ms=-1\nexit_after_ms=120000\n"},
+    {"foreign_with_window", "exit_after_ms=120000\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, ForeignUnkillable, ::testing::ValuesIn(kForeignCases),
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(Startup, ThePlayerBesideTheLauncherStartsWhateverTheCurrentDirectory) {
   const std::wstring beside = MakePlayerFolder(L"player_beside", std::string(kQuickPlayer));
