@@ -96,8 +96,14 @@ class PeFile {
 // folder either way. (The runtime's LoadLibraryW import is its rand_s fallback, which loads
 // advapi32.dll, a known DLL already mapped as an import.)
 const std::set<std::string> kReviewedImports = {
-    "advapi32.dll", "comctl32.dll", "gdi32.dll",  "kernel32.dll",
-    "msvcrt.dll",   "shell32.dll",  "user32.dll", "ws2_32.dll",
+    "advapi32.dll",
+    "comctl32.dll",
+    "gdi32.dll",
+    "kernel32.dll",
+    "msvcrt.dll",
+    "shell32.dll",
+    "user32.dll",
+    "ws2_32.dll",
     // The publisher check: taken from the system folder like the others (dependent-load flags).
     "wintrust.dll",
 };

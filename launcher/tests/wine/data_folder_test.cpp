@@ -16,7 +16,8 @@ class DataFolderGuard : public LauncherTest {
     // Moved-aside links: removed as links, never entered.
     for (const std::wstring& folder : {std::wstring(L"C:\\ProgramData"), std::wstring(qotest::kDataFolder),
                                        std::wstring(qotest::kDataFolder) + L"\\runtime"})
-      for (const std::wstring& name : NamesWith(folder, L"_aside_")) qotest::RemoveUnixLink(folder + L"\\" + name);
+      for (const std::wstring& name : NamesWith(folder, L"_aside_"))
+        qotest::RemoveUnixLink(folder + L"\\" + name);
     qotest::RemoveTree(m_target);
   }
 
@@ -93,9 +94,8 @@ TEST_F(DataFolderGuard, AFileInTheWayIsMovedAsideBeforeThePlayerStarts) {
     ASSERT_EQ(run.WaitForExitCode(20000), 9u);
     EXPECT_TRUE(run.PlayerSaw("started"));
     const std::vector<std::string> log = LauncherLog();
-    const auto moved = std::find_if(log.begin(), log.end(), [&](const std::string& line) {
-      return line.rfind(c.logged, 0) == 0;
-    });
+    const auto moved =
+        std::find_if(log.begin(), log.end(), [&](const std::string& line) { return line.rfind(c.logged, 0) == 0; });
     ASSERT_NE(moved, log.end()) << qotest::ReadTodayLog("Launcher").value_or("");
     EXPECT_EQ(ReadText(moved->substr(moved->find(" moved aside to ") + 16)), "planted") << "moved whole";
     for (const wchar_t* sub : {L"", L"\\Logs", L"\\runtime", L"\\lib"})
