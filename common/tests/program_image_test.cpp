@@ -104,8 +104,10 @@ const std::set<std::string> kReviewedImports = {
     "shell32.dll",
     "user32.dll",
     "ws2_32.dll",
-    // The publisher check: taken from the system folder like the others (dependent-load flags).
+    // The publisher check and the player link's peer lookup: taken from the system folder like the
+    // others (dependent-load flags).
     "wintrust.dll",
+    "iphlpapi.dll",
 };
 
 constexpr const wchar_t* kElevatedPrograms[] = {L"qolauncher.exe", L"Patchrun.exe", L"stagerecord.exe"};
