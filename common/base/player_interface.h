@@ -1,7 +1,7 @@
 // What the system relies on from the player program, in one place.
 #pragma once
 
-#include "common/program_names.h"  // the player's file name
+#include "common/base/program_names.h"  // the player's file name
 
 namespace qo {
 

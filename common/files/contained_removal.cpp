@@ -1,9 +1,9 @@
-#include "common/contained_removal.h"
+#include "common/files/contained_removal.h"
 
 #include <vector>
 
-#include "common/handle_ops.h"
-#include "common/win_handle.h"
+#include "common/files/handle_ops.h"
+#include "common/base/win_handle.h"
 
 namespace qo {
 

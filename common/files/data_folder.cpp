@@ -1,17 +1,16 @@
-#include "common/data_folder.h"
+#include "common/files/data_folder.h"
 
 #include <cstdio>
 #include <cwchar>
 #include <string_view>
 
-#include "common/debug_privilege.h"
-#include "common/directory_listing.h"
-#include "common/handle_ops.h"
-#include "common/security_info.h"
-#include "common/staged_tree.h"
-#include "common/staging_paths.h"
-#include "common/text_convert.h"
-#include "common/win_handle.h"
+#include "common/files/debug_privilege.h"
+#include "common/files/directory_listing.h"
+#include "common/files/handle_ops.h"
+#include "common/files/security_info.h"
+#include "common/paths/staging_paths.h"
+#include "common/text/text_convert.h"
+#include "common/base/win_handle.h"
 
 namespace qo {
 

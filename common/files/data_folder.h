@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "common/folder_trust.h"
+#include "common/files/folder_trust.h"
 
 namespace qo {
 

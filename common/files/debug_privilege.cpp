@@ -1,8 +1,8 @@
-#include "common/debug_privilege.h"
+#include "common/files/debug_privilege.h"
 
 #include <windows.h>
 
-#include "common/win_handle.h"
+#include "common/base/win_handle.h"
 
 namespace qo {
 

@@ -1,8 +1,8 @@
-#include "common/directory_listing.h"
+#include "common/files/directory_listing.h"
 
 #include <cwchar>
 
-#include "common/win_handle.h"
+#include "common/base/win_handle.h"
 
 namespace qo {
 namespace {

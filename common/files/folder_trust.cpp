@@ -1,4 +1,4 @@
-#include "common/folder_trust.h"
+#include "common/files/folder_trust.h"
 
 namespace qo {
 

@@ -1,4 +1,4 @@
-#include "common/handle_ops.h"
+#include "common/files/handle_ops.h"
 
 #include <cstring>
 #include <cwchar>

@@ -1,8 +1,8 @@
-#include "common/held_file.h"
+#include "common/files/held_file.h"
 
-#include "common/handle_ops.h"
-#include "common/security_info.h"
-#include "common/text_convert.h"
+#include "common/files/handle_ops.h"
+#include "common/files/security_info.h"
+#include "common/text/text_convert.h"
 
 #include <vector>
 

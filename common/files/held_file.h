@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "common/new_file.h"
-#include "common/sha256.h"
-#include "common/win_handle.h"
+#include "common/files/new_file.h"
+#include "common/files/sha256.h"
+#include "common/base/win_handle.h"
 
 namespace qo {
 

@@ -1,6 +1,6 @@
-#include "common/new_file.h"
+#include "common/files/new_file.h"
 
-#include "common/handle_ops.h"
+#include "common/files/handle_ops.h"
 
 namespace qo {
 

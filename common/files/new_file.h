@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/win_handle.h"
+#include "common/base/win_handle.h"
 
 namespace qo {
 

@@ -1,4 +1,4 @@
-#include "common/security_info.h"
+#include "common/files/security_info.h"
 
 #include <aclapi.h>
 #include <sddl.h>
@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "common/win_handle.h"
+#include "common/base/win_handle.h"
 
 namespace qo {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "common/folder_trust.h"
+#include "common/files/folder_trust.h"
 
 namespace qo {
 

@@ -1,4 +1,4 @@
-#include "common/log.h"
+#include "common/log/log.h"
 
 #include <windows.h>
 
@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <string>
 
-#include "common/data_folder.h"
-#include "common/staging_paths.h"
-#include "common/text_convert.h"
-#include "common/unique_file.h"
+#include "common/files/data_folder.h"
+#include "common/paths/staging_paths.h"
+#include "common/text/text_convert.h"
+#include "common/base/unique_file.h"
 
 namespace qo {
 namespace {

@@ -2,14 +2,14 @@
 // shared text append mode and closed again for every line, so "\r\n" lands as CR CR LF.
 //
 // Program code calls the short names below; which program's file they write ("Launcher_" or
-// "Updater_") comes from QO_PROGRAM_LAUNCHER / QO_PROGRAM_UPDATER (see common/program_kind.h).
+// "Updater_") comes from QO_PROGRAM_LAUNCHER / QO_PROGRAM_UPDATER (see common/base/program_kind.h).
 // Neither function reports a result: a line that cannot be written is lost.
 #pragma once
 
 #include <cstdarg>
 
-#include "common/log_format.h"
-#include "common/program_kind.h"
+#include "common/log/log_format.h"
+#include "common/base/program_kind.h"
 
 namespace qo {
 

@@ -1,6 +1,6 @@
-#include "common/staging_paths.h"
+#include "common/paths/staging_paths.h"
 
-#include "common/marker_text.h"
+#include "common/text/marker_text.h"
 
 namespace qo {
 

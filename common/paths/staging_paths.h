@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/program_names.h"
+#include "common/base/program_names.h"
 
 namespace qo {
 
@@ -30,8 +30,8 @@ inline constexpr char kPlayerSubPidFile[] = "C:\\Windows\\Temp\\mz_sub_pid.txt";
 inline constexpr char kSocketErrorFile[] = "C:\\Windows\\Temp\\mz_sock_error.txt";
 inline constexpr char kDeviceUpdateFile[] = "C:\\Windows\\Temp\\mz_device_update.txt";
 inline constexpr char kServerOverrideFile[] = "C:\\Windows\\Temp\\mivo_player.url";
-// The staging record (common/staging_record.h); its digest lives in the registry
-// (common/registry_keys.h).
+// The staging record (common/staging/staging_record.h); its digest lives in the registry
+// (common/base/registry_keys.h).
 inline constexpr char kStagingRecordFile[] = "C:\\Windows\\Temp\\mz_staging_record.txt";
 inline constexpr wchar_t kStagingRecordFileW[] = L"C:\\Windows\\Temp\\mz_staging_record.txt";
 // The updater writes the versions still to apply here, then renames it over the versions file.

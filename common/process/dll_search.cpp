@@ -1,4 +1,4 @@
-#include "common/dll_search.h"
+#include "common/process/dll_search.h"
 
 #include <windows.h>
 

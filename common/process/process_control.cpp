@@ -1,4 +1,4 @@
-#include "common/process_control.h"
+#include "common/process/process_control.h"
 
 #include <windows.h>
 
@@ -6,17 +6,17 @@
 #include <cstring>
 #include <string>
 
-#include "common/debug_privilege.h"
-#include "common/log.h"
-#include "common/marker_text.h"
-#include "common/narrow_text.h"
-#include "common/new_file.h"
-#include "common/program_names.h"
-#include "common/process_walk.h"
-#include "common/staging_paths.h"
-#include "common/text_convert.h"
-#include "common/unique_file.h"
-#include "common/win_handle.h"
+#include "common/files/debug_privilege.h"
+#include "common/log/log.h"
+#include "common/text/marker_text.h"
+#include "common/text/narrow_text.h"
+#include "common/files/new_file.h"
+#include "common/base/program_names.h"
+#include "common/process/process_walk.h"
+#include "common/paths/staging_paths.h"
+#include "common/text/text_convert.h"
+#include "common/base/unique_file.h"
+#include "common/base/win_handle.h"
 
 namespace qo {
 namespace {

@@ -6,8 +6,8 @@
 // A recorded id naming any other process is treated like a process that has already ended.
 #pragma once
 
-#include "common/program_kind.h"
-#include "common/program_names.h"
+#include "common/base/program_kind.h"
+#include "common/base/program_names.h"
 
 namespace qo {
 

@@ -1,8 +1,8 @@
-#include "common/process_walk.h"
+#include "common/process/process_walk.h"
 
 #include <tlhelp32.h>
 
-#include "common/win_handle.h"
+#include "common/base/win_handle.h"
 
 namespace qo {
 namespace {

@@ -1,11 +1,11 @@
-#include "common/publisher_check.h"
+#include "common/process/publisher_check.h"
 
 // wintrust.h needs the crypto API's types first.
 #include <wincrypt.h>
 #include <softpub.h>
 #include <wintrust.h>
 
-#include "common/win_handle.h"
+#include "common/base/win_handle.h"
 
 namespace qo {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/publisher_rule.h"
+#include "common/process/publisher_rule.h"
 
 namespace qo {
 

@@ -1,6 +1,6 @@
-#include "common/publisher_rule.h"
+#include "common/process/publisher_rule.h"
 
-#include "common/program_names.h"
+#include "common/base/program_names.h"
 
 namespace qo {
 

@@ -1,4 +1,4 @@
-#include "common/single_instance.h"
+#include "common/process/single_instance.h"
 
 namespace qo {
 

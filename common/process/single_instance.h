@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "common/win_handle.h"
+#include "common/base/win_handle.h"
 
 namespace qo {
 

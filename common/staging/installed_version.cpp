@@ -1,14 +1,14 @@
-#include "common/installed_version.h"
+#include "common/staging/installed_version.h"
 
 #include <windows.h>
 
 #include <cstring>
 
-#include "common/log.h"
-#include "common/narrow_text.h"
-#include "common/registry_keys.h"
-#include "common/text_convert.h"
-#include "common/win_handle.h"
+#include "common/log/log.h"
+#include "common/text/narrow_text.h"
+#include "common/base/registry_keys.h"
+#include "common/text/text_convert.h"
+#include "common/base/win_handle.h"
 
 namespace qo {
 namespace {

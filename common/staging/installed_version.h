@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "common/program_kind.h"
+#include "common/base/program_kind.h"
 
 namespace qo {
 

@@ -1,9 +1,9 @@
-#include "common/resume_count.h"
+#include "common/staging/resume_count.h"
 
 #include <windows.h>
 
-#include "common/registry_keys.h"
-#include "common/win_handle.h"
+#include "common/base/registry_keys.h"
+#include "common/base/win_handle.h"
 
 namespace qo {
 

@@ -1,4 +1,4 @@
-// The resume count of an update handed to the updater (common/registry_keys.h): the launcher
+// The resume count of an update handed to the updater (common/base/registry_keys.h): the launcher
 // writes 0 when it hands a fresh update over and one more at each resume; the updater sets it
 // back to 0 after a run that put anything in place, so it counts the resumes in a row that made
 // no progress, and removes it once every staged file is in place.

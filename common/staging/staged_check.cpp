@@ -1,15 +1,15 @@
-#include "common/staged_check.h"
+#include "common/staging/staged_check.h"
 
 #include <optional>
 #include <utility>
 
-#include "common/handle_ops.h"
-#include "common/marker_text.h"
-#include "common/security_info.h"
-#include "common/staged_tree.h"
-#include "common/staging_paths.h"
-#include "common/staging_record_store.h"
-#include "common/text_convert.h"
+#include "common/files/handle_ops.h"
+#include "common/text/marker_text.h"
+#include "common/files/security_info.h"
+#include "common/staging/staged_tree.h"
+#include "common/paths/staging_paths.h"
+#include "common/staging/staging_record_store.h"
+#include "common/text/text_convert.h"
 
 namespace qo {
 

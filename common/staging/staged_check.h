@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "common/folder_trust.h"
-#include "common/held_file.h"
-#include "common/staging_record.h"
+#include "common/files/folder_trust.h"
+#include "common/files/held_file.h"
+#include "common/staging/staging_record.h"
 
 namespace qo {
 

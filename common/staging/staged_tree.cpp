@@ -1,12 +1,12 @@
-#include "common/staged_tree.h"
+#include "common/staging/staged_tree.h"
 
 #include <algorithm>
 
-#include "common/directory_listing.h"
-#include "common/path_limits.h"
-#include "common/staging_paths.h"
-#include "common/text_convert.h"
-#include "common/version_line.h"
+#include "common/files/directory_listing.h"
+#include "common/base/path_limits.h"
+#include "common/paths/staging_paths.h"
+#include "common/text/text_convert.h"
+#include "common/text/version_line.h"
 
 namespace qo {
 namespace {

@@ -11,14 +11,11 @@
 #include <string_view>
 #include <vector>
 
-#include "common/staging_paths.h"  // kDataMergeRoot, kProgramMergeRoot
-#include "common/text_convert.h"   // NarrowExactly
+#include "common/files/directory_listing.h"  // IsReparsePoint
+#include "common/paths/staging_paths.h"      // kDataMergeRoot, kProgramMergeRoot
+#include "common/text/text_convert.h"        // NarrowExactly
 
 namespace qo {
-
-inline bool IsReparsePoint(DWORD attributes) {
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-}
 
 enum class StagedFileCheck { Usable, NameNotExact, PathTooLong };
 

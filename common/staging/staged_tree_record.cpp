@@ -1,18 +1,18 @@
-#include "common/staged_tree_record.h"
+#include "common/staging/staged_tree_record.h"
 
 #include <windows.h>
 
 #include <algorithm>
 #include <optional>
 
-#include "common/held_file.h"
-#include "common/marker_text.h"
-#include "common/security_info.h"
-#include "common/staged_tree.h"
-#include "common/staging_paths.h"
-#include "common/staging_record_store.h"
-#include "common/text_convert.h"
-#include "common/win_handle.h"
+#include "common/files/held_file.h"
+#include "common/text/marker_text.h"
+#include "common/files/security_info.h"
+#include "common/staging/staged_tree.h"
+#include "common/paths/staging_paths.h"
+#include "common/staging/staging_record_store.h"
+#include "common/text/text_convert.h"
+#include "common/base/win_handle.h"
 
 namespace qo {
 namespace {

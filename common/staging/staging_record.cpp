@@ -1,9 +1,9 @@
-#include "common/staging_record.h"
+#include "common/staging/staging_record.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "common/staging_paths.h"
+#include "common/paths/staging_paths.h"
 
 namespace qo {
 namespace {

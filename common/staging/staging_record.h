@@ -29,7 +29,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/sha256.h"
+#include "common/files/sha256.h"
 
 namespace qo {
 

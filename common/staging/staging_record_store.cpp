@@ -1,14 +1,14 @@
-#include "common/staging_record_store.h"
+#include "common/staging/staging_record_store.h"
 
 #include <optional>
 
-#include "common/handle_ops.h"
-#include "common/held_file.h"
-#include "common/new_file.h"
-#include "common/sha256.h"
-#include "common/registry_keys.h"
-#include "common/staging_paths.h"
-#include "common/win_handle.h"
+#include "common/files/handle_ops.h"
+#include "common/files/held_file.h"
+#include "common/files/new_file.h"
+#include "common/files/sha256.h"
+#include "common/base/registry_keys.h"
+#include "common/paths/staging_paths.h"
+#include "common/base/win_handle.h"
 
 namespace qo {
 namespace {

@@ -1,5 +1,5 @@
 // The staging record on this machine: the file C:\Windows\Temp\mz_staging_record.txt and the
-// SHA-256 of its bytes below HKEY_LOCAL_MACHINE (common/staging_paths.h). The update client
+// SHA-256 of its bytes below HKEY_LOCAL_MACHINE (common/paths/staging_paths.h). The update client
 // writes both while it stages; the recording command and the tests write them for hand-made
 // staging areas; the launcher and the updater read them.
 #pragma once
@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/staging_record.h"
+#include "common/staging/staging_record.h"
 
 namespace qo {
 

@@ -1,6 +1,6 @@
-#include "common/narrow_text.h"
+#include "common/text/narrow_text.h"
 
-#include "common/program_names.h"
+#include "common/base/program_names.h"
 
 namespace qo {
 

@@ -1,4 +1,4 @@
-#include "common/text_convert.h"
+#include "common/text/text_convert.h"
 
 #include <windows.h>
 

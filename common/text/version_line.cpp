@@ -1,4 +1,4 @@
-#include "common/version_line.h"
+#include "common/text/version_line.h"
 
 bool IsPlainFolderName(std::string_view line) {
   if (line.find_first_of("\\/:") != std::string_view::npos) return false;

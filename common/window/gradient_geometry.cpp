@@ -1,4 +1,4 @@
-#include "common/gradient_geometry.h"
+#include "common/window/gradient_geometry.h"
 
 #include <cmath>
 #include <cstdio>

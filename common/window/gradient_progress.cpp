@@ -1,10 +1,10 @@
-#include "common/gradient_progress.h"
+#include "common/window/gradient_progress.h"
 
 #include <commctrl.h>
 
 #include <string>
 
-#include "common/gradient_geometry.h"
+#include "common/window/gradient_geometry.h"
 
 CCustomMemDC::CCustomMemDC(HDC target) : m_hTarget(target) {
   m_hDC = target;

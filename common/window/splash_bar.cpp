@@ -1,6 +1,6 @@
-#include "common/splash_bar.h"
+#include "common/window/splash_bar.h"
 
-#include "common/gradient_progress.h"
+#include "common/window/gradient_progress.h"
 
 namespace qo {
 

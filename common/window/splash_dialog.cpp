@@ -1,8 +1,8 @@
-#include "common/splash_dialog.h"
+#include "common/window/splash_dialog.h"
 
-#include "common/about_dlg.h"
-#include "common/splash_bar.h"
-#include "common/window_centre.h"
+#include "common/window/about_dlg.h"
+#include "common/window/splash_bar.h"
+#include "common/window/window_centre.h"
 
 CSplashDialog::CSplashDialog(UINT templateId, const qo::SplashResources& resources, CWnd* parent)
     : CDialogEx(templateId, parent), m_resources(resources) {

@@ -1,6 +1,6 @@
-#include "common/window_centre.h"
+#include "common/window/window_centre.h"
 
-#include "common/window_placement.h"
+#include "common/window/window_placement.h"
 
 namespace qo {
 
