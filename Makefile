@@ -20,13 +20,15 @@ build: deps
 	cmake $(WIN_CFG) >/dev/null
 	cmake --build $(BUILD)/win -j $(JOBS)
 
-# Host tests first; the Wine suite runs last and ends with CTest's summary
+# The layout checks first (format, the include order of common/'s rooms), then host tests;
+# the Wine suite runs last and ends with CTest's summary
 # (GUI tests alone, MACHINE tests one at a time); then nothing of Wine may be
 # left running (the check prints only what it finds). $(1): extra CTest
 # arguments of the Wine suite.
 define run_suites
 	@status=0; \
 	tools/format.sh --check || status=1; \
+	tools/check-rooms.py || status=1; \
 	cd $(BUILD)/host && ctest --output-on-failure -j $(JOBS) || status=1; \
 	cd $(BUILD)/win && ctest --output-on-failure -j $(JOBS) $(1) || status=1; \
 	$(BUILD)/win/qo-wine --leftovers || status=1; \

@@ -23,7 +23,7 @@ include(${CMAKE_SOURCE_DIR}/cmake/signing.cmake)
 include(${CMAKE_SOURCE_DIR}/testing/wine.cmake)
 
 # Programs that run elevated: the loader takes their imports, and the DLLs those load, from the
-# system folder only (common/dll_search.*). GNU ld cannot set the PE's dependent-load flags, so
+# system folder only (common/process/dll_search.*). GNU ld cannot set the PE's dependent-load flags, so
 # a step after the link points the load-config directory at the flags the program carries.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 function(qo_restrict_dll_search target)

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "common/player_interface.h"
+#include "common/base/player_interface.h"
 
 namespace testplayer {
 

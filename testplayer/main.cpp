@@ -16,8 +16,8 @@
 #include <string>
 #include <thread>
 
-#include "common/staging_paths.h"
-#include "common/win_handle.h"
+#include "common/paths/staging_paths.h"
+#include "common/base/win_handle.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "common/player_interface.h"
+#include "common/base/player_interface.h"
 
 namespace testplayer {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "common/player_interface.h"
+#include "common/base/player_interface.h"
 
 namespace testplayer {
 

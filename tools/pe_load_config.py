@@ -2,7 +2,7 @@
 """Points a PE32+ program's load-config directory at its ".qolcfg" section.
 
 GNU ld 2.40 for x86_64 leaves the directory empty even when a program defines
-_load_config_used (common/dll_search.cpp), so the loader would never see the
+_load_config_used (common/process/dll_search.cpp), so the loader would never see the
 DependentLoadFlags there. Run after every link of the programs that define it;
 a second run changes nothing.
 

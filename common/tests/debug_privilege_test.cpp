@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "common/debug_privilege.h"
+#include "common/files/debug_privilege.h"
 
 namespace {
 

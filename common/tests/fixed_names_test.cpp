@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "common/player_interface.h"
-#include "common/program_names.h"
-#include "common/registry_keys.h"
-#include "common/staging_paths.h"
+#include "common/base/player_interface.h"
+#include "common/base/program_names.h"
+#include "common/base/registry_keys.h"
+#include "common/paths/staging_paths.h"
 
 namespace {
 

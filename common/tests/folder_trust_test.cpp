@@ -1,6 +1,6 @@
 // Which data folders the elevated programs write through, from descriptors written as SDDL text
 // and read by a small parser here (the native tests have no windows.h).
-#include "common/folder_trust.h"
+#include "common/files/folder_trust.h"
 
 #include <gtest/gtest.h>
 

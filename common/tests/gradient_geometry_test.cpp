@@ -1,5 +1,5 @@
 // Band geometry, colours and percentage text of the gradient bar.
-#include "common/gradient_geometry.h"
+#include "common/window/gradient_geometry.h"
 
 #include <gtest/gtest.h>
 

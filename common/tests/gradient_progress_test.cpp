@@ -1,13 +1,13 @@
 // The gradient progress control painted into real windows and device contexts,
 // checked on pixels.
-#include "common/gradient_progress.h"
+#include "common/window/gradient_progress.h"
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "common/gradient_geometry.h"
+#include "common/window/gradient_geometry.h"
 #include "testing/support/capture.h"
 
 namespace {

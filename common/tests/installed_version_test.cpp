@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "common/installed_version.h"
-#include "common/registry_keys.h"
+#include "common/staging/installed_version.h"
+#include "common/base/registry_keys.h"
 #include "machine_test.h"
 #include "testing/support/registry.h"
 

@@ -1,5 +1,5 @@
 // Stands in for the launcher ending itself: returns 0 only if KillRecordedProcesses came back.
-#include "common/process_control.h"
+#include "common/process/process_control.h"
 
 int main() {
   KillRecordedProcesses("qolauncher.exe");

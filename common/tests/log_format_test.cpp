@@ -1,4 +1,4 @@
-#include "common/log_format.h"
+#include "common/log/log_format.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "common/log.h"
+#include "common/log/log.h"
 #include "machine_test.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "common/log.h"
-#include "common/staging_paths.h"
+#include "common/log/log.h"
+#include "common/paths/staging_paths.h"
 #include "testing/support/files.h"
 #include "testing/support/fixed_state.h"
 #include "testing/support/logs.h"

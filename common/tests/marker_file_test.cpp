@@ -1,5 +1,5 @@
 // The file side of the marker rule: fopen in text mode, a 256-byte read buffer.
-#include "common/staging_paths.h"
+#include "common/paths/staging_paths.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "common/marker_text.h"
+#include "common/text/marker_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "common/narrow_text.h"
+#include "common/text/narrow_text.h"
 
 #include <gtest/gtest.h>
 

@@ -5,11 +5,11 @@
 
 #include <string>
 
-#include "common/handle_ops.h"
-#include "common/new_file.h"
-#include "common/process_control.h"
-#include "common/staging_paths.h"
-#include "common/text_convert.h"
+#include "common/files/handle_ops.h"
+#include "common/files/new_file.h"
+#include "common/process/process_control.h"
+#include "common/paths/staging_paths.h"
+#include "common/text/text_convert.h"
 #include "machine_test.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "common/process_control.h"
+#include "common/process/process_control.h"
 #include "machine_test.h"
 #include "testing/support/processes.h"
 

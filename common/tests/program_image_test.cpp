@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/dll_search.h"
+#include "common/process/dll_search.h"
 #include "testing/support/files.h"
 #include "testing/support/processes.h"
 

@@ -1,5 +1,5 @@
 // Which WinVerifyTrust answers let a program through, and how the signer pin decides.
-#include "common/publisher_rule.h"
+#include "common/process/publisher_rule.h"
 
 #include <gtest/gtest.h>
 

@@ -14,11 +14,11 @@
 
 #include <gtest/gtest.h>
 
-#include "common/gradient_progress.h"
-#include "common/single_instance.h"
-#include "common/splash_bar.h"
-#include "common/splash_dialog.h"
-#include "common/win_handle.h"
+#include "common/window/gradient_progress.h"
+#include "common/process/single_instance.h"
+#include "common/window/splash_bar.h"
+#include "common/window/splash_dialog.h"
+#include "common/base/win_handle.h"
 #include "splash_test_ids.h"
 #include "window_find.h"
 

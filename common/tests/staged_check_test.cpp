@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "common/marker_text.h"
-#include "common/staged_check.h"
-#include "common/staging_paths.h"
-#include "common/staging_record_store.h"
-#include "common/win_handle.h"
+#include "common/text/marker_text.h"
+#include "common/staging/staged_check.h"
+#include "common/paths/staging_paths.h"
+#include "common/staging/staging_record_store.h"
+#include "common/base/win_handle.h"
 #include "machine_test.h"
 
 namespace {

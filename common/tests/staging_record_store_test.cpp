@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "common/held_file.h"
-#include "common/registry_keys.h"
-#include "common/staged_tree_record.h"
-#include "common/staging_record_store.h"
-#include "common/win_handle.h"
+#include "common/files/held_file.h"
+#include "common/base/registry_keys.h"
+#include "common/staging/staged_tree_record.h"
+#include "common/staging/staging_record_store.h"
+#include "common/base/win_handle.h"
 #include "machine_test.h"
 #include "testing/support/processes.h"
 #include "testing/support/registry.h"

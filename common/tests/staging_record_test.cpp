@@ -1,4 +1,4 @@
-#include "common/staging_record.h"
+#include "common/staging/staging_record.h"
 
 #include <gtest/gtest.h>
 

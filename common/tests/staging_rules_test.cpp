@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "common/path_limits.h"
-#include "common/staging_paths.h"
-#include "common/version_line.h"
+#include "common/base/path_limits.h"
+#include "common/paths/staging_paths.h"
+#include "common/text/version_line.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The program-facing names as the updater sees them (compiled with QO_PROGRAM_UPDATER).
 #include <string>
 
-#include "common/installed_version.h"
-#include "common/log.h"
-#include "common/process_control.h"
+#include "common/staging/installed_version.h"
+#include "common/log/log.h"
+#include "common/process/process_control.h"
 
 void UseUpdaterNames() {
   WriteLog("x\r\n");

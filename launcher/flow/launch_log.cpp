@@ -3,7 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "common/log_format.h"
+#include "common/log/log_format.h"
 
 namespace qol {
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "common/player_interface.h"
+#include "common/base/player_interface.h"
 #include "link_answers.h"
 
 namespace qol {

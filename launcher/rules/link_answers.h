@@ -3,7 +3,7 @@
 // case-sensitive: "required\r\n" is not "required".
 #include <string_view>
 
-#include "common/player_interface.h"
+#include "common/base/player_interface.h"
 
 namespace qol {
 

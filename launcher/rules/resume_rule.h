@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "common/staging_record.h"
+#include "common/staging/staging_record.h"
 
 namespace qol {
 

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-#include "common/gradient_progress.h"
+#include "common/window/gradient_progress.h"
 
 class CAnimatedProgressCtrl : public CGradientProgressCtrl {
  public:

@@ -2,10 +2,10 @@
 #include <cstdlib>
 
 #include "../res/resource.h"
-#include "common/log.h"
-#include "common/player_interface.h"
-#include "common/process_control.h"
-#include "common/text_convert.h"
+#include "common/log/log.h"
+#include "common/base/player_interface.h"
+#include "common/process/process_control.h"
+#include "common/text/text_convert.h"
 #include "launcher_end.h"
 #include "launcher_ids.h"
 #include "player_presence.h"

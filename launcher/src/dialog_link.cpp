@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <string>
 
-#include "common/log.h"
-#include "common/player_interface.h"
-#include "common/staging_paths.h"
+#include "common/log/log.h"
+#include "common/base/player_interface.h"
+#include "common/paths/staging_paths.h"
 #include "launcher_ids.h"
 #include "peer_process.h"
 #include "qolauncher_dlg.h"

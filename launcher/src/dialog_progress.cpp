@@ -2,8 +2,8 @@
 // which it reaches only through posted messages.
 #include <algorithm>
 
-#include "common/log.h"
-#include "common/staging_paths.h"
+#include "common/log/log.h"
+#include "common/paths/staging_paths.h"
 #include "download_progress.h"
 #include "launcher_ids.h"
 #include "qolauncher_dlg.h"

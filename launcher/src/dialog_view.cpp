@@ -2,11 +2,11 @@
 // the update screen's start and the ends of a run.
 #include <string>
 
-#include "common/installed_version.h"
-#include "common/log.h"
-#include "common/resume_count.h"
-#include "common/staging_paths.h"
-#include "common/text_convert.h"
+#include "common/staging/installed_version.h"
+#include "common/log/log.h"
+#include "common/staging/resume_count.h"
+#include "common/paths/staging_paths.h"
+#include "common/text/text_convert.h"
 #include "launcher_ids.h"
 #include "player_presence.h"
 #include "qolauncher_dlg.h"

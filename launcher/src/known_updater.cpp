@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "common/held_file.h"
-#include "common/staging_paths.h"
-#include "common/staging_record_store.h"
+#include "common/files/held_file.h"
+#include "common/paths/staging_paths.h"
+#include "common/staging/staging_record_store.h"
 
 namespace qol {
 

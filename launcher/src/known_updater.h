@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "common/sha256.h"
+#include "common/files/sha256.h"
 
 namespace qol {
 

@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "common/player_interface.h"
-#include "common/process_control.h"
+#include "common/base/player_interface.h"
+#include "common/process/process_control.h"
 
 namespace qol {
 

@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "common/splash_bar.h"
+#include "common/window/splash_bar.h"
 
 namespace qol {
 

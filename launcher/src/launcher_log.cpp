@@ -1,6 +1,6 @@
 #include "launcher_log.h"
 
-#include "common/log.h"
+#include "common/log/log.h"
 
 namespace qol {
 

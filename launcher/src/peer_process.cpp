@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "common/win_handle.h"
+#include "common/base/win_handle.h"
 
 namespace qol {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "common/narrow_text.h"
-#include "common/player_interface.h"
-#include "common/process_walk.h"
+#include "common/text/narrow_text.h"
+#include "common/base/player_interface.h"
+#include "common/process/process_walk.h"
 #include "leftover_player.h"
 
 namespace qol {

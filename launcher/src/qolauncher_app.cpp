@@ -2,8 +2,8 @@
 
 #include <commctrl.h>
 
-#include "common/dll_search.h"
-#include "common/log.h"
+#include "common/process/dll_search.h"
+#include "common/log/log.h"
 #include "qolauncher_dlg.h"
 
 CqolauncherApp theApp;

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "afx/afx.h"
-#include "common/single_instance.h"
+#include "common/process/single_instance.h"
 
 class CqolauncherApp : public CWinApp {
  public:

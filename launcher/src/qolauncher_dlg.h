@@ -10,8 +10,8 @@
 
 #include "afx/afx.h"
 #include "animated_progress.h"
-#include "common/splash_dialog.h"
-#include "common/win_handle.h"
+#include "common/window/splash_dialog.h"
+#include "common/base/win_handle.h"
 #include "launcher_log.h"
 #include "link_session.h"
 #include "player_lineage.h"

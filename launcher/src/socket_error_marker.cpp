@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "common/new_file.h"
-#include "common/staging_paths.h"
-#include "common/text_convert.h"
+#include "common/files/new_file.h"
+#include "common/paths/staging_paths.h"
+#include "common/text/text_convert.h"
 
 namespace qol {
 

@@ -1,6 +1,6 @@
 // The splash window's logged painting and the close cross.
-#include "common/log.h"
-#include "common/staging_paths.h"
+#include "common/log/log.h"
+#include "common/paths/staging_paths.h"
 #include "../res/resource.h"
 #include "close_area.h"
 #include "launcher_ids.h"

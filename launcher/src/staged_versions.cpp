@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "common/log.h"
-#include "common/resume_count.h"
-#include "common/staging_paths.h"
-#include "common/text_convert.h"
-#include "common/win_handle.h"
+#include "common/log/log.h"
+#include "common/staging/resume_count.h"
+#include "common/paths/staging_paths.h"
+#include "common/text/text_convert.h"
+#include "common/base/win_handle.h"
 #include "unfinished_update.h"
 #include "version_folder_rule.h"
 

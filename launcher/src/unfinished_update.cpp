@@ -2,15 +2,15 @@
 
 #include <windows.h>
 
-#include "common/held_error.h"
-#include "common/held_file.h"
-#include "common/resume_count.h"
-#include "common/staged_check.h"
-#include "common/staged_tree.h"
-#include "common/staging_paths.h"
-#include "common/staging_record_store.h"
-#include "common/text_convert.h"
-#include "common/win_handle.h"
+#include "common/base/held_error.h"
+#include "common/files/held_file.h"
+#include "common/staging/resume_count.h"
+#include "common/staging/staged_check.h"
+#include "common/staging/staged_tree.h"
+#include "common/paths/staging_paths.h"
+#include "common/staging/staging_record_store.h"
+#include "common/text/text_convert.h"
+#include "common/base/win_handle.h"
 #include "updater/rules/deletion_entry.h"
 
 namespace qol {

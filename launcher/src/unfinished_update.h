@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/staging_record.h"
+#include "common/staging/staging_record.h"
 #include "resume_rule.h"
 #include "updater/rules/update_target.h"
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "common/log.h"
-#include "common/resume_count.h"
-#include "common/staged_tree.h"
-#include "common/staging_paths.h"
-#include "common/staging_record_store.h"
+#include "common/log/log.h"
+#include "common/staging/resume_count.h"
+#include "common/staging/staged_tree.h"
+#include "common/paths/staging_paths.h"
+#include "common/staging/staging_record_store.h"
 #include "qolauncher_dlg.h"
 #include "resume_rule.h"
 #include "unfinished_update.h"

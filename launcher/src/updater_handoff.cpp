@@ -7,14 +7,14 @@
 #include <memory>
 #include <string>
 
-#include "common/handle_ops.h"
-#include "common/held_file.h"
-#include "common/log.h"
-#include "common/new_file.h"
-#include "common/player_interface.h"
-#include "common/process_control.h"
-#include "common/staging_paths.h"
-#include "common/text_convert.h"
+#include "common/files/handle_ops.h"
+#include "common/files/held_file.h"
+#include "common/log/log.h"
+#include "common/files/new_file.h"
+#include "common/base/player_interface.h"
+#include "common/process/process_control.h"
+#include "common/paths/staging_paths.h"
+#include "common/text/text_convert.h"
 #include "known_updater.h"
 #include "launcher_end.h"
 

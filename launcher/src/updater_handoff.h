@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "common/publisher_check.h"
+#include "common/process/publisher_check.h"
 
 namespace qol {
 

@@ -12,7 +12,7 @@
 
 #include <sddl.h>
 
-#include "common/win_handle.h"
+#include "common/base/win_handle.h"
 #if defined(_MSC_VER)
 #pragma comment(lib, "advapi32.lib")
 #endif

@@ -2,8 +2,8 @@
 // namespace first; module.cpp binds them under their Python names.
 #pragma once
 
-#include "common/registry_keys.h"
-#include "common/staging_paths.h"
+#include "common/base/registry_keys.h"
+#include "common/paths/staging_paths.h"
 #include "host.h"
 
 namespace qo::upkit {

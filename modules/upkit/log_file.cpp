@@ -13,7 +13,7 @@
 
 #include <vector>
 
-#include "common/win_handle.h"
+#include "common/base/win_handle.h"
 #if defined(_MSC_VER)
 #pragma comment(lib, "advapi32.lib")
 #endif
@@ -25,8 +25,8 @@
 #include <cerrno>
 #endif
 
-#include "common/folder_trust.h"
-#include "common/staging_paths.h"
+#include "common/files/folder_trust.h"
+#include "common/paths/staging_paths.h"
 
 namespace qo::upkit {
 namespace {

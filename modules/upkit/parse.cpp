@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/staging_record.h"
+#include "common/staging/staging_record.h"
 #include "functions.h"
 #include "record.h"
 

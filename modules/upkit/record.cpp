@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/sha256.h"
+#include "common/files/sha256.h"
 #include "functions.h"
 
 namespace qo::upkit {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/staging_record.h"
+#include "common/staging/staging_record.h"
 #include "host.h"
 
 namespace qo::upkit {

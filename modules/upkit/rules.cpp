@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "common/staging_record.h"
+#include "common/staging/staging_record.h"
 
 namespace qo::upkit {
 namespace {

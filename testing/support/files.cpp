@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
-#include "common/text_convert.h"
-#include "common/win_handle.h"
+#include "common/text/text_convert.h"
+#include "common/base/win_handle.h"
 
 namespace qotest {
 

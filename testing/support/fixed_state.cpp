@@ -4,11 +4,11 @@
 
 #include <cwctype>
 
-#include "common/staged_tree_record.h"
+#include "common/staging/staged_tree_record.h"
 #include "files.h"
 #include "processes.h"
 #include "registry.h"
-#include "common/win_handle.h"
+#include "common/base/win_handle.h"
 
 namespace qotest {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "common/registry_keys.h"
-#include "common/staging_paths.h"
+#include "common/base/registry_keys.h"
+#include "common/paths/staging_paths.h"
 
 namespace qotest {
 
@@ -52,7 +52,7 @@ bool ResetRegistryKeys();
 bool EndProductProcesses();
 
 // Records what the staging area holds as if the update client had staged it (the versions
-// named, or those of the versions file; see common/staged_tree_record.h); true when stored.
+// named, or those of the versions file; see common/staging/staged_tree_record.h); true when stored.
 bool RecordStaging(const std::vector<std::string>& versions = {});
 
 // All of the above but RecordStaging: the state a MACHINE test starts from.

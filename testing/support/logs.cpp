@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "common/staging_paths.h"
+#include "common/paths/staging_paths.h"
 #include "files.h"
 
 namespace qotest {

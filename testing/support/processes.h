@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/win_handle.h"
+#include "common/base/win_handle.h"
 
 namespace qotest {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "common/win_handle.h"
+#include "common/base/win_handle.h"
 
 namespace qotest {
 

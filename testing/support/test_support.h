@@ -10,11 +10,11 @@
 //   window_find.h   top-level windows of other processes
 //   capture.h       window screenshots as pixels, saved as BMP/PNG
 //   unix_link.h     links made on the Unix side, as a stranger's junctions
-//   common/win_handle.h  the owners of handles and registry keys (also as qotest::UniqueHandle)
+//   common/base/win_handle.h  the owners of handles and registry keys (also as qotest::UniqueHandle)
 #pragma once
 
 #include "capture.h"
-#include "common/win_handle.h"
+#include "common/base/win_handle.h"
 #include "files.h"
 #include "fixed_state.h"
 #include "logs.h"

@@ -7,7 +7,7 @@
 #include <cwchar>
 #include <string>
 
-#include "common/text_convert.h"
+#include "common/text/text_convert.h"
 
 int wmain(int argc, wchar_t** argv) {
   msgbox::Button button = msgbox::Button::None;

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "common/text_convert.h"
+#include "common/text/text_convert.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   wchar_t self[MAX_PATH] = {};

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "common/dll_search.h"
-#include "common/sha256.h"
-#include "common/staged_tree_record.h"
-#include "common/staging_paths.h"
+#include "common/process/dll_search.h"
+#include "common/files/sha256.h"
+#include "common/staging/staged_tree_record.h"
+#include "common/paths/staging_paths.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "updater/rules/deletion_entry.h"
 
-#include "common/staging_paths.h"
+#include "common/paths/staging_paths.h"
 
 namespace qou {
 

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "common/held_error.h"
+#include "common/base/held_error.h"
 
 namespace qou {
 

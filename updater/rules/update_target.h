@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/sha256.h"
-#include "common/staging_record.h"
+#include "common/files/sha256.h"
+#include "common/staging/staging_record.h"
 
 namespace qou {
 

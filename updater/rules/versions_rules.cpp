@@ -1,6 +1,6 @@
 #include "updater/rules/versions_rules.h"
 
-#include "common/version_line.h"
+#include "common/text/version_line.h"
 
 namespace qou {
 

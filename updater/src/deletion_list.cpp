@@ -3,10 +3,10 @@
 
 #include <cstdio>
 
-#include "common/log.h"
-#include "common/staged_check.h"
-#include "common/staging_paths.h"
-#include "common/text_convert.h"
+#include "common/log/log.h"
+#include "common/staging/staged_check.h"
+#include "common/paths/staging_paths.h"
+#include "common/text/text_convert.h"
 #include "updater/rules/deletion_entry.h"
 #include "updater/src/file_placement.h"
 #include "updater/src/staged_apply.h"

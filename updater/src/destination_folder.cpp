@@ -1,11 +1,11 @@
 #include "updater/src/destination_folder.h"
 
-#include "common/data_folder.h"
-#include "common/directory_listing.h"
-#include "common/handle_ops.h"
-#include "common/log.h"
-#include "common/security_info.h"
-#include "common/staged_tree.h"
+#include "common/files/data_folder.h"
+#include "common/files/directory_listing.h"
+#include "common/files/handle_ops.h"
+#include "common/log/log.h"
+#include "common/files/security_info.h"
+#include "common/staging/staged_tree.h"
 #include "updater/src/step_seam.h"
 
 namespace qou {

@@ -12,7 +12,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "common/win_handle.h"
+#include "common/base/win_handle.h"
 
 namespace qou {
 

@@ -1,8 +1,8 @@
 #include "updater/src/file_placement.h"
 
-#include "common/handle_ops.h"
-#include "common/log.h"
-#include "common/new_file.h"
+#include "common/files/handle_ops.h"
+#include "common/log/log.h"
+#include "common/files/new_file.h"
 #include "updater/src/step_seam.h"
 
 namespace qou {

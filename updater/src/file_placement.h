@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "common/held_file.h"
+#include "common/files/held_file.h"
 #include "updater/rules/held_retry.h"
 #include "updater/rules/placement_outcome.h"
 

@@ -7,13 +7,13 @@
 #include <string>
 #include <utility>
 
-#include "common/contained_removal.h"
-#include "common/held_file.h"
-#include "common/log.h"
-#include "common/staged_check.h"
-#include "common/staged_tree.h"
-#include "common/staging_paths.h"
-#include "common/text_convert.h"
+#include "common/files/contained_removal.h"
+#include "common/files/held_file.h"
+#include "common/log/log.h"
+#include "common/staging/staged_check.h"
+#include "common/staging/staged_tree.h"
+#include "common/paths/staging_paths.h"
+#include "common/text/text_convert.h"
 #include "updater/rules/merge_rules.h"
 #include "updater/rules/placement_outcome.h"
 #include "updater/rules/progress_rules.h"

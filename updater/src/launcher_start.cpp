@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "common/log.h"
-#include "common/resume_count.h"
-#include "common/staging_paths.h"
-#include "common/win_handle.h"
+#include "common/log/log.h"
+#include "common/staging/resume_count.h"
+#include "common/paths/staging_paths.h"
+#include "common/base/win_handle.h"
 
 namespace qou {
 

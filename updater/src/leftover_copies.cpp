@@ -4,8 +4,8 @@
 
 #include <utility>
 
-#include "common/log.h"
-#include "common/text_convert.h"
+#include "common/log/log.h"
+#include "common/text/text_convert.h"
 #include "updater/src/destination_folder.h"
 #include "updater/src/step_seam.h"
 

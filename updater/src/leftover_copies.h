@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "common/held_file.h"
+#include "common/files/held_file.h"
 
 namespace qou {
 

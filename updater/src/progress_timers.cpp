@@ -2,7 +2,7 @@
 // runs the staged-update apply and restarts the launcher.
 #include <cstdlib>
 
-#include "common/log.h"
+#include "common/log/log.h"
 #include "updater/rules/progress_rules.h"
 #include "updater/src/launcher_start.h"
 #include "updater/src/qoupdater_dlg.h"

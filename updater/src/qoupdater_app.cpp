@@ -4,9 +4,9 @@
 
 #include <commctrl.h>
 
-#include "common/dll_search.h"
-#include "common/log.h"
-#include "common/single_instance.h"
+#include "common/process/dll_search.h"
+#include "common/log/log.h"
+#include "common/process/single_instance.h"
 #include "updater/src/qoupdater_dlg.h"
 
 namespace {

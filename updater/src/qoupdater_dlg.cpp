@@ -3,13 +3,13 @@
 
 #include <string>
 
-#include "common/data_folder.h"
-#include "common/installed_version.h"
-#include "common/log.h"
-#include "common/player_interface.h"
-#include "common/process_control.h"
-#include "common/staging_paths.h"
-#include "common/splash_bar.h"
+#include "common/files/data_folder.h"
+#include "common/staging/installed_version.h"
+#include "common/log/log.h"
+#include "common/base/player_interface.h"
+#include "common/process/process_control.h"
+#include "common/paths/staging_paths.h"
+#include "common/window/splash_bar.h"
 #include "updater/src/resource.h"
 #include "updater/src/step_seam.h"
 

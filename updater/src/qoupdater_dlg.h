@@ -5,8 +5,8 @@
 #include <windows.h>
 
 #include "afx/afx.h"
-#include "common/gradient_progress.h"
-#include "common/splash_dialog.h"
+#include "common/window/gradient_progress.h"
+#include "common/window/splash_dialog.h"
 #include "updater/src/apply_progress.h"
 #include "updater/src/staged_apply.h"
 

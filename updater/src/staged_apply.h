@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "common/held_file.h"
-#include "common/staging_record.h"
+#include "common/files/held_file.h"
+#include "common/staging/staging_record.h"
 #include "updater/rules/held_retry.h"
 #include "updater/rules/update_target.h"
 #include "updater/src/apply_progress.h"

@@ -4,15 +4,15 @@
 
 #include <cstdio>
 
-#include "common/contained_removal.h"
-#include "common/data_folder.h"
-#include "common/log.h"
-#include "common/text_convert.h"
-#include "common/staging_paths.h"
+#include "common/files/contained_removal.h"
+#include "common/files/data_folder.h"
+#include "common/log/log.h"
+#include "common/text/text_convert.h"
+#include "common/paths/staging_paths.h"
 #include "updater/rules/deletion_entry.h"
 #include "updater/src/file_placement.h"
 #include "updater/src/step_seam.h"
-#include "common/directory_listing.h"
+#include "common/files/directory_listing.h"
 
 namespace qou {
 

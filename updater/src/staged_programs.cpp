@@ -3,11 +3,11 @@
 // also writes the digests that vouch for them.
 #include <windows.h>
 
-#include "common/log.h"
-#include "common/publisher_check.h"
-#include "common/staged_check.h"
-#include "common/staging_paths.h"
-#include "common/text_convert.h"
+#include "common/log/log.h"
+#include "common/process/publisher_check.h"
+#include "common/staging/staged_check.h"
+#include "common/paths/staging_paths.h"
+#include "common/text/text_convert.h"
 #include "updater/src/staged_apply.h"
 #include "updater/src/staged_files.h"
 

@@ -1,6 +1,6 @@
 #include "updater/src/staged_snapshot.h"
 
-#include "common/directory_listing.h"
+#include "common/files/directory_listing.h"
 
 namespace qou {
 

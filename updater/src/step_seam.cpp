@@ -5,8 +5,8 @@
 
 #include <cwchar>
 
-#include "common/log.h"
-#include "common/text_convert.h"
+#include "common/log/log.h"
+#include "common/text/text_convert.h"
 
 namespace qou {
 

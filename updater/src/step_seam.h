@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "common/process_control.h"
+#include "common/process/process_control.h"
 
 namespace qou {
 

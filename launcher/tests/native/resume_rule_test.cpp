@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/sha256.h"
+#include "common/files/sha256.h"
 #include "resume_rule.h"
 
 namespace {

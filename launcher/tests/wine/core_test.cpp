@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "common/staging_paths.h"
-#include "common/staging_record_store.h"
+#include "common/paths/staging_paths.h"
+#include "common/staging/staging_record_store.h"
 #include "launcher_harness.h"
 #include "staged_versions.h"
 #include "updater_handoff.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/process_control.h"
+#include "common/process/process_control.h"
 #include "launcher_harness.h"
 #include "updater_handoff.h"
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "common/sha256.h"
-#include "common/staging_record_store.h"
+#include "common/files/sha256.h"
+#include "common/staging/staging_record_store.h"
 #include "launcher_fixture.h"
 
 namespace qol::test {

@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "common/publisher_rule.h"
+#include "common/process/publisher_rule.h"
 
 namespace qoutest {
 namespace {

@@ -1,7 +1,7 @@
 // Recording a staging area by hand (stagerecord) vouches only for what the updater itself would
 // act on: a junction in a staged tree, or on the way to one, stops the record.
-#include "common/staged_tree_record.h"
-#include "common/staging_record_store.h"
+#include "common/staging/staged_tree_record.h"
+#include "common/staging/staging_record_store.h"
 #include "updater_fixture.h"
 
 namespace qoutest {

@@ -19,10 +19,10 @@
 #include <utility>
 #include <vector>
 
-#include "common/sha256.h"
-#include "common/staging_record.h"
-#include "common/staging_record_store.h"
-#include "common/text_convert.h"
+#include "common/files/sha256.h"
+#include "common/staging/staging_record.h"
+#include "common/staging/staging_record_store.h"
+#include "common/text/text_convert.h"
 #include "updater_fixture.h"
 
 namespace qoutest {

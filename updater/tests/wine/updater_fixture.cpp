@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "common/staging_record.h"
+#include "common/staging/staging_record.h"
 
 namespace qoutest {
 

@@ -1,0 +1,26 @@
+// The resume count of an update handed to the updater (common/base/registry_keys.h): the launcher
+// writes 0 when it hands a fresh update over and one more at each resume; the updater sets it
+// back to 0 after a run that put anything in place, so it counts the resumes in a row that made
+// no progress, and removes it once every staged file is in place.
+#pragma once
+
+#include <optional>
+
+namespace qo {
+
+// Resumes in a row for the same leftovers; after that the launcher starts normally.
+inline constexpr int kResumeLimit = 3;
+
+// Nothing when no update is handed over (no value, or one that is no REG_DWORD).
+std::optional<int> ReadResumeCount();
+// 0, or the system error code.
+unsigned long WriteResumeCount(int count);
+// 0 also when there was none; else the system error code.
+unsigned long RemoveResumeCount();
+
+// The updater's mark that it starts the launcher after its run; 0 or the system error code.
+unsigned long MarkUpdaterRelaunch();
+// Whether the mark was there; it is removed either way.
+bool TakeUpdaterRelaunch();
+
+}  // namespace qo
