@@ -176,10 +176,7 @@ class UnfinishedRun(upkit_env.ServerCase):
 
     def leave_unfinished(self):
         """Run 1 stages 1.1.3.3 and 1.1.4.0; the updater placed 1.1.3.3's a.dll and nothing else."""
-        for name in os.listdir(self.temp_dir):
-            if name != "mivo_player.url":
-                path = self.temp(name)
-                shutil.rmtree(path) if os.path.isdir(path) and not os.path.islink(path) else os.remove(path)
+        self.empty_staging_area()
         self.server.reset()
         self.serve_versions([self.entry("1.1.3.3", self.FIRST, delete=[r"C:\ProgramData\Quelto Player\retired.txt"]),
                              self.entry("1.1.4.0", self.SECOND)])

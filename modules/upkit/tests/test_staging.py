@@ -99,14 +99,6 @@ class TwoVersionRun(upkit_env.ServerCase):
 
 
 class VerificationAndExtraction(upkit_env.ServerCase):
-    def empty_staging_area(self):
-        for name in os.listdir(self.temp_dir):
-            path = self.temp(name)
-            if os.path.isdir(path):
-                shutil.rmtree(path)
-            elif name != "mivo_player.url":
-                os.remove(path)
-
     def answer(self, *entries):
         return {"resultCode": "success", "data": {"versions": list(entries)}}
 
@@ -301,12 +293,7 @@ class PreparedStagingArea(upkit_env.ServerCase):
             with self.subTest(plant=plant.__name__):
                 self.server.reset()
                 self.clear_logs()
-                for name in os.listdir(self.temp_dir):
-                    path = self.temp(name)
-                    if os.path.isdir(path) and not os.path.islink(path):
-                        shutil.rmtree(path)
-                    elif name != "mivo_player.url":
-                        os.remove(path)
+                self.empty_staging_area()
                 plant(self.temp("1.1.3.3"))
                 before = self.tree(self.temp("1.1.3.3")) if os.path.isdir(self.temp("1.1.3.3")) else None
                 kind = os.lstat(self.temp("1.1.3.3")).st_mode
@@ -446,6 +433,15 @@ class PreparedStagingArea(upkit_env.ServerCase):
                 self.assertEqual(self.record()[0], "version 1.1.3.3")
                 self.assertEqual([n for n in os.listdir(self.temp_dir) if n.endswith(".new")], [])
 
+    def assert_planted_folder_moved_aside(self, name):
+        """The one folder the planted `name` became, logged and with its content; its name."""
+        aside = [n for n in os.listdir(self.temp_dir) if n.startswith(name + "_aside_")]
+        self.assertEqual(len(aside), 1)
+        self.assertRegex(aside[0], r"_aside_[0-9a-f]{16}$")
+        self.assertEqual(self.tree(self.temp(aside[0])), {"planted.txt": b"planted"})
+        self.assertIn("fixed name in the way, moved aside: C:\\Windows\\Temp\\" + aside[0], self.logs())
+        return aside[0]
+
     def test_a_folder_under_a_fixed_name_is_moved_aside_unentered(self):
         expected = {  # name -> content after the run
             "mz_versions.txt": b"1.1.3.3\r\n", "mz_version_count.txt": b"1\r\n",
@@ -456,23 +452,15 @@ class PreparedStagingArea(upkit_env.ServerCase):
             with self.subTest(name=name):
                 self.server.reset()
                 self.clear_logs()
-                for old in os.listdir(self.temp_dir):
-                    if old != "mivo_player.url":
-                        path = self.temp(old)
-                        shutil.rmtree(path) if os.path.isdir(path) else os.remove(path)
+                self.empty_staging_area()
                 self.write(self.temp(name, "planted.txt"), b"planted")
                 self.assertIs(self.stage(self.package()), True)
-                aside = [n for n in os.listdir(self.temp_dir) if n.startswith(name + "_aside_")]
-                self.assertEqual(len(aside), 1)
-                self.assertRegex(aside[0], r"_aside_[0-9a-f]{16}$")
-                self.assertEqual(self.tree(self.temp(aside[0])), {"planted.txt": b"planted"})
-                self.assertIn("fixed name in the way, moved aside: C:\\Windows\\Temp\\" + aside[0], self.logs())
+                self.assert_planted_folder_moved_aside(name)
                 self.assertTrue(os.path.isfile(self.temp(name)))
                 if content is not None:
                     self.assertEqual(self.read(self.temp(name)), content)
                 self.assertEqual(self.record()[0], "version 1.1.3.3")
                 self.assertEqual(self.logs()[-1], "do update .... ok")
-
 
     def test_a_folder_under_a_name_the_run_only_clears_is_moved_aside(self):
         def failing_download():
@@ -494,13 +482,10 @@ class PreparedStagingArea(upkit_env.ServerCase):
                 shutil.rmtree(self.temp("1.1.3.3"), ignore_errors=True)
                 self.write(self.temp(name, "planted.txt"), b"planted")
                 self.assertIs(self.stage(entry()), result)
-                aside = [n for n in os.listdir(self.temp_dir) if n.startswith(name + "_aside_")]
-                self.assertEqual(len(aside), 1)
-                self.assertEqual(self.tree(self.temp(aside[0])), {"planted.txt": b"planted"})
-                self.assertIn("fixed name in the way, moved aside: C:\\Windows\\Temp\\" + aside[0], self.logs())
+                aside = self.assert_planted_folder_moved_aside(name)
                 self.assertFalse(os.path.lexists(self.temp(name)))
                 self.assertEqual(self.logs()[-1], last)
-                shutil.rmtree(self.temp(aside[0]))
+                shutil.rmtree(self.temp(aside))
 
     def test_a_held_file_under_a_fixed_name_ends_the_run_only_where_a_failed_write_would(self):
         every = ("remove", "unlink", "rename", "replace")
@@ -521,10 +506,7 @@ class PreparedStagingArea(upkit_env.ServerCase):
             with self.subTest(name=name):
                 self.server.reset()
                 self.clear_logs()
-                for old in os.listdir(self.temp_dir):
-                    if old != "mivo_player.url":
-                        path = self.temp(old)
-                        shutil.rmtree(path) if os.path.isdir(path) else os.remove(path)
+                self.empty_staging_area()
                 entry = self.package()
                 if not name.endswith(".tar"):
                     self.write(self.temp(name), b"old")

@@ -71,6 +71,15 @@ class DriveCase(unittest.TestCase):
         """Host path of a file in C:\\Windows\\Temp."""
         return os.path.join(self.temp_dir, *parts)
 
+    def empty_staging_area(self):
+        """Removes all of C:\\Windows\\Temp but the server override file; links as links."""
+        for name in os.listdir(self.temp_dir):
+            path = self.temp(name)
+            if os.path.isdir(path) and not os.path.islink(path):
+                shutil.rmtree(path)
+            elif name != "mivo_player.url":
+                os.remove(path)
+
     def read(self, path, mode="rb"):
         with open(path, mode) as f:
             return f.read()
