@@ -24,13 +24,15 @@ build: deps
 # the Wine suite runs last and ends with CTest's summary
 # (GUI tests alone, MACHINE tests one at a time); then nothing of Wine may be
 # left running (the check prints only what it finds). $(1): extra CTest
-# arguments of the Wine suite.
+# arguments of the Wine suite. The suites run in a network namespace of their own
+# (tools/own-network.sh): the player's port is fixed, and another tree's tests or
+# the demo may run beside them.
 define run_suites
 	@status=0; \
 	tools/format.sh --check || status=1; \
 	tools/check-rooms.py || status=1; \
-	cd $(BUILD)/host && ctest --output-on-failure -j $(JOBS) || status=1; \
-	cd $(BUILD)/win && ctest --output-on-failure -j $(JOBS) $(1) || status=1; \
+	cd $(BUILD)/host && $(CURDIR)/tools/own-network.sh ctest --output-on-failure -j $(JOBS) || status=1; \
+	cd $(BUILD)/win && $(CURDIR)/tools/own-network.sh ctest --output-on-failure -j $(JOBS) $(1) || status=1; \
 	$(BUILD)/win/qo-wine --leftovers || status=1; \
 	exit $$status
 endef

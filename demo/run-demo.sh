@@ -11,4 +11,5 @@ for f in bin/qolauncher.exe bin/Patchrun.exe bin/MivoPlayer.exe bin/msgbox_helpe
 done
 # The demo's server is reached through the address override file: the test build of upkit.
 ls "$build"/python-test/upkit*.so >/dev/null 2>&1 || { echo "run-demo: upkit is not built in $build/python-test" >&2; exit 1; }
-exec "$python" "$repo/demo/demo.py" --out "$build" "$@"
+# In a network namespace of its own: the player's fixed port may be in use by a test run.
+exec "$repo/tools/own-network.sh" "$python" "$repo/demo/demo.py" --out "$build" "$@"
