@@ -72,8 +72,7 @@ Guarded GuardEntry(const std::wstring& path, bool folderExpected) {
   const DWORD attributes = AttributesOf(entry.Get());
   const std::optional<FolderSecurity> security = ReadSecurity(entry.Get());
   if (attributes == INVALID_FILE_ATTRIBUTES || !security) return Guarded::Refused;
-  // Some systems open a link's target even when asked not to follow it; its name still shows it.
-  const bool isLink = IsReparsePoint(attributes) || IsReparsePoint(GetFileAttributesW(path.c_str()));
+  const bool isLink = ShowsALink(attributes, path);
   const bool wrongKind = folderExpected && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
   const EntryAction action =
       wrongKind ? EntryAction::MoveAside : JudgeDataEntry(*security, isLink, ProgramAccountSid());

@@ -6,15 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "common/files/directory_listing.h"  // IsReparsePoint
+
 namespace qo {
-
-namespace {
-
-bool IsLinkAttributes(DWORD attributes) {
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-}
-
-}  // namespace
 
 bool IsSamePath(const std::wstring& finalPath, const std::wstring& path) {
   std::wstring_view plain = finalPath;
@@ -46,6 +40,16 @@ bool DeleteByHandle(HANDLE handle) {
   return SetFileInformationByHandle(handle, FileDispositionInfo, &info, sizeof info) != 0;
 }
 
+UniqueHandle OpenEntryToRead(const std::wstring& path) {
+  return UniqueHandle(CreateFileW(path.c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+}
+
+bool ShowsALink(DWORD handleAttributes, const std::wstring& path) {
+  return IsReparsePoint(handleAttributes) || IsReparsePoint(GetFileAttributesW(path.c_str()));
+}
+
 UniqueHandle OpenEntryForDelete(const std::wstring& path) {
   return UniqueHandle(CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
@@ -67,7 +71,7 @@ bool NothingThere() {
 // symbolic link to a file, without showing a link anywhere): then the name shows a link, or the
 // handle's path is not the one asked for, and changing it through the handle changes the target.
 bool OpenedThroughALink(HANDLE entry, const std::wstring& path) {
-  return IsLinkAttributes(GetFileAttributesW(path.c_str())) || !IsSamePath(FinalPathOf(entry), path);
+  return IsReparsePoint(GetFileAttributesW(path.c_str())) || !IsSamePath(FinalPathOf(entry), path);
 }
 
 }  // namespace
@@ -77,7 +81,7 @@ bool RemoveEntryWithoutFollowing(const std::wstring& path) {
   if (!entry) return NothingThere();
   const DWORD attributes = AttributesOf(entry.Get());
   // A link itself may go; what it leads to may not.
-  if (!IsLinkAttributes(attributes) && OpenedThroughALink(entry.Get(), path)) {
+  if (!IsReparsePoint(attributes) && OpenedThroughALink(entry.Get(), path)) {
     SetLastError(kLinkNotRemovable);
     return false;
   }
@@ -97,7 +101,7 @@ bool MoveEntryAside(HANDLE entry, const std::wstring& path, std::wstring& aside)
   aside = AsideName(path);
   // Some systems open a link's target even when asked not to follow it; renaming that handle
   // would move what the link leads to, so such a link stays where it is.
-  if (IsLinkAttributes(GetFileAttributesW(path.c_str())) && !IsLinkAttributes(AttributesOf(entry))) {
+  if (IsReparsePoint(GetFileAttributesW(path.c_str())) && !IsReparsePoint(AttributesOf(entry))) {
     SetLastError(kLinkNotRemovable);
     return false;
   }
@@ -107,7 +111,7 @@ bool MoveEntryAside(HANDLE entry, const std::wstring& path, std::wstring& aside)
 bool MoveFolderAside(const std::wstring& path, std::wstring& aside) {
   const UniqueHandle entry = OpenEntryForDelete(path);
   const DWORD attributes = entry ? AttributesOf(entry.Get()) : INVALID_FILE_ATTRIBUTES;
-  const bool isLink = IsLinkAttributes(attributes) || IsLinkAttributes(GetFileAttributesW(path.c_str()));
+  const bool isLink = ShowsALink(attributes, path);
   if (!isLink && (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)) {
     SetLastError(0);
     return false;
@@ -130,7 +134,7 @@ bool ClearReadOnlyWithoutFollowing(const std::wstring& path) {
   if (!entry) return NothingThere();
   const DWORD attributes = AttributesOf(entry.Get());
   // What a link leads to is not this name's to change.
-  if (IsLinkAttributes(attributes) || OpenedThroughALink(entry.Get(), path)) {
+  if (IsReparsePoint(attributes) || OpenedThroughALink(entry.Get(), path)) {
     SetLastError(kLinkNotRemovable);
     return false;
   }

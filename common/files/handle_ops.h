@@ -55,6 +55,15 @@ bool ClearReadOnly(HANDLE handle, DWORD attributes);
 // else false with the system error code in GetLastError().
 bool ClearReadOnlyWithoutFollowing(const std::wstring& path);
 
+// The entry at `path` itself, a link or junction there included, opened only to read its
+// attributes and owner; folders too. Shared for everything.
+UniqueHandle OpenEntryToRead(const std::wstring& path);
+
+// True when the entry is a link by the attributes its handle gives (`handleAttributes`) or by its
+// name: some systems open a link's target even when asked not to follow it, and the name still
+// shows what it is.
+bool ShowsALink(DWORD handleAttributes, const std::wstring& path);
+
 // The attributes of the entry behind the handle; INVALID_FILE_ATTRIBUTES on failure.
 DWORD AttributesOf(HANDLE handle);
 

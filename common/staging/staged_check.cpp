@@ -32,12 +32,9 @@ const char* StagedCheckText(StagedCheck check) {
 VersionFolderCheck CheckVersionFolder(const std::string& version) {
   VersionFolderCheck checked;
   const std::wstring path = FromActiveCodePage(VersionFolderPath(version));
-  const UniqueHandle folder(CreateFileW(path.c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  const UniqueHandle folder = OpenEntryToRead(path);
   const DWORD attributes = folder ? AttributesOf(folder.Get()) : INVALID_FILE_ATTRIBUTES;
-  // Some systems open a link's target even when asked not to follow it; its name still shows it.
-  const bool isLink = IsReparsePoint(attributes) || IsReparsePoint(GetFileAttributesW(path.c_str()));
+  const bool isLink = ShowsALink(attributes, path);
   if (!isLink && (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0))
     return checked;
   checked.present = true;

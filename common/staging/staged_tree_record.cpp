@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "common/files/handle_ops.h"
 #include "common/files/held_file.h"
 #include "common/text/marker_text.h"
 #include "common/files/security_info.h"
@@ -33,9 +34,7 @@ bool IsStagers(const std::wstring& path, const std::string& ownerSid, std::strin
 }
 
 bool FolderIsStagers(const std::wstring& path, std::string& problem) {
-  const UniqueHandle folder(CreateFileW(path.c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  const UniqueHandle folder = OpenEntryToRead(path);
   const std::optional<FolderSecurity> security = folder ? ReadSecurity(folder.Get()) : std::nullopt;
   return IsStagers(path, security ? security->ownerSid : std::string(), problem);
 }

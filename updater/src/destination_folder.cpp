@@ -48,10 +48,8 @@ void DestinationFolder::Hold(const std::wstring& folder, Link link) {
     return;
   }
   const DWORD attributes = qo::AttributesOf(m_handle.Get());
-  // The name is held now: asking by name tells about the held entry. Some systems open a link's
-  // target even when asked not to follow it; its name still shows what it is.
-  if (link == Link::Refuse &&
-      (qo::IsReparsePoint(attributes) || qo::IsReparsePoint(GetFileAttributesW(folder.c_str())))) {
+  // The name is held now: asking by name tells about the held entry.
+  if (link == Link::Refuse && qo::ShowsALink(attributes, folder)) {
     m_handle.Reset();
     m_state = State::Link;
     return;
