@@ -1,30 +1,30 @@
-// A build of the updater for tests ends its own process between two file-system steps of the
-// apply, at the step its environment names, to show that a kill at any point loses nothing. That
-// build also drops the fixed pauses, which only slow the many runs down. The product build has
-// no seam: PassFileStep does nothing and the pauses are the real ones.
+// What the apply tells about its own course: each file-system step it finished, each installed
+// folder it listed, and how long its fixed pauses are. The updater links one implementation:
+// the program's own (product_steps.cpp) notes nothing and pauses for real; the test build's
+// (tests/wine/stopping_steps.cpp) ends the process at a chosen step to show that a kill at any
+// point loses nothing, logs each listing, and drops the pauses, which only slow its many runs.
 #pragma once
 
 #include <string>
 
-#include "common/process/process_control.h"
-
 namespace qou {
 
-#if defined(QO_UPDATER_STEP_SEAM)
-// Counts one step; ends the process (exit code kStepSeamExitCode) at the step named by the
-// environment variable QO_STOP_AT_STEP (1 = before the first file-system change).
-void PassFileStep();
-inline constexpr unsigned kStepSeamExitCode = 77;
-// Logs "[seam] destination folder listed (%s)" per listing of an installed folder: a folder
-// listed again per file makes the apply quadratic, which only a count shows in time.
-void PassFolderListing(const std::wstring& folder);
-inline constexpr unsigned kKillPauseMs = 0;
-inline constexpr unsigned kSettlePauseMs = 0;
-#else
-inline void PassFileStep() {}
-inline void PassFolderListing(const std::wstring&) {}
-inline constexpr unsigned kKillPauseMs = qo::kUpdaterKillPauseMs;
-inline constexpr unsigned kSettlePauseMs = 1000;
-#endif
+class ApplySteps {
+ public:
+  // A file-system change, or an attempt at one, is over: a kill from here on finds it done.
+  virtual void FileStepDone() = 0;
+  // An installed folder was listed, once for all the files merged into it.
+  virtual void DestinationListed(const std::wstring& folder) = 0;
+  // The wait after the recorded processes are killed.
+  virtual unsigned KillPauseMs() const = 0;
+  // The wait before the apply and after it.
+  virtual unsigned SettlePauseMs() const = 0;
+
+ protected:
+  ~ApplySteps() = default;
+};
+
+// The one this program was linked with.
+ApplySteps& TheApplySteps();
 
 }  // namespace qou
