@@ -8,10 +8,10 @@
 #include "common/paths/staging_paths.h"
 #include "common/text/text_convert.h"
 #include "updater/rules/deletion_entry.h"
+#include "updater/src/apply_steps.h"
 #include "updater/src/file_placement.h"
 #include "updater/src/staged_apply.h"
 #include "updater/src/staged_files.h"
-#include "updater/src/step_seam.h"
 
 namespace qou {
 
@@ -72,7 +72,7 @@ void StagedApply::ApplyDeletionList(const std::string& version) {
               static_cast<int>(GetLastError()));
     m_listsLeft.insert(version);
   }
-  PassFileStep();
+  TheApplySteps().FileStepDone();
 }
 
 }  // namespace qou

@@ -6,7 +6,7 @@
 #include "common/log/log.h"
 #include "common/files/security_info.h"
 #include "common/staging/staged_tree.h"
-#include "updater/src/step_seam.h"
+#include "updater/src/apply_steps.h"
 
 namespace qou {
 
@@ -30,7 +30,7 @@ DestinationFolder::DestinationFolder(const std::wstring& folder, Link link, bool
     Hold(folder, link);
   }
   if (m_state != State::Held) return;
-  PassFolderListing(folder);
+  TheApplySteps().DestinationListed(folder);
   const qo::DirectoryListing listing(folder);
   for (const WIN32_FIND_DATAW& entry : listing.Entries())
     m_attributesByName.emplace(UpperCased(entry.cFileName), entry.dwFileAttributes);

@@ -3,7 +3,7 @@
 #include "common/files/handle_ops.h"
 #include "common/log/log.h"
 #include "common/files/new_file.h"
-#include "updater/src/step_seam.h"
+#include "updater/src/apply_steps.h"
 
 namespace qou {
 
@@ -49,7 +49,7 @@ PlacementOutcome PlaceStagedFile(const qo::HeldFile& staged, const std::wstring&
     copy = staged.CopyToNew(temporary);
     return copy.IsOpen() ? 0ul : GetLastError();
   });
-  PassFileStep();
+  TheApplySteps().FileStepDone();
   // A read-only file refuses being replaced with error 5, as a held one does: cleared through a
   // handle on the name itself, it costs no waiting.
   bool readOnly = outcome.destinationExisted && (installed.attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
@@ -62,19 +62,19 @@ PlacementOutcome PlaceStagedFile(const qo::HeldFile& staged, const std::wstring&
       }
       return ErrorOf([&] { return copy.ReplaceTo(destination); });
     });
-    PassFileStep();
+    TheApplySteps().FileStepDone();
   }
   if (!outcome.Placed()) {
     // Only a copy: the staged file is still where the next run finds it.
     if (copy.IsOpen()) copy.Remove();
     copy.Close();
-    PassFileStep();
+    TheApplySteps().FileStepDone();
     return outcome;
   }
   copy.Close();
   // Through the handle: the staged name may lead elsewhere by now; the held file does not.
   if (!staged.Remove()) outcome.stagedRemoveError = GetLastError();
-  PassFileStep();
+  TheApplySteps().FileStepDone();
   return outcome;
 }
 

@@ -17,11 +17,11 @@
 #include "updater/rules/merge_rules.h"
 #include "updater/rules/placement_outcome.h"
 #include "updater/rules/progress_rules.h"
+#include "updater/src/apply_steps.h"
 #include "updater/src/destination_folder.h"
 #include "updater/src/file_placement.h"
 #include "updater/src/staged_apply.h"
 #include "updater/src/staged_snapshot.h"
-#include "updater/src/step_seam.h"
 
 namespace qou {
 
@@ -55,7 +55,7 @@ void RemoveEmptiedStagedFolder(const std::wstring& directory) {
     WriteLogF("  --- directory is removed(%s)\r\n", narrow.c_str());
   else
     WriteLogF("  --- directory is remove FAIL(%s) reason(%d)\r\n", narrow.c_str(), static_cast<int>(error));
-  PassFileStep();
+  TheApplySteps().FileStepDone();
 }
 
 void LogUnusableDestination(const DestinationFolder& folder, const std::wstring& path) {
@@ -81,7 +81,7 @@ void CreateDestinationFolder(const std::wstring& destination, DWORD attributes) 
     WriteLogF("   -- directory created (%s)\r\n", narrow.c_str());
   else
     WriteLogF("   -- directory create FAIL(%s) reason(%d)\r\n", narrow.c_str(), static_cast<int>(GetLastError()));
-  PassFileStep();
+  TheApplySteps().FileStepDone();
 }
 
 }  // namespace
@@ -274,7 +274,7 @@ bool StagedApply::DropStagedCopy(const qo::HeldFile& staged, const std::wstring&
     WriteLogF("%s, dropped (%s)\r\n", why.c_str(), logged.c_str());
   else
     WriteLogF("%s, not dropped (%s) reason(%d)\r\n", why.c_str(), logged.c_str(), static_cast<int>(error));
-  PassFileStep();
+  TheApplySteps().FileStepDone();
   return dropped;
 }
 

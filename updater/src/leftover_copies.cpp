@@ -6,8 +6,8 @@
 
 #include "common/log/log.h"
 #include "common/text/text_convert.h"
+#include "updater/src/apply_steps.h"
 #include "updater/src/destination_folder.h"
-#include "updater/src/step_seam.h"
 
 namespace qou {
 
@@ -24,7 +24,7 @@ void LeftoverCopies::DropOlder(const std::wstring& destination) {
   else
     WriteLogF("   --- older staged copy not dropped (%s) reason(%d)\r\n", leftover.loggedPath.c_str(),
               static_cast<int>(GetLastError()));
-  PassFileStep();
+  TheApplySteps().FileStepDone();
   // Closing the handle completes the deletion.
   m_stagedByDestination.erase(found);
 }

@@ -10,8 +10,8 @@
 #include "common/process/process_control.h"
 #include "common/paths/staging_paths.h"
 #include "common/window/splash_bar.h"
+#include "updater/src/apply_steps.h"
 #include "updater/src/resource.h"
-#include "updater/src/step_seam.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ BOOL CqoupdaterDlg::OnInitDialog() {
   AddAboutMenuItem();
   SetWindowIcons();
 
-  KillRecordedProcesses(qou::kKillPauseMs);
+  KillRecordedProcesses(qou::TheApplySteps().KillPauseMs());
   KillPlayerProcesses();
 
   ModifyStyle(WS_CAPTION, 0, SWP_FRAMECHANGED);
@@ -102,7 +102,7 @@ void CqoupdaterDlg::ShowInstalledVersion() {
 void CqoupdaterDlg::OnClose() {
   KillTimer(m_nProgressTimer);
   KillTimer(m_nApplyTimer);
-  KillRecordedProcesses(qou::kKillPauseMs);
+  KillRecordedProcesses(qou::TheApplySteps().KillPauseMs());
   KillPlayerProcesses();
   PostQuitMessage(0);
   CDialog::OnClose();

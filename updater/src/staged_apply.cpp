@@ -20,8 +20,8 @@
 #include "common/paths/staging_paths.h"
 #include "common/text/text_convert.h"
 #include "updater/rules/versions_rules.h"
+#include "updater/src/apply_steps.h"
 #include "updater/src/staged_files.h"
-#include "updater/src/step_seam.h"
 
 namespace qou {
 
@@ -45,7 +45,7 @@ bool IsReparsePointPath(const std::string& path) {
 void RemoveEmptiedDirectory(const std::string& path) {
   qo::RemoveInside(qo::kTempFolderW, qo::FromActiveCodePage(path), qo::EntryKind::EmptyFolder);
   WriteLogF(" --- directory is removed(%s)\r\n", path.c_str());
-  PassFileStep();
+  TheApplySteps().FileStepDone();
 }
 
 // A staged tree that exists but lies behind a junction or link is not merged: what it shows
@@ -65,7 +65,7 @@ bool RewriteVersionsFile(const std::vector<std::string>& versions) {
     text += version + "\r\n";
   const bool written = qo::WriteFileAnew(qo::FromActiveCodePage(kVersionsRewrite),
                                          qo::FromActiveCodePage(qo::kVersionsFileUpdaterSpelling), text);
-  PassFileStep();
+  TheApplySteps().FileStepDone();
   return written;
 }
 
@@ -93,8 +93,8 @@ int StagedApply::CountStagedFiles() {
 
 void StagedApply::ApplyStagedVersions() {
   SetRuntimeFolderHidden(false);
-  Sleep(kSettlePauseMs);
-  PassFileStep();
+  Sleep(TheApplySteps().SettlePauseMs());
+  TheApplySteps().FileStepDone();
   m_record = qo::LoadStagingRecord();
   if (!m_record.IsTrusted())
     WriteLogF("[Updater] staging record not trusted (%s), nothing staged is applied\r\n",
@@ -123,7 +123,7 @@ void StagedApply::ApplyStagedVersions() {
     SettleVersionsFile(read, openError, applied);
   }
   SetRuntimeFolderHidden(true);
-  Sleep(kSettlePauseMs);
+  Sleep(TheApplySteps().SettlePauseMs());
 }
 
 // The versions file is consumed only when nothing of what it lists is left to apply; otherwise
@@ -142,9 +142,9 @@ void StagedApply::SettleVersionsFile(bool read, unsigned long openError, const s
     // the next run consumes; the other way round, a used record would stay trusted.
     if (m_record.IsTrusted()) RemoveUsedStagingRecord();
     qo::RemoveResumeCount();
-    PassFileStep();
+    TheApplySteps().FileStepDone();
     std::remove(qo::kVersionsFileUpdaterSpelling);
-    PassFileStep();
+    TheApplySteps().FileStepDone();
     return;
   }
   for (const std::string& version : left) {
@@ -157,7 +157,7 @@ void StagedApply::SettleVersionsFile(bool read, unsigned long openError, const s
   if (m_madeProgress && qo::ReadResumeCount().value_or(0) > 0) qo::WriteResumeCount(0);
   if (!RewriteVersionsFile(left))
     WriteLogF("[Updater] versions file not rewritten, kept as it was (%d)\r\n", static_cast<int>(GetLastError()));
-  PassFileStep();
+  TheApplySteps().FileStepDone();
 }
 
 // Used up: a later run must not trust it again for what is left or planted in the staging area.
@@ -165,7 +165,7 @@ void StagedApply::RemoveUsedStagingRecord() {
   DWORD error = 0;
   if (!qo::RemoveStagingRecord(error))
     WriteLogF("[Updater] staging record not removed (%d)\r\n", static_cast<int>(error));
-  PassFileStep();
+  TheApplySteps().FileStepDone();
 }
 
 // A data folder owned by another account is never written through: its staged data stays staged,
@@ -205,7 +205,7 @@ bool StagedApply::VersionFolderIsStagers(const std::string& version) {
     WriteLogF("[Updater] version folder(%s) is %s, left alone (%d)\r\n", versionFolder.c_str(),
               qo::StagedEntryTrustText(folder.trust), static_cast<int>(GetLastError()));
   }
-  PassFileStep();
+  TheApplySteps().FileStepDone();
   return false;
 }
 

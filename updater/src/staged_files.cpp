@@ -10,8 +10,8 @@
 #include "common/text/text_convert.h"
 #include "common/paths/staging_paths.h"
 #include "updater/rules/deletion_entry.h"
+#include "updater/src/apply_steps.h"
 #include "updater/src/file_placement.h"
-#include "updater/src/step_seam.h"
 #include "common/files/directory_listing.h"
 
 namespace qou {
@@ -76,7 +76,7 @@ ListedFileRemoval RemoveListedFile(const std::string& entry, HeldFileBackOff& ba
   else
     std::printf(" remove: %s, result(%d)\r\n", removal.target.c_str(), result);
   WriteLogF(" remove: %s, result(%d)\r\n", removal.target.c_str(), result);
-  PassFileStep();
+  TheApplySteps().FileStepDone();
   if (refused) return {};
   return {removal.target, IsHeldFileError(error), error == 0};
 }
