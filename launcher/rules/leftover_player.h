@@ -4,7 +4,9 @@
 // holds "MivoPlayer.exe" and deny administrators its termination; only the installed player
 // with a window of its own keeps the launcher from starting.
 #include <cwctype>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace qol {
 
@@ -22,5 +24,17 @@ inline bool IsRunningInstalledPlayer(std::wstring_view imagePath, std::wstring_v
                                      bool ownsPlayerWindow) {
   return ownsPlayerWindow && !installedPlayerPath.empty() && SamePathIgnoringCase(imagePath, installedPlayerPath);
 }
+
+enum class PlayerProcessCheck { NotFound, Found, SnapshotFailed, EnumerationFailed };
+// A process named like the player that is not the installed player showing its window.
+struct ForeignPlayerProcess {
+  unsigned long processId = 0;
+  std::wstring imagePath;
+};
+struct PlayerProcessResult {
+  PlayerProcessCheck check = PlayerProcessCheck::NotFound;
+  unsigned long errorCode = 0;                // the system error code of a failed search
+  std::vector<ForeignPlayerProcess> foreign;  // passed over; the caller logs them
+};
 
 }  // namespace qol

@@ -5,7 +5,8 @@
 #include <windows.h>
 
 #include <string>
-#include <vector>
+
+#include "leftover_player.h"
 
 namespace qol {
 
@@ -14,17 +15,6 @@ bool IsPlayerMainWindowVisible(const wchar_t* title);
 // The visible "Mivo Player" window, or nullptr.
 HWND FindVisibleReadyWindow();
 
-enum class PlayerProcessCheck { NotFound, Found, SnapshotFailed, EnumerationFailed };
-// A process named like the player that is not the installed player showing its window.
-struct ForeignPlayerProcess {
-  DWORD processId = 0;
-  std::wstring imagePath;
-};
-struct PlayerProcessResult {
-  PlayerProcessCheck check = PlayerProcessCheck::NotFound;
-  DWORD errorCode = 0;
-  std::vector<ForeignPlayerProcess> foreign;  // passed over; the caller logs them
-};
 // A process whose image path contains "MivoPlayer.exe" counts as found only when it is the
 // installed player (installedPlayerPath) and owns one of the player's windows; any other is
 // listed in `foreign`.

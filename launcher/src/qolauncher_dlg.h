@@ -1,6 +1,7 @@
-// The splash dialog: start-up and the window's shell, and the adapter that gives the player link
-// its socket and the update decision its window. The flows themselves are plain classes
-// (launcher/flow); the worker threads reach the window only through posted messages.
+// The splash dialog: the window, its painting and its message handlers, and the adapter that gives
+// the flows (launcher/flow: the start-up, the player link, the update decision) their window,
+// socket and threads. What happens when is decided in the flows; the worker threads reach the
+// window only through posted messages.
 #pragma once
 
 #include <atomic>
@@ -13,25 +14,29 @@
 #include "common/window/splash_dialog.h"
 #include "common/base/win_handle.h"
 #include "launcher_log.h"
+#include "launcher_start.h"
 #include "link_session.h"
 #include "player_lineage.h"
 #include "player_link.h"
+#include "resume_host.h"
 #include "splash_view.h"
 #include "transparent_static.h"
 #include "update_decision.h"
+#include "update_resume.h"
 
 class CqolauncherDlg : public CSplashDialog,
                        private qol::PlayerLink,
                        private qol::LinkHost,
                        private qol::SplashView,
-                       private qol::DecisionHost {
+                       private qol::DecisionHost,
+                       private qol::StartHost {
  public:
   explicit CqolauncherDlg(CWnd* parent = nullptr);
   // Stops the worker threads (they post to the dialog) before the dialog goes away.
   ~CqolauncherDlg() override;
 
   // The last step of a run without update: leaves the player running and ends the process.
-  [[noreturn]] void EndLauncher();
+  [[noreturn]] void EndLauncher() override;
 
  protected:
   BOOL OnInitDialog() override;
@@ -43,16 +48,22 @@ class CqolauncherDlg : public CSplashDialog,
   BOOL OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
  private:
-  // Start-up (dialog_init.cpp)
-  bool EndIfPlayerStillRunning();
-  void SetUpProgress();
-  void StartPlayer();
+  // The start-up's window and process (qolauncher_dlg.cpp)
+  bool PrepareDataFolder() override;
+  void WriteDataFolderNotes() override;
+  void AddShellItems() override;
+  void StopLeftoverPlayer() override;
+  void ShapeWindow() override;
+  bool IsPlayerWindowVisible(const wchar_t* title) override;
+  void PostQuit() override;
+  qol::PlayerProcessResult FindLeftoverPlayer() override;
+  void WriteDebugOutput(const char* text) override;
+  void SetUpProgress() override;
+  void StartPlayer() override;
+  void StartConnectTimer() override;
+  void SetUpLabels() override;
+  std::optional<unsigned long> WriteOwnPid() override;
   std::wstring VersionTextForLabel();
-  void SetUpLabels(const std::wstring& versionText);
-  void WriteOwnPid();
-
-  // An update the updater left unfinished (update_resume.cpp): true when handed over again.
-  bool ResumeUnfinishedUpdate();
 
   // The link's socket and its host (dialog_link.cpp)
   bool Create() override;
@@ -74,7 +85,7 @@ class CqolauncherDlg : public CSplashDialog,
   static UINT __cdecl SocketMonitorThread(LPVOID param);
   void RunSocketMonitor();
 
-  // The decision's window and process (dialog_view.cpp)
+  // The decision's window and process (qolauncher_dlg.cpp)
   void ShowStage(const wchar_t* text) override;
   void SetPosition(int position) override;
   bool AskYesNo(const char* question) override;
@@ -89,13 +100,13 @@ class CqolauncherDlg : public CSplashDialog,
   void HandOver() override;
   void KillDialogTimers();
 
-  // The update screen (dialog_progress.cpp)
+  // The update screen (qolauncher_dlg.cpp)
   static UINT __cdecl UpdateProgressThread(LPVOID param);
   void RunUpdateProgress();
   void ShowUpdateLook();
   bool WaitForUpdateLook();
 
-  // Worker threads (dialog_lifecycle.cpp)
+  // Worker threads (qolauncher_dlg.cpp)
   bool StartWorker(AFX_THREADPROC proc, std::unique_ptr<CWinThread>& thread);
   // Sleeps up to ms, waking at once when the workers are told to stop; false then.
   bool WorkerPause(DWORD ms) const;
@@ -123,6 +134,9 @@ class CqolauncherDlg : public CSplashDialog,
   // The link's flags (m_bConnected, m_bRequestPending, ...) live in the session.
   qol::LinkSession m_link;
   qol::UpdateDecision m_decision;
+  qol::SystemResumeHost m_resumeHost;
+  qol::UpdateResume m_resume;
+  qol::LauncherStart m_start;
   std::unique_ptr<CWinThread> m_monitorThread;
   std::unique_ptr<CWinThread> m_progressThread;
   CTransparentStatic m_versionLabel;
