@@ -139,14 +139,19 @@ void SettleWindow(HWND window) {
 
 Capture CaptureClientAreaUntil(HWND window, const std::function<bool(const Capture&)>& shows, DWORD idleMs,
                                CaptureSource source) {
+  // Repainted once; later shots only wait for the window's thread to finish what it paints, so
+  // that no shot catches a repaint this wait asked for half done.
+  SettleWindow(window);
   Capture capture;
   WaitUntil(
       [&] {
-        SettleWindow(window);
+        DWORD_PTR ignored = 0;
+        SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, WaitLimit(2000), &ignored);
+        GdiFlush();
         capture = CaptureClientArea(window, source);
         return !capture.Empty() && shows(capture);
       },
-      idleMs);
+      idleMs, 50);
   return capture;
 }
 
