@@ -2,6 +2,7 @@
 # a private prefix in this build tree (<build>/win/wine), never ~/.wine.
 #
 #   qo_add_wine_test(<target> [GUI] [MACHINE] [TIMEOUT s] [LABELS l...])
+#     (TIMEOUT: seconds per case on an idle machine, scaled by QO_WAIT_SCALE)
 #     Registers the GoogleTest cases of <target> (each case its own CTest test,
 #     named <target>.<Suite>.<Case>), run through the Wine wrapper.
 #     GUI:     the program needs the X display (screen captures, input); it runs
@@ -27,6 +28,11 @@ file(CONFIGURE OUTPUT ${QO_WINE} CONTENT "${QO_WINE_FILE_CONTENT}" @ONLY)
 file(CHMOD ${QO_WINE} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
      GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
+# How many times longer than on an idle machine a wait of the Windows tests may take before it
+# gives up (two cores shared with builds and other Wine programs): the tests' own waits
+# (qotest::WaitLimit, testing/support/wait.h) and the CTest time-outs below.
+set(QO_WAIT_SCALE 5 CACHE STRING "Scale of the Windows tests' wait limits and time-outs")
+
 # Every executable target made after this runs through the wrapper in CTest and
 # in gtest discovery.
 set(CMAKE_CROSSCOMPILING_EMULATOR ${QO_WINE})
@@ -49,6 +55,7 @@ function(qo_wine_test_properties out_var gui machine timeout)
   if(NOT timeout)
     set(timeout 60)
   endif()
+  math(EXPR timeout "${timeout} * ${QO_WAIT_SCALE}")
   set(props FIXTURES_REQUIRED qo_wine TIMEOUT ${timeout})
   if(gui)
     # Wine gives every program of the session the same X screen: a window of a

@@ -7,6 +7,7 @@
 #include "common/process/process_control.h"
 #include "machine_test.h"
 #include "testing/support/processes.h"
+#include "testing/support/wait.h"
 
 namespace {
 
@@ -23,13 +24,11 @@ std::vector<std::string> LogTextsOf(const std::string& bytes) {
 
 // Wine keeps an ended process openable for a moment after the last handle closes.
 bool WaitUntilIdIsGone(DWORD processId) {
-  for (int i = 0; i < 200; ++i) {
-    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
-    if (process == nullptr) return true;
-    CloseHandle(process);
-    Sleep(50);
-  }
-  return false;
+  return qotest::WaitUntil(
+      [processId] {
+        return !qo::UniqueHandle(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId)).Valid();
+      },
+      10000, 50);
 }
 
 class ProcessControl : public commontest::MachineTest {
@@ -43,7 +42,7 @@ class ProcessControl : public commontest::MachineTest {
     ASSERT_TRUE(qotest::WriteWholeFile(std::string(path), text));
   }
   static void ExpectKilledWith9(const qotest::TestProcess& process) {
-    ASSERT_TRUE(process.WaitForExit(kWaitMs));
+    ASSERT_TRUE(process.WaitForExit(qotest::WaitLimit(kWaitMs)));
     EXPECT_EQ(process.ExitCode(), 9u);
   }
   static void ExpectRunning(const qotest::TestProcess& process) { EXPECT_FALSE(process.WaitForExit(200)); }

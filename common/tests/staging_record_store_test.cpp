@@ -15,6 +15,7 @@
 #include "machine_test.h"
 #include "testing/support/processes.h"
 #include "testing/support/registry.h"
+#include "testing/support/wait.h"
 
 namespace {
 
@@ -293,7 +294,7 @@ TEST_F(StagedTree, RecordsAnUpdaterCopyOnlyWhenItIsTheInstalledUpdater) {
   ASSERT_TRUE(qotest::WriteWholeFile(kInstalledUpdaterX86, "the installed one"));
   qotest::TestProcess run = qotest::TestProcess::Start(qotest::ProgramFolder() + L"\\stagerecord.exe", L"");
   ASSERT_TRUE(run.Started()) << run.StartError();
-  ASSERT_TRUE(run.WaitForExit(30000));
+  ASSERT_TRUE(run.WaitForExit(qotest::WaitLimit(30000)));
   EXPECT_EQ(run.ExitCode(), 1u);
   EXPECT_FALSE(qo::LoadStagingRecord().IsTrusted());
 }
@@ -314,7 +315,7 @@ TEST_F(StagedTree, TheCommandRecordsTheVersionsFile) {
     SCOPED_TRACE(qotest::Narrow(c.arguments));
     qotest::TestProcess run = qotest::TestProcess::Start(command, c.arguments);
     ASSERT_TRUE(run.Started()) << run.StartError();
-    ASSERT_TRUE(run.WaitForExit(30000));
+    ASSERT_TRUE(run.WaitForExit(qotest::WaitLimit(30000)));
     EXPECT_EQ(run.ExitCode(), c.exitCode);
     const qo::LoadedStagingRecord loaded = qo::LoadStagingRecord();
     ASSERT_TRUE(loaded.IsTrusted());

@@ -1,5 +1,7 @@
 #include "capture.h"
 
+#include "wait.h"
+
 namespace qotest {
 
 namespace {
@@ -131,18 +133,31 @@ void SettleWindow(HWND window) {
   RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
   DWORD_PTR ignored = 0;
   // Returns once the window's thread has taken its messages, painting included.
-  SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &ignored);
+  SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, WaitLimit(2000), &ignored);
   GdiFlush();
 }
 
-Capture CaptureClientAreaWhen(HWND window, int x, int y, COLORREF colour, DWORD limitMs, CaptureSource source) {
-  const ULONGLONG end = GetTickCount64() + limitMs;
+Capture CaptureClientAreaUntil(HWND window, const std::function<bool(const Capture&)>& shows, DWORD idleMs,
+                               CaptureSource source) {
+  // Repainted once; later shots only wait for the window's thread to finish what it paints, so
+  // that no shot catches a repaint this wait asked for half done.
   SettleWindow(window);
-  for (;;) {
-    Capture capture = CaptureClientArea(window, source);
-    if (capture.Pixel(x, y) == colour || GetTickCount64() >= end) return capture;
-    Sleep(20);
-  }
+  Capture capture;
+  WaitUntil(
+      [&] {
+        DWORD_PTR ignored = 0;
+        SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, WaitLimit(2000), &ignored);
+        GdiFlush();
+        capture = CaptureClientArea(window, source);
+        return !capture.Empty() && shows(capture);
+      },
+      idleMs, 50);
+  return capture;
+}
+
+Capture CaptureClientAreaWhen(HWND window, int x, int y, COLORREF colour, DWORD idleMs, CaptureSource source) {
+  return CaptureClientAreaUntil(
+      window, [&](const Capture& shot) { return shot.Pixel(x, y) == colour; }, idleMs, source);
 }
 
 }  // namespace qotest

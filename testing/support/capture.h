@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -73,9 +74,13 @@ Capture CaptureClientArea(HWND window, CaptureSource source = CaptureSource::Scr
 // screen capture of another process's window.
 void SettleWindow(HWND window);
 
-// Captures the client area until the pixel has the colour or the limit passes;
-// returns the last capture (check it, it may still differ).
-Capture CaptureClientAreaWhen(HWND window, int x, int y, COLORREF colour, DWORD limitMs,
+// Settles and captures the client area until `shows` accepts the capture or WaitLimit(idleMs)
+// passes (wait.h); returns the last capture, so a failing check shows what was on the screen.
+Capture CaptureClientAreaUntil(HWND window, const std::function<bool(const Capture&)>& shows, DWORD idleMs,
+                               CaptureSource source = CaptureSource::Screen);
+
+// CaptureClientAreaUntil the pixel has the colour (check it, it may still differ).
+Capture CaptureClientAreaWhen(HWND window, int x, int y, COLORREF colour, DWORD idleMs,
                               CaptureSource source = CaptureSource::Screen);
 
 }  // namespace qotest

@@ -4,6 +4,7 @@
 
 #include "common/text/text_convert.h"
 #include "common/base/win_handle.h"
+#include "unix_link.h"
 
 namespace qotest {
 
@@ -80,11 +81,18 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
 
 bool RemoveTree(const std::wstring& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return true;
+  if (attributes == INVALID_FILE_ATTRIBUTES) return !Listed(path) || RemoveUnixLink(path);
+  // A junction or link is removed itself, never entered nor changed: what it shows lies elsewhere.
+  // Wine shows a Unix link to a folder so, and only the Unix side removes that.
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+      RemoveDirectoryW(path.c_str());
+    else
+      DeleteFileW(path.c_str());
+    return !Listed(path) || RemoveUnixLink(path);
+  }
   SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
   if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return DeleteFileW(path.c_str()) != 0;
-  // A junction or link is removed itself, never entered: what it shows lies elsewhere.
-  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return RemoveDirectoryW(path.c_str()) != 0;
 
   {
     WIN32_FIND_DATAW entry;
@@ -96,7 +104,7 @@ bool RemoveTree(const std::wstring& path) {
       } while (FindNextFileW(search.Get(), &entry));
     }
   }  // the search is closed before its folder goes
-  RemoveDirectoryW(path.c_str());
+  if (!RemoveDirectoryW(path.c_str()) && GetLastError() == ERROR_DIR_NOT_EMPTY) RemoveFolderPastUnixLinks(path);
   return !PathExists(path);
 }
 

@@ -25,7 +25,8 @@ bool CreateFolders(const std::wstring& path);
 
 // Removes a file or a whole folder tree (read-only and hidden entries too);
 // true when nothing is left at the path. Junctions and links are removed
-// themselves, never entered.
+// themselves, never entered, also those whose target has gone (Unix links,
+// through the Unix side: unix_link.h).
 bool RemoveTree(const std::wstring& path);
 
 // Copies a file, creating the target's folders; replaces an existing target.

@@ -8,6 +8,8 @@
 #include "files.h"
 #include "processes.h"
 #include "registry.h"
+#include "unix_link.h"
+#include "wait.h"
 #include "common/base/win_handle.h"
 
 namespace qotest {
@@ -26,6 +28,13 @@ bool IsStagingEntry(const std::wstring& name) {
          StartsWithNoCase(name, std::wstring(qo::kUpdaterExeNameW) + L".new");
 }
 
+// RemoveTree, telling what stays: the set-up that fails on it names it.
+bool RemoveForReset(const std::wstring& path) {
+  if (RemoveTree(path)) return true;
+  std::printf("reset: %s stays (error %lu)\n", Narrow(path).c_str(), GetLastError());
+  return false;
+}
+
 // Every entry of `folder` whose name starts so, removed (links as links).
 bool RemoveEntriesStartingWith(const std::wstring& folder, const std::wstring& start) {
   bool allGone = true;
@@ -33,7 +42,7 @@ bool RemoveEntriesStartingWith(const std::wstring& folder, const std::wstring& s
   const qo::UniqueFindHandle search(FindFirstFileW((folder + L"\\*").c_str(), &entry));
   if (!search.Valid()) return true;
   do {
-    if (StartsWithNoCase(entry.cFileName, start)) allGone = RemoveTree(folder + L"\\" + entry.cFileName) && allGone;
+    if (StartsWithNoCase(entry.cFileName, start)) allGone = RemoveForReset(folder + L"\\" + entry.cFileName) && allGone;
   } while (FindNextFileW(search.Get(), &entry));
   return allGone;
 }
@@ -48,7 +57,7 @@ bool ResetStagingArea() {
   if (!search.Valid()) return CreateFolders(folder);
   do {
     if (IsStagingEntry(entry.cFileName)) {
-      allGone = RemoveTree(folder + L"\\" + entry.cFileName) && allGone;
+      allGone = RemoveForReset(folder + L"\\" + entry.cFileName) && allGone;
     }
   } while (FindNextFileW(search.Get(), &entry));
   return allGone;
@@ -57,9 +66,15 @@ bool ResetStagingArea() {
 bool ResetProductFolders() {
   // What the programs moved aside from a stranger's data folder goes too.
   bool allGone = RemoveEntriesStartingWith(L"C:\\ProgramData", L"Quelto Player_aside_");
-  allGone = RemoveTree(kDataFolder) && allGone;
-  allGone = RemoveTree(kProgramFolderX86) && allGone;
-  return RemoveTree(kProgramFolder) && allGone;
+  // Each name free again: a link left there whose target has gone shows nothing but takes it.
+  for (const wchar_t* folder : {kDataFolder, kProgramFolderX86, kProgramFolder}) {
+    allGone = RemoveForReset(folder) && allGone;
+    if (!FreeNameOfUnixLink(folder)) {
+      std::printf("reset: the name %s stays taken\n", Narrow(folder).c_str());
+      allGone = false;
+    }
+  }
+  return allGone;
 }
 
 bool ResetRegistryKeys() {
@@ -110,7 +125,7 @@ bool EndProductProcesses() {
       qo::UniqueHandle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id));
       if (!process.Valid()) continue;
       TerminateProcess(process.Get(), 1);
-      allEnded = WaitForSingleObject(process.Get(), 10000) == WAIT_OBJECT_0 && allEnded;
+      allEnded = WaitForSingleObject(process.Get(), WaitLimit(10000)) == WAIT_OBJECT_0 && allEnded;
     }
   }
   return allEnded;

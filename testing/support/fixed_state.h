@@ -41,7 +41,9 @@ bool UpdaterRelaunchMarked();
 // such as "1.1.3"); true when none is left.
 bool ResetStagingArea();
 
-// Removes the data folder and both program folders; true when all are gone.
+// Removes the data folder and both program folders, with whatever a failed case left in them
+// (read-only files, links to folders, links whose target has gone: removed as links, never
+// entered); true when all are gone.
 bool ResetProductFolders();
 
 // Deletes the three registry keys above; true when all are gone.

@@ -10,6 +10,7 @@
 //   window_find.h   top-level windows of other processes
 //   capture.h       window screenshots as pixels, saved as BMP/PNG
 //   unix_link.h     links made on the Unix side, as a stranger's junctions
+//   wait.h          waits for an event with limits for a busy machine (WaitUntil, WaitLimit)
 //   common/base/win_handle.h  the owners of handles and registry keys (also as qotest::UniqueHandle)
 #pragma once
 
@@ -19,8 +20,9 @@
 #include "fixed_state.h"
 #include "logs.h"
 #include "processes.h"
-#include "unix_link.h"
 #include "registry.h"
+#include "unix_link.h"
+#include "wait.h"
 #include "window_find.h"
 
 namespace qotest {

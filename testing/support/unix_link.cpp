@@ -5,12 +5,11 @@
 #include <vector>
 
 #include "files.h"
+#include "wait.h"
 
 namespace qotest {
 
 namespace {
-
-constexpr DWORD kLinkLimitMs = 10000;
 
 std::wstring UnixPath(const std::wstring& path) {
   using ToUnix = char*(CDECL*)(LPCWSTR);
@@ -41,12 +40,7 @@ bool StartUnixCommand(const std::wstring& program, const std::wstring& arguments
 }
 
 bool WaitForListing(const std::wstring& path, bool listed) {
-  const ULONGLONG until = GetTickCount64() + kLinkLimitMs;
-  do {
-    if (Listed(path) == listed) return true;
-    Sleep(20);
-  } while (GetTickCount64() < until);
-  return false;
+  return WaitUntil([&] { return Listed(path) == listed; }, 10000);
 }
 
 }  // namespace
@@ -74,6 +68,26 @@ UnixFolderLink::UnixFolderLink(const std::wstring& link, const std::wstring& tar
 
 UnixFolderLink::~UnixFolderLink() {
   RemoveUnixLink(m_link);
+}
+
+bool RemoveFolderPastUnixLinks(const std::wstring& folder) {
+  const auto removed = [&folder] { return RemoveDirectoryW(folder.c_str()) || !PathExists(folder); };
+  if (removed()) return true;
+  const std::wstring unixFolder = UnixPath(folder);
+  return !unixFolder.empty() &&
+         StartUnixCommand(L"Z:\\usr\\bin\\find", L"\"" + unixFolder + L"\" -mindepth 1 -maxdepth 1 -type l -delete") &&
+         WaitUntil(removed, 2000);
+}
+
+bool FreeNameOfUnixLink(const std::wstring& path) {
+  const auto free = [&path] {
+    if (CreateDirectoryW(path.c_str(), nullptr)) return RemoveDirectoryW(path.c_str()) != 0;
+    // Anything but a taken name (a missing parent): nothing stands there.
+    return GetLastError() != ERROR_ALREADY_EXISTS;
+  };
+  if (PathExists(path) || free()) return !PathExists(path);
+  const std::wstring unixPath = UnixPath(path);
+  return !unixPath.empty() && StartUnixCommand(L"Z:\\bin\\rm", L"-f \"" + unixPath + L"\"") && WaitUntil(free, 2000);
 }
 
 bool RemoveUnixLink(const std::wstring& path) {

@@ -27,7 +27,16 @@ class UnixFolderLink {
 // Removes the link at `path` itself on the Unix side (never what it leads to); true when it is gone.
 bool RemoveUnixLink(const std::wstring& path);
 
-// Listed in its folder: also true for a link whose target has gone, which no other call sees.
+// Listed in its folder. Wine lists no link whose target has gone, yet it keeps its folder from
+// being removed and its name from being taken: the two calls below free them.
 bool Listed(const std::wstring& path);
+
+// Removes a folder whose entries Wine no longer lists (links whose target has gone): every link
+// right inside it goes on the Unix side, never followed, then the folder; true when it is gone.
+bool RemoveFolderPastUnixLinks(const std::wstring& folder);
+
+// Frees a name that shows nothing yet is taken (a link whose target has gone): removed on the
+// Unix side as a link (never a folder); true when a folder could be made under the name.
+bool FreeNameOfUnixLink(const std::wstring& path);
 
 }  // namespace qotest

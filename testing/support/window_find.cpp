@@ -1,27 +1,17 @@
 #include "window_find.h"
 
+#include "wait.h"
+
 namespace qotest {
 
-namespace {
-constexpr DWORD kPollMs = 20;
+HWND WaitForTopLevelWindow(const wchar_t* className, const wchar_t* title, DWORD idleMs) {
+  HWND window = nullptr;
+  WaitUntil([&] { return (window = FindWindowW(className, title)) != nullptr; }, idleMs);
+  return window;
 }
 
-HWND WaitForTopLevelWindow(const wchar_t* className, const wchar_t* title, DWORD limitMs) {
-  const ULONGLONG end = GetTickCount64() + limitMs;
-  for (;;) {
-    if (HWND window = FindWindowW(className, title)) return window;
-    if (GetTickCount64() >= end) return nullptr;
-    Sleep(kPollMs);
-  }
-}
-
-bool WaitForWindowGone(const wchar_t* className, const wchar_t* title, DWORD limitMs) {
-  const ULONGLONG end = GetTickCount64() + limitMs;
-  while (FindWindowW(className, title)) {
-    if (GetTickCount64() >= end) return false;
-    Sleep(kPollMs);
-  }
-  return true;
+bool WaitForWindowGone(const wchar_t* className, const wchar_t* title, DWORD idleMs) {
+  return WaitUntil([&] { return FindWindowW(className, title) == nullptr; }, idleMs);
 }
 
 POINT OffsetFromWorkAreaCentre(HWND window) {

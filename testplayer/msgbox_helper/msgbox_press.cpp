@@ -67,23 +67,33 @@ std::wstring MessageText(HWND box) {
 
 Found WaitAndPress(const wchar_t* caption, Button button, DWORD timeoutMs) {
   Found result;
-  const DWORD start = GetTickCount();
+  const ULONGLONG until = GetTickCount64() + timeoutMs;
+  // A box is ready to be read and pressed once it shows its message.
   HWND box = nullptr;
-  while (!(box = FindBox(caption))) {
-    if (GetTickCount() - start >= timeoutMs) return result;
+  while (!(box = FindBox(caption)) || MessageText(box).empty()) {
+    if (GetTickCount64() >= until) return result;
     Sleep(50);
   }
-  Sleep(100);  // let the box finish its initialisation before it is pressed
   result.found = true;
   result.text = MessageText(box);
   result.hasYesNo = GetDlgItem(box, IDYES) != nullptr && GetDlgItem(box, IDNO) != nullptr;
-  if (const int id = ButtonId(button)) {
+  const int id = ButtonId(button);
+  if (id == 0) return result;
+  // Pressed again while it stays: a click can be lost while the box is still settling.
+  for (ULONGLONG pressAgain = 0;; Sleep(50)) {
+    if (!IsWindow(box) || !IsWindowVisible(box)) {
+      result.closed = true;
+      return result;
+    }
+    const ULONGLONG now = GetTickCount64();
+    if (now >= until) return result;
+    if (now < pressAgain) continue;
     if (HWND btn = GetDlgItem(box, id))
       SendMessageW(btn, BM_CLICK, 0, 0);
     else
       PostMessageW(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+    pressAgain = now + 1000;
   }
-  return result;
 }
 
 bool ParseButton(const wchar_t* name, Button& button) {

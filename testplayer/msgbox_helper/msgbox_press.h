@@ -13,9 +13,11 @@ struct Found {
   bool found = false;
   std::wstring text;  // the message of the box
   bool hasYesNo = false;
+  bool closed = false;  // pressed, and the box went away
 };
 
-// Waits up to timeoutMs for a visible box with this caption; presses the button unless None.
+// Waits up to timeoutMs for a visible box with this caption showing its message; presses the
+// button unless None, until the box goes or the time is up.
 Found WaitAndPress(const wchar_t* caption, Button button, DWORD timeoutMs);
 
 // The message text of a box window (its longest static text).

@@ -64,15 +64,21 @@ TEST_F(Clicks, ClicksBeforeTheLinkConnectsAppendFail) {
   HWND splash = run.WaitForSplash();
   ASSERT_NE(splash, nullptr);
   ASSERT_TRUE(WaitForLogLine("SockConnect : Count(0)", 10000));
-  for (int i = 0; i < 3; ++i) {
+  const char kNotConnected[] = "[socket] not connected .... create file (C:\\Windows\\Temp\\mz_sock_error.txt)";
+  // Each click once the one before has left its mark in the file and the log.
+  for (size_t i = 1; i <= 3; ++i) {
     Click(splash, 300, 150);
-    Sleep(200);
+    const bool taken = qotest::WaitUntil(
+        [&] {
+          return ReadText("C:\\Windows\\Temp\\mz_sock_error.txt").size() >= 4 * i &&
+                 LogCount(LauncherLog(), kNotConnected) >= static_cast<int>(i);
+        },
+        3000, 100);
+    ASSERT_TRUE(taken) << "click " << i << ": \"" << ReadText("C:\\Windows\\Temp\\mz_sock_error.txt") << "\"; "
+                       << SeenState();
   }
-  for (int i = 0; i < 30 && LogCount(LauncherLog(), "OnButtonDown") < 3; ++i)
-    Sleep(100);
   EXPECT_EQ(ReadText("C:\\Windows\\Temp\\mz_sock_error.txt"), "failfailfail");
-  EXPECT_EQ(LogCount(LauncherLog(), "[socket] not connected .... create file (C:\\Windows\\Temp\\mz_sock_error.txt)"),
-            3);
+  EXPECT_EQ(LogCount(LauncherLog(), kNotConnected), 3);
   EXPECT_TRUE(run.Process().Kill());
 }
 

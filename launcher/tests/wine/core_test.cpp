@@ -180,8 +180,7 @@ TEST_F(UpdaterStart, StartsTheTempCopyWithoutArguments) {
   DeleteFileW(m_recorderLog.c_str());
   EXPECT_TRUE(qol::StartUpdater());
   EXPECT_TRUE(LogHas(LauncherLog(), "Create Process Success ... "));
-  for (int i = 0; i < 50 && !qotest::PathExists(m_recorderLog); ++i)
-    Sleep(100);
+  qotest::WaitUntil([&] { return qotest::PathExists(m_recorderLog); }, 5000, 100);
   EXPECT_EQ(qotest::ReadWholeFile(m_recorderLog).value_or(""), "C:\\Windows\\Temp\\Patchrun.exe\n");
 }
 
@@ -270,8 +269,7 @@ TEST_F(UpdaterStart, OnlyACopySignedByThePinnedPublisherIsStarted) {
       EXPECT_TRUE(started);
       EXPECT_EQ(log.back(), "Create Process Success ... ");
       // Its note, before the next case starts from a clean machine.
-      for (int i = 0; i < 50 && !qotest::PathExists(m_recorderLog); ++i)
-        Sleep(100);
+      qotest::WaitUntil([&] { return qotest::PathExists(m_recorderLog); }, 5000, 100);
       EXPECT_TRUE(qotest::PathExists(m_recorderLog));
       continue;
     }

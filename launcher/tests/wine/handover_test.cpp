@@ -47,9 +47,7 @@ qotest::TestProcess StartPlayer(const std::wstring& folder, bool recorded) {
     const long sub = RecordedId(kSubPidFile);
     return !recorded || (RecordedId(kPidFile) == static_cast<long>(player.Id()) && sub > 0 && sub != subBefore);
   };
-  const DWORD start = GetTickCount();
-  while (player.Started() && !ready() && GetTickCount() - start < 15000)
-    Sleep(20);
+  qotest::WaitUntil([&] { return !player.Started() || ready(); }, 15000);
   return player;
 }
 
@@ -106,13 +104,13 @@ TEST_P(HandOver, PlayerBackDuringTheCopyIsKilledAgainBeforeTheUpdaterStarts) {
   qol::HandOverSteps steps = qol::LauncherHandOverSteps();
   steps.copyUpdater = [&, copy = steps.copyUpdater] {
     copy();
-    ASSERT_TRUE(first.WaitForExit(10000)) << "the first kill left the player running";
+    ASSERT_TRUE(first.WaitForExit(qotest::WaitLimit(10000))) << "the first kill left the player running";
     back = StartPlayer(backFolder, c.recorded);
     backRunning = PlayerStarted(backFolder, back.Id()) && !back.WaitForExit(0);
   };
   steps.startUpdater = [&, start = steps.startUpdater] {
     // Termination completes asynchronously: wait for it, bounded.
-    backGoneAtStart = back.WaitForExit(10000);
+    backGoneAtStart = back.WaitForExit(qotest::WaitLimit(10000));
     updaterStarted = start();
     return updaterStarted;
   };

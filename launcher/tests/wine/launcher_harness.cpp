@@ -4,8 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
+#include <cstdio>
 
 namespace qol::test {
 
@@ -63,19 +62,28 @@ BOOL CALLBACK MatchSplash(HWND hwnd, LPARAM lp) {
 
 }  // namespace
 
-HWND LauncherRun::WaitForSplash(DWORD limitMs) {
-  const DWORD start = GetTickCount();
-  for (;;) {
-    SplashSearch search{m_process.Id(), nullptr};
-    EnumWindows(MatchSplash, reinterpret_cast<LPARAM>(&search));
-    if (search.found) return search.found;
-    if (GetTickCount() - start >= limitMs || m_process.WaitForExit(0)) return nullptr;
-    Sleep(50);
-  }
+HWND LauncherRun::WaitForSplash(DWORD idleMs) {
+  HWND splash = nullptr;
+  const bool ended = qotest::WaitUntil(
+      [&] {
+        SplashSearch search{m_process.Id(), nullptr};
+        EnumWindows(MatchSplash, reinterpret_cast<LPARAM>(&search));
+        splash = search.found;
+        return splash != nullptr || m_process.WaitForExit(0);
+      },
+      idleMs, 50);
+  if (splash == nullptr && idleMs > 0)
+    std::printf("no splash within %lu ms (%s); %s\n", static_cast<unsigned long>(qotest::WaitLimit(idleMs)),
+                ended ? "the launcher ended" : "still running", SeenState().c_str());
+  return splash;
 }
 
-std::optional<DWORD> LauncherRun::WaitForExitCode(DWORD limitMs) {
-  if (!m_process.WaitForExit(limitMs)) return std::nullopt;
+std::optional<DWORD> LauncherRun::WaitForExitCode(DWORD idleMs) {
+  if (!m_process.WaitForExit(qotest::WaitLimit(idleMs))) {
+    std::printf("the launcher still runs after %lu ms; %s\n", static_cast<unsigned long>(qotest::WaitLimit(idleMs)),
+                SeenState().c_str());
+    return std::nullopt;
+  }
   return m_process.ExitCode();
 }
 
@@ -113,6 +121,13 @@ bool LogHas(const std::vector<std::string>& log, const std::string& text) {
   return false;
 }
 
+std::vector<std::string> WithoutWorkerLines(std::vector<std::string> log) {
+  std::erase_if(log, [](const std::string& line) {
+    return line.rfind("SockMonitor : ", 0) == 0 || line.rfind("Socket is invalid ... ", 0) == 0;
+  });
+  return log;
+}
+
 int LogCount(const std::vector<std::string>& log, const std::string& prefix) {
   int count = 0;
   for (const auto& line : log)
@@ -126,19 +141,47 @@ int LogIndex(const std::vector<std::string>& log, const std::string& prefix) {
   return -1;
 }
 
-bool WaitForLogLine(const std::string& prefix, DWORD limitMs) {
-  const DWORD start = GetTickCount();
-  while (LogIndex(LauncherLog(), prefix) < 0) {
-    if (GetTickCount() - start >= limitMs) return false;
-    Sleep(100);
-  }
-  return true;
+::testing::AssertionResult WaitForLogLine(const std::string& prefix, DWORD idleMs) {
+  if (qotest::WaitUntil([&] { return LogIndex(LauncherLog(), prefix) >= 0; }, idleMs, 100))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "no log line \"" << prefix << "\" within " << qotest::WaitLimit(idleMs)
+                                       << " ms; " << SeenState();
 }
 
-std::optional<std::wstring> PressBox(msgbox::Button button, DWORD limitMs) {
-  const msgbox::Found found = msgbox::WaitAndPress(kBoxCaption, button, limitMs);
-  if (!found.found) return std::nullopt;
+std::optional<std::wstring> PressBox(msgbox::Button button, DWORD idleMs) {
+  const msgbox::Found found = msgbox::WaitAndPress(kBoxCaption, button, qotest::WaitLimit(idleMs));
+  if (!found.found) {
+    std::printf("no launcher box within %lu ms; %s\n", static_cast<unsigned long>(qotest::WaitLimit(idleMs)),
+                SeenState().c_str());
+    return std::nullopt;
+  }
+  if (button != msgbox::Button::None && !found.closed)
+    std::printf("the launcher box stayed after its button was pressed; %s\n", SeenState().c_str());
   return found.text;
+}
+
+namespace {
+
+BOOL CALLBACK CollectBox(HWND hwnd, LPARAM lp) {
+  wchar_t cls[32] = {}, title[128] = {};
+  GetClassNameW(hwnd, cls, 32);
+  GetWindowTextW(hwnd, title, 128);
+  if (wcscmp(cls, L"#32770") == 0 && IsWindowVisible(hwnd))
+    *reinterpret_cast<std::string*>(lp) +=
+        " [" + qotest::Narrow(title) + ": " + qotest::Narrow(msgbox::MessageText(hwnd)) + "]";
+  return TRUE;
+}
+
+}  // namespace
+
+std::string SeenState() {
+  std::string seen = "boxes shown:";
+  EnumWindows(CollectBox, reinterpret_cast<LPARAM>(&seen));
+  const std::vector<std::string> log = LauncherLog();
+  seen += "; the launcher log's last lines:";
+  for (size_t i = log.size() > 12 ? log.size() - 12 : 0; i < log.size(); ++i)
+    seen += "\n  " + log[i];
+  return seen;
 }
 
 bool NoBoxWithin(DWORD ms) {

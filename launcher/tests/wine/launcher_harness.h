@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,10 +43,11 @@ class LauncherRun {
 
   qotest::TestProcess& Process() { return m_process; }
   const std::wstring& Folder() const { return m_folder; }
-  // The splash dialog of this launcher, waiting up to limitMs.
-  HWND WaitForSplash(DWORD limitMs = 10000);
-  // Exit code once ended within the limit.
-  std::optional<DWORD> WaitForExitCode(DWORD limitMs);
+  // The splash dialog of this launcher, waiting up to WaitLimit(idleMs) (testing/support/wait.h);
+  // null when the launcher ended first. A miss prints what was seen.
+  HWND WaitForSplash(DWORD idleMs = 10000);
+  // Exit code once ended within WaitLimit(idleMs); a miss prints what was seen.
+  std::optional<DWORD> WaitForExitCode(DWORD idleMs);
 
   // The test player's event texts ("recv update", "sent required", ...), in order.
   std::vector<std::string> PlayerEvents() const;
@@ -58,16 +61,23 @@ class LauncherRun {
 // Today's launcher log as texts (no time prefix, no line ends).
 std::vector<std::string> LauncherLog();
 bool LogHas(const std::vector<std::string>& log, const std::string& text);
+// The log without the lines the link's worker thread writes ("SockMonitor : ", "Socket is
+// invalid ... "), which fall between the dialog's own lines at any moment.
+std::vector<std::string> WithoutWorkerLines(std::vector<std::string> log);
 int LogCount(const std::vector<std::string>& log, const std::string& prefix);
 // Index of the first line starting with `prefix`, -1 when none.
 int LogIndex(const std::vector<std::string>& log, const std::string& prefix);
-// Waits until the log has a line starting with `prefix`.
-bool WaitForLogLine(const std::string& prefix, DWORD limitMs);
+// Waits up to WaitLimit(idleMs) until the log has a line starting with `prefix`; a miss tells
+// what was seen.
+::testing::AssertionResult WaitForLogLine(const std::string& prefix, DWORD idleMs);
 
-// Waits for a box with the launcher's caption, presses the button and returns its text.
-std::optional<std::wstring> PressBox(msgbox::Button button, DWORD limitMs = 15000);
-// True when no launcher box shows up within the time.
+// Waits up to WaitLimit(idleMs) for a box with the launcher's caption, presses the button until
+// the box goes and returns its text; a miss prints what was seen.
+std::optional<std::wstring> PressBox(msgbox::Button button, DWORD idleMs = 15000);
+// True when no launcher box shows up within the time (a fixed time: nothing to wait for).
 bool NoBoxWithin(DWORD ms);
+// For failure messages: the boxes on the screen and the last lines of the launcher log.
+std::string SeenState();
 
 std::string ReadText(const std::string& path);
 

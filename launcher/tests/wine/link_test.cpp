@@ -81,7 +81,7 @@ TEST_F(Link, SplitAnswerTakesOnlyTheFirstReceive) {
   LauncherRun run = LauncherRun::WithPlayer(L"split_rx", "answer.update=required\nsplit.update=1\n");
   EXPECT_TRUE(NoBoxWithin(2500));
   ASSERT_EQ(run.WaitForExitCode(20000), 9u);
-  EXPECT_TRUE(LogHas(LauncherLog(), "[RX] requ"));
+  EXPECT_TRUE(LogHas(LauncherLog(), "[RX] requ")) << SeenState();
 }
 
 struct QuestionCase {

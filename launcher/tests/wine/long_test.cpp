@@ -21,7 +21,7 @@ DWORD PlayerShownTick(const LauncherRun& run) {
 TEST_F(LongWaits, PlayerWindowAfter59SecondsEndsTheLauncherAtOnce) {
   LauncherRun run = LauncherRun::WithPlayer(L"window_59s", "player_window_delay_ms=59000\n");
   ASSERT_FALSE(run.Process().WaitForExit(50000));
-  ASSERT_TRUE(run.Process().WaitForExit(20000));
+  ASSERT_TRUE(run.Process().WaitForExit(qotest::WaitLimit(20000)));
   const DWORD ended = GetTickCount();
   EXPECT_EQ(run.Process().ExitCode(), 9u);
   const DWORD shown = PlayerShownTick(run);
@@ -34,7 +34,7 @@ TEST_F(LongWaits, PlayerWindowNeverShownEndsTheLauncherAfterAboutSixtySeconds) {
   LauncherRun run = LauncherRun::WithPlayer(L"window_never", "player_window_delay_ms=-1\n");
   ASSERT_TRUE(WaitForLogLine("[RX] latest", 15000));
   const DWORD decided = GetTickCount();
-  ASSERT_TRUE(run.Process().WaitForExit(100000));
+  ASSERT_TRUE(run.Process().WaitForExit(qotest::WaitLimit(100000)));
   const DWORD waited = GetTickCount() - decided;
   EXPECT_EQ(run.Process().ExitCode(), 9u);
   EXPECT_GE(waited, 59000u);

@@ -48,26 +48,18 @@ class Resume : public LauncherTest {
   }
   // The real updater consumes the versions file when everything is in place, then ends.
   static void WaitForUpdaterToFinish() {
-    bool finished = false;
-    for (DWORD waited = 0; waited < 30000 && !finished; waited += 100) {
-      finished = !qotest::PathExists(kVersionsFile);
-      if (!finished) Sleep(100);
-    }
+    const bool finished = qotest::WaitUntil([] { return !qotest::PathExists(kVersionsFile); }, 30000, 100);
     ASSERT_TRUE(finished) << ReadText(qotest::TodayLogPath("Updater"));
     for (DWORD pid : qotest::ProcessIdsWithImagePath(L"Patchrun.exe", true)) {
       qotest::UniqueHandle updater(OpenProcess(SYNCHRONIZE, FALSE, pid));
       if (updater.Valid()) {
-        EXPECT_EQ(WaitForSingleObject(updater.Get(), 20000), WAIT_OBJECT_0);
+        EXPECT_EQ(WaitForSingleObject(updater.Get(), qotest::WaitLimit(20000)), WAIT_OBJECT_0);
       }
     }
   }
   // The recorder writes its line after the launcher has gone: wait for it.
   static bool WaitForUpdaterStarts(int starts) {
-    for (DWORD waited = 0; waited < 10000; waited += 50) {
-      if (UpdaterStarts() >= starts) return UpdaterStarts() == starts;
-      Sleep(50);
-    }
-    return false;
+    return qotest::WaitUntil([starts] { return UpdaterStarts() >= starts; }, 10000, 50) && UpdaterStarts() == starts;
   }
 };
 
@@ -258,8 +250,7 @@ TEST_F(Resume, AHandOverThatStartsNoUpdaterStartsThePlayer) {
     const std::vector<std::string> events = run.PlayerEvents();
     return std::count(events.begin(), events.end(), std::string("started"));
   };
-  for (DWORD waited = 0; waited < 20000 && starts() < 2; waited += 100)
-    Sleep(100);
+  qotest::WaitUntil([&] { return starts() >= 2; }, 20000, 100);
   EXPECT_EQ(starts(), 2);
   const auto log = LauncherLog();
   EXPECT_LT(LogIndex(log, " - Copy fail - not exist "), LogIndex(log, "No updater started, starting the player"));

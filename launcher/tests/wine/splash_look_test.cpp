@@ -49,17 +49,16 @@ TEST_F(SplashLook, LoadingLookWithLabelsVersionAndRoundedCorners) {
   HWND splash = run.WaitForSplash();
   ASSERT_NE(splash, nullptr);
   ASSERT_TRUE(WaitForLogLine(" Write My PID(", 5000));
-  // The stage text and the bar's gradient appear once the dialog has painted after its start-up;
-  // on a busy machine that takes a while: wait for them, bounded.
-  qotest::Capture client;
-  for (const ULONGLONG until = GetTickCount64() + 15000;;) {
-    qotest::SettleWindow(splash);
-    client = qotest::CaptureClientArea(splash);
-    const bool painted =
-        !client.Empty() && client.CountPixels(kStageArea, kLabelText) > 30 && Green(client.Pixel(58, kBarRow)) > 150;
-    if (painted || GetTickCount64() > until) break;
-    Sleep(50);
-  }
+  // The labels and the bar's gradient appear once the dialog has painted after its start-up: wait
+  // for all that is checked below, the version label's pixels included.
+  const qotest::Capture client = qotest::CaptureClientAreaUntil(
+      splash,
+      [](const qotest::Capture& shot) {
+        const COLORREF left = shot.Pixel(58, kBarRow), right = shot.Pixel(601, kBarRow);
+        return shot.CountPixels(kStageArea, kLabelText) > 30 && shot.CountPixels(kVersionArea, kLabelText) > 20 &&
+               Green(left) > 150 && Red(left) < 130 && Red(right) > 200 && Green(right) < 120;
+      },
+      15000);
   const qotest::Capture whole = qotest::CaptureWindow(splash);
   ASSERT_FALSE(client.Empty());
   Save(client, L"loading.png");
@@ -95,18 +94,24 @@ TEST_F(SplashLook, GlintMovesBetweenTwoShots) {
   LauncherRun run = LauncherRun::WithPlayer(L"look_glint", "listen=0\nplayer_window_delay_ms=-1\n");
   HWND splash = run.WaitForSplash();
   ASSERT_NE(splash, nullptr);
-  Sleep(500);
-  const qotest::Capture first = qotest::CaptureClientArea(splash);
-  Sleep(330);
-  const qotest::Capture second = qotest::CaptureClientArea(splash);
+  // The first shot once the bar shows its gradient, the second once the glint has moved on.
+  const qotest::Capture first = qotest::CaptureClientAreaUntil(
+      splash, [](const qotest::Capture& shot) { return Green(shot.Pixel(58, kBarRow)) > 150; }, 10000);
   ASSERT_FALSE(first.Empty());
+  const auto changedPixels = [&first](const qotest::Capture& shot) {
+    int changed = 0;
+    for (int x = kBarArea.left; x < kBarArea.right; ++x)
+      changed += first.Pixel(x, kBarRow) != shot.Pixel(x, kBarRow);
+    return changed;
+  };
+  const qotest::Capture second = qotest::CaptureClientAreaUntil(
+      splash,
+      [&](const qotest::Capture& shot) { return GlintColumn(shot) != GlintColumn(first) && changedPixels(shot) > 50; },
+      5000);
   ASSERT_FALSE(second.Empty());
   const int a = GlintColumn(first), b = GlintColumn(second);
   EXPECT_NE(a, b);
-  int changed = 0;
-  for (int x = kBarArea.left; x < kBarArea.right; ++x)
-    changed += first.Pixel(x, kBarRow) != second.Pixel(x, kBarRow);
-  EXPECT_GT(changed, 50) << "glint at " << a << " then " << b;
+  EXPECT_GT(changedPixels(second), 50) << "glint at " << a << " then " << b;
   EXPECT_TRUE(run.Process().Kill());
 }
 
@@ -119,9 +124,18 @@ TEST_F(SplashLook, UpdatingLookAfterYesWithTheBarAtZero) {
   ASSERT_NE(splash, nullptr);
   ASSERT_TRUE(PressBox(Button::Yes).has_value());
   ASSERT_TRUE(WaitForLogLine("Socket monitoring stopped by updating of package", 10000));
-  Sleep(800);
-  qotest::SettleWindow(splash);
-  const qotest::Capture shot = qotest::CaptureClientArea(splash);
+  const RECT barInside{57, 279, 603, 299};
+  const int barPixels = (barInside.right - barInside.left) * (barInside.bottom - barInside.top);
+  // The update screen is painted after the log line: wait for all that is checked below.
+  const qotest::Capture shot = qotest::CaptureClientAreaUntil(
+      splash,
+      [&](const qotest::Capture& screen) {
+        const COLORREF backdrop = screen.Pixel(20, 200);
+        return Green(backdrop) > Red(backdrop) + 20 && std::abs(Green(backdrop) - Blue(backdrop)) < 40 &&
+               screen.CountPixels(kStageArea, kLabelText) == 0 && screen.CountPixels(kVersionArea, kLabelText) == 0 &&
+               screen.CountPixels(barInside, GetSysColor(COLOR_BTNFACE)) == barPixels;
+      },
+      2000);
   ASSERT_FALSE(shot.Empty());
   Save(shot, L"updating.png");
   const COLORREF backdrop = shot.Pixel(20, 200);
@@ -129,8 +143,6 @@ TEST_F(SplashLook, UpdatingLookAfterYesWithTheBarAtZero) {
   EXPECT_LT(std::abs(Green(backdrop) - Blue(backdrop)), 40);
   EXPECT_EQ(shot.CountPixels(kStageArea, kLabelText), 0) << "labels hidden";
   EXPECT_EQ(shot.CountPixels(kVersionArea, kLabelText), 0);
-  const RECT barInside{57, 279, 603, 299};
-  const int barPixels = (barInside.right - barInside.left) * (barInside.bottom - barInside.top);
   EXPECT_EQ(shot.CountPixels(barInside, GetSysColor(COLOR_BTNFACE)), barPixels) << "button face only";
   EXPECT_TRUE(run.Process().Kill());
 }

@@ -23,7 +23,7 @@ TEST_F(Startup, SecondInstanceEndsWithoutWindowOrLogLine) {
   LauncherRun second = LauncherRun::Start(first.Folder());
   ASSERT_EQ(second.WaitForExitCode(10000), 0u);
   EXPECT_EQ(second.WaitForSplash(0), nullptr);
-  Sleep(300);
+  // The second launcher has ended: whatever it logged is in the file.
   const auto after = LauncherLog();
   EXPECT_EQ(LogCount(after, "========== Start QueltoLauncher"), 1);
   EXPECT_EQ(LogCount(after, " Write My PID("), 1);
@@ -74,7 +74,7 @@ TEST_F(Startup, LeftoverPlayerIsKilledBeforeTheChecks) {
   const DWORD oldPid = leftover.Id();
 
   LauncherRun run = LauncherRun::WithPlayer(L"leftover_new", kQuickPlayer);
-  ASSERT_TRUE(leftover.WaitForExit(10000));
+  ASSERT_TRUE(leftover.WaitForExit(qotest::WaitLimit(10000)));
   EXPECT_EQ(leftover.ExitCode(), 9u);
   EXPECT_TRUE(NoBoxWithin(1500)) << "an 'already running' message appeared";
   ASSERT_EQ(run.WaitForExitCode(20000), 9u);
@@ -115,8 +115,7 @@ const char kUnkillable[] = "listen=0\npid_files=0\nprotect=1\nmain_window=0\n";
 
 qotest::TestProcess StartUnkillable(const std::wstring& folder) {
   qotest::TestProcess process = qotest::TestProcess::Start(folder + L"\\MivoPlayer.exe");
-  for (int i = 0; process.Started() && i < 50 && !qotest::PathExists(folder + L"\\testplayer.log"); ++i)
-    Sleep(100);
+  qotest::WaitUntil([&] { return !process.Started() || qotest::PathExists(folder + L"\\testplayer.log"); }, 5000);
   return process;
 }
 
@@ -158,7 +157,7 @@ TEST_F(Startup, PlayerThatSurvivesTheKillEndsTheLauncher) {
   EXPECT_LT(LogIndex(log, "[Timer_2] Socket creation start"), 0);
   const auto events = run.PlayerEvents();
   EXPECT_EQ(std::count(events.begin(), events.end(), "started"), 1) << "initialisation ends before the player start";
-  EXPECT_TRUE(survivor.WaitForExit(15000));
+  EXPECT_TRUE(survivor.WaitForExit(qotest::WaitLimit(15000)));
   EXPECT_LT(LogIndex(log, "Process(MivoPlayer.exe:" + std::to_string(survivor.Id()) + ") is not the installed"), 0);
 }
 
@@ -261,8 +260,8 @@ TEST_F(Startup, AltF4EndsThePlayerToo) {
   ASSERT_NE(splash, nullptr);
   ASSERT_TRUE(WaitForLogLine(" Write My PID(", 5000));
   std::vector<DWORD> players;
-  for (int i = 0; i < 50 && players.size() < 2; ++i, Sleep(100))
-    players = qotest::ProcessIdsWithImagePath(L"MivoPlayer.exe");
+  qotest::WaitUntil([&] { return (players = qotest::ProcessIdsWithImagePath(L"MivoPlayer.exe")).size() >= 2; }, 5000,
+                    100);
   ASSERT_EQ(players.size(), 2u) << "player and its second process";
 
   PostMessageW(splash, WM_SYSKEYDOWN, VK_F4, 0x20000001);  // Alt held

@@ -24,7 +24,19 @@ class UpdatePath : public LauncherTest {
     ASSERT_TRUE(
         qotest::CopyFileTo(BinPath(L"qo_recorder.exe"), std::wstring(qotest::kProgramFolderX86) + L"\\Patchrun.exe"));
   }
-  static bool UpdaterStarted() { return qotest::PathExists(std::string(kUpdaterLog)); }
+  // The recorder notes its start when it runs, which may be after the launcher has ended: wait
+  // for its whole line.
+  static std::string UpdaterNote() {
+    std::string note;
+    qotest::WaitUntil(
+        [&note] {
+          note = ReadText(kUpdaterLog);
+          return !note.empty() && note.back() == '\n';
+        },
+        2000);
+    return note;
+  }
+  static bool UpdaterStarted() { return !UpdaterNote().empty(); }
 };
 
 TEST_F(UpdatePath, HandOverKillsCopiesKillsStartsAndEndsWith9) {
@@ -33,7 +45,7 @@ TEST_F(UpdatePath, HandOverKillsCopiesKillsStartsAndEndsWith9) {
   ASSERT_EQ(run.WaitForExitCode(20000), 9u);
   EXPECT_TRUE(run.PlayerSaw("recv doupdate"));
   EXPECT_TRUE(UpdaterStarted());
-  EXPECT_EQ(ReadText(kUpdaterLog), "C:\\Windows\\Temp\\Patchrun.exe\n") << "started without arguments";
+  EXPECT_EQ(UpdaterNote(), "C:\\Windows\\Temp\\Patchrun.exe\n") << "started without arguments";
   EXPECT_TRUE(qotest::ProcessIdsWithImagePath(L"MivoPlayer.exe").empty()) << "player left running";
 
   const auto log = LauncherLog();
@@ -102,7 +114,8 @@ TEST_P(KnownUpdater, HandOverStartsOnlyAKnownUpdater) {
   EXPECT_TRUE(UpdaterStarted());
   EXPECT_EQ(qotest::ReadWholeFile(copy), c.replaced ? *installed : present);
 
-  const auto log = LauncherLog();
+  // Neighbouring lines of the hand-over: the link's worker writes between them at any moment.
+  const auto log = WithoutWorkerLines(LauncherLog());
   const std::vector<std::string> afterTry =
       c.replaced ? std::vector<std::string>{" - Unknown file, replaced by the installed updater", " - Copy success "}
                  : std::vector<std::string>{" - Already file is exist!!"};
@@ -157,10 +170,11 @@ TEST_P(PublisherOfTheCopy, OnlyOurPublishersCopyIsStarted) {
   LauncherRun run = LauncherRun::WithPlayer(L"signed_copy", "answer.update=required\nanswer.doupdate=done\n");
   ASSERT_TRUE(PressBox(Button::Yes).has_value());
   ASSERT_EQ(run.WaitForExitCode(20000), 9u);
-  EXPECT_EQ(ReadText(kUpdaterLog), "C:\\Windows\\Temp\\Patchrun.exe\n") << "started once";
+  EXPECT_EQ(UpdaterNote(), "C:\\Windows\\Temp\\Patchrun.exe\n") << "started once";
   EXPECT_EQ(qotest::ReadWholeFile(copy), c.refusedAs ? *installed : *present);
 
-  const auto log = LauncherLog();
+  // Neighbouring lines of the hand-over: the link's worker writes between them at any moment.
+  const auto log = WithoutWorkerLines(LauncherLog());
   const int copying = LogIndex(log, "Try Copy Patchrun.exe to C:\\Windows\\Temp ");
   const int started = LogIndex(log, "Create Process Success ... ");
   ASSERT_GE(copying, 0);
@@ -270,7 +284,6 @@ TEST_F(UpdatePath, CloseWhileWaitingForDoUpdateIsNoHandOver) {
   ASSERT_NE(splash, nullptr);
   ASSERT_TRUE(PressBox(Button::Yes).has_value());
   ASSERT_TRUE(WaitForLogLine("[TX] doupdate", 5000));
-  Sleep(500);
   PostMessageW(splash, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(630, 25));
   const auto code = run.WaitForExitCode(15000);
   ASSERT_TRUE(code.has_value());

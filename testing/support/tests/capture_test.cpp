@@ -41,7 +41,7 @@ TEST_F(CaptureTest, ClosedWindowEndsItsProcess) {
   ASSERT_NE(window, nullptr);
 
   PostMessageW(window, WM_CLOSE, 0, 0);
-  ASSERT_TRUE(painter.WaitForExit(5000));
+  ASSERT_TRUE(painter.WaitForExit(WaitLimit(5000)));
   EXPECT_FALSE(IsWindow(window));
   EXPECT_EQ(painter.ExitCode(), 4u);
 }

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <memory>
+#include <vector>
+
 #include "support_fixtures.h"
 
 namespace qotest {
@@ -57,6 +61,57 @@ TEST_F(MachineStateTest, ResetRemovesProductFoldersAndKeys) {
   EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, kUserKey, L"DisplayVersion"), std::nullopt);
   EXPECT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, kUninstallKey, L"DisplayVersion"), std::nullopt);
   EXPECT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, kMachineKey, L"StagingRecord"), std::nullopt);
+}
+
+// What a failed case may leave: links made on the Unix side (as a stranger's junctions), some
+// whose target has gone. The reset removes them as links, never entering one, so the next set-up
+// starts clean.
+TEST_F(MachineStateTest, ResetRemovesLinksLeftBehindWithoutEnteringThem) {
+  const std::wstring data = kDataFolder;
+  const std::wstring temp = kTempFolder;
+  const std::wstring outside = MakeScratchFolder(L"link-targets");
+  const struct {
+    std::wstring link;
+    bool dangling;  // its target removed before the reset
+  } cases[] = {
+      {data + L"\\gone-target", true},
+      {data + L"\\Logs", false},
+      {std::wstring(kProgramFolderX86) + L"\\lib", true},
+      {temp + L"\\9.9.9.9", false},
+  };
+  ASSERT_TRUE(CreateFolders(data));
+  ASSERT_TRUE(CreateFolders(kProgramFolderX86));
+  std::vector<std::unique_ptr<UnixFolderLink>> links;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::wstring target = outside + L"\\" + std::to_wstring(i);
+    ASSERT_TRUE(WriteWholeFile(target + L"\\kept.txt", "not the reset's"));
+    links.push_back(std::make_unique<UnixFolderLink>(cases[i].link, target));
+    ASSERT_TRUE(links.back()->Made()) << Narrow(cases[i].link);
+    if (cases[i].dangling) ASSERT_TRUE(RemoveTree(target));
+    if (!cases[i].dangling) ASSERT_TRUE(Listed(cases[i].link)) << Narrow(cases[i].link);
+  }
+
+  EXPECT_TRUE(ResetMachineState());
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_FALSE(Listed(cases[i].link)) << Narrow(cases[i].link);
+    if (!cases[i].dangling)
+      EXPECT_EQ(ReadWholeFile(outside + L"\\" + std::to_wstring(i) + L"\\kept.txt"), "not the reset's")
+          << "the reset entered " << Narrow(cases[i].link);
+  }
+  for (const wchar_t* folder : {kDataFolder, kProgramFolderX86}) {
+    EXPECT_FALSE(Listed(folder)) << Narrow(folder);
+    EXPECT_TRUE(CreateFolders(folder)) << Narrow(folder) << ": the name is free again";
+  }
+  // The data folder itself a link whose target has gone.
+  const std::wstring target = outside + L"\\data";
+  ASSERT_TRUE(CreateFolders(target));
+  UnixFolderLink dataLink(data, target);
+  ASSERT_TRUE(dataLink.Made());
+  ASSERT_TRUE(RemoveTree(target));
+  EXPECT_TRUE(ResetProductFolders());
+  EXPECT_TRUE(CreateFolders(data)) << "the name is free again";
+  EXPECT_TRUE(ResetProductFolders());
+  RemoveTree(outside);
 }
 
 TEST_F(MachineStateTest, ResetEndsPlayersLeftRunningInAnyLetterCase) {

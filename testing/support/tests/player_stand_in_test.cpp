@@ -27,7 +27,7 @@ TEST_F(PlayerStandInTest, CopyAtAPlayerPathShowsThatImagePathAndItsExitCode) {
       << "the plain search keeps letter case";
   EXPECT_FALSE(ProcessIdsWithImagePath(L"quelto player\\mivoplayer.exe", true).empty());
 
-  ASSERT_TRUE(player.WaitForExit(10000));
+  ASSERT_TRUE(player.WaitForExit(WaitLimit(10000)));
   EXPECT_EQ(player.ExitCode(), 9u);
 }
 

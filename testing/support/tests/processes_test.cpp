@@ -17,7 +17,7 @@ TEST_F(ProcessesTest, SleeperEndsWithTheCodeItWasGiven) {
     options.exitCode = code;
     TestProcess sleeper = StartSleeperAt(m_folder + L"\\copy.exe", options);
     ASSERT_TRUE(sleeper.Started()) << "error " << sleeper.StartError();
-    ASSERT_TRUE(sleeper.WaitForExit(10000));
+    ASSERT_TRUE(sleeper.WaitForExit(WaitLimit(10000)));
     EXPECT_EQ(sleeper.ExitCode(), code);
   }
 }
@@ -29,7 +29,7 @@ TEST_F(ProcessesTest, ProcessesLeftRunningEndWithTheTestProgram) {
   ASSERT_TRUE(SetEnvironmentVariableW(L"QO_JOB_PROBE_OUT", record.c_str()));
   TestProcess probe = TestProcess::Start(ProgramFolder() + L"\\qo_job_probe.exe");
   SetEnvironmentVariableW(L"QO_JOB_PROBE_OUT", nullptr);
-  ASSERT_TRUE(probe.WaitForExit(30000));
+  ASSERT_TRUE(probe.WaitForExit(WaitLimit(30000)));
   ASSERT_EQ(probe.ExitCode(), 0u);
   const auto id = ReadWholeFile(record);
   ASSERT_TRUE(id.has_value());

@@ -136,7 +136,7 @@ TEST_F(HeldFileTest, DataTreeExecutableWaitsUnderItsOwnNameAndArrivesOnceRelease
   // While it waits, the staged file is still staged: only a copy waits beside the installed one.
   EXPECT_EQ(FileContent(VersionFolder(L"1.1.3.3") + L"\\" + kDataTree + L"tools\\held.exe"), "new");
   holder.Reset();
-  ASSERT_TRUE(updater.WaitForExit(30000));
+  ASSERT_TRUE(updater.WaitForExit(qotest::WaitLimit(30000)));
 
   EXPECT_EQ(updater.ExitCode(), 0u);
   EXPECT_EQ(FileContent(installed), "new");
@@ -230,7 +230,7 @@ TEST_F(HeldFileTest, AStagedCopyHeldForAMomentArrivesInTheSameRun) {
   ASSERT_TRUE(WaitForLogText("   --- file is in use, retrying (32)\r", 30000)) << UpdaterLog();
   EXPECT_EQ(FileContent(installed), "old");
   scanner.Reset();
-  ASSERT_TRUE(updater.WaitForExit(30000));
+  ASSERT_TRUE(updater.WaitForExit(qotest::WaitLimit(30000)));
 
   EXPECT_EQ(updater.ExitCode(), 0u);
   EXPECT_EQ(FileContent(installed), "new");

@@ -62,7 +62,7 @@ TEST_F(ProgressWindowTest, FullBarShowsGradientAndPercentage) {
   EXPECT_GE(CountLightPixels(shot, 610, 661, 352, 368), 20);
   EXPECT_LT(GetRValue(shot.Pixel(608, 360)), 100);
 
-  ASSERT_TRUE(updater.WaitForExit(20000));
+  ASSERT_TRUE(updater.WaitForExit(qotest::WaitLimit(20000)));
   EXPECT_EQ(updater.ExitCode(), 0u);
 }
 

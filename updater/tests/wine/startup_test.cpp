@@ -40,7 +40,7 @@ TEST_F(StartupTest, ThreeStagedFilesTickFromPositionOneToTheEnd) {
   ASSERT_NE(SendMessageTimeoutW(bar, PBM_GETRANGE, FALSE, 0, SMTO_ABORTIFHUNG, 300, &upper), 0);
   EXPECT_EQ(position, 1u);
   EXPECT_EQ(upper, 3u);
-  ASSERT_TRUE(updater.WaitForExit(20000));
+  ASSERT_TRUE(updater.WaitForExit(qotest::WaitLimit(20000)));
   EXPECT_EQ(updater.ExitCode(), 0u);
   EXPECT_TRUE(IsHidden(runtime));
 
@@ -120,7 +120,7 @@ TEST_F(StartupTest, UnreadableVersionsFileIsKeptForTheNextRun) {
   qotest::UniqueHandle lock(
       CreateFileW(kVersionsFile.c_str(), GENERIC_READ, FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr));
   ASSERT_TRUE(lock.Valid());
-  ASSERT_TRUE(updater.WaitForExit(20000));
+  ASSERT_TRUE(updater.WaitForExit(qotest::WaitLimit(20000)));
   lock.Reset();
 
   // The only record of what is staged: not deleted unread.
@@ -164,7 +164,7 @@ TEST_F(StartupTest, SecondUpdaterEndsAtOnce) {
 
   qotest::TestProcess second = qotest::TestProcess::Start(UpdaterCopyPath());
   ASSERT_TRUE(second.Started());
-  ASSERT_TRUE(second.WaitForExit(30000));
+  ASSERT_TRUE(second.WaitForExit(qotest::WaitLimit(30000)));
   EXPECT_EQ(second.ExitCode(), 0u);
   // No banner, no kills, no window of its own, nothing applied.
   EXPECT_EQ(CountOccurrences(UpdaterLog(), "========== Start QOUpdater"), 0);
@@ -198,7 +198,7 @@ TEST_F(StartupTest, VisiblePlayerWindowStopsTheUpdate) {
 
     qotest::TestProcess updater = StartUpdater();
     EXPECT_TRUE(ConfirmMessageBox(L"Quelto Player already running", 15000));
-    ASSERT_TRUE(updater.WaitForExit(10000));
+    ASSERT_TRUE(updater.WaitForExit(qotest::WaitLimit(10000)));
 
     EXPECT_EQ(updater.ExitCode(), 0u);
     EXPECT_EQ(FileContent(staged), "a");
@@ -222,10 +222,10 @@ TEST_F(StartupTest, AltF4BeforeTheApplyStopsEverything) {
   // A player started after the start-up kills: the close must kill it again.
   qotest::TestProcess player = qotest::StartSleeperAt(kX86 + L"\\MivoPlayer.exe");
   ASSERT_TRUE(player.Started());
-  ASSERT_TRUE(updater.WaitForExit(15000));
+  ASSERT_TRUE(updater.WaitForExit(qotest::WaitLimit(15000)));
 
   EXPECT_EQ(updater.ExitCode(), 0u);
-  EXPECT_TRUE(player.WaitForExit(2000));
+  EXPECT_TRUE(player.WaitForExit(qotest::WaitLimit(2000)));
   EXPECT_EQ(player.ExitCode(), 9u);
   EXPECT_EQ(FileContent(staged), "a");
   EXPECT_TRUE(qotest::PathExists(kVersionsFile));

@@ -20,17 +20,10 @@ bool CopyUpdaterToTemp() {
 
 namespace {
 
-constexpr DWORD kPollMs = 20;
-
-// Asks `done` every kPollMs until it says yes or limitMs have passed.
+// Asks `done` until it says yes or WaitLimit(idleMs) has passed (testing/support/wait.h).
 template <typename Done>
-bool PollUntil(Done done, DWORD limitMs) {
-  const ULONGLONG until = GetTickCount64() + limitMs;
-  do {
-    if (done()) return true;
-    Sleep(kPollMs);
-  } while (GetTickCount64() < until);
-  return false;
+bool PollUntil(Done done, DWORD idleMs) {
+  return qotest::WaitUntil(done, idleMs);
 }
 
 // The entries of a folder without "." and ".."; none when it cannot be listed.
@@ -51,7 +44,7 @@ std::vector<WIN32_FIND_DATAW> FolderEntries(const std::wstring& folder) {
 UpdaterRun FinishRun(qotest::TestProcess& updater, DWORD limitMs) {
   UpdaterRun run;
   if (!updater.Started()) ADD_FAILURE() << "the updater did not start, error " << updater.StartError();
-  if (updater.WaitForExit(limitMs))
+  if (updater.WaitForExit(qotest::WaitLimit(limitMs)))
     run.exitCode = updater.ExitCode();
   else
     updater.Kill();
@@ -182,7 +175,7 @@ UpdaterRun RunUpdaterCapturingOutput(std::string& output, DWORD limitMs) {
   qotest::UniqueHandle process(created.hProcess);
   qotest::UniqueHandle thread(created.hThread);
   file.Reset();
-  if (WaitForSingleObject(process.Get(), limitMs) == WAIT_OBJECT_0) {
+  if (WaitForSingleObject(process.Get(), qotest::WaitLimit(limitMs)) == WAIT_OBJECT_0) {
     DWORD code = 0;
     GetExitCodeProcess(process.Get(), &code);
     run.exitCode = code;

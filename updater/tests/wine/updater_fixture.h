@@ -39,7 +39,7 @@ std::optional<std::string> FileContent(const std::wstring& path);
 
 // The stand-in launcher copied to <folder>\qolauncher.exe; its start record.
 std::wstring InstallLauncherStandIn(const std::wstring& folder);
-// The command line the stand-in recorded, waiting up to limitMs for it; nullopt when it never ran.
+// The command line the stand-in recorded, waiting up to WaitLimit(limitMs) for it; nullopt when it never ran.
 std::optional<std::wstring> LauncherStartRecord(const std::wstring& folder, DWORD limitMs);
 
 // C:\Windows\Temp\Patchrun.exe, and the built updater copied there.
@@ -47,7 +47,7 @@ std::wstring UpdaterCopyPath();
 bool CopyUpdaterToTemp();
 // Patchrun.exe copied to C:\Windows\Temp and started there, as the launcher does.
 qotest::TestProcess StartUpdater();
-// The updater's dialog, waited for up to limitMs.
+// The updater's dialog, waited for up to WaitLimit(limitMs).
 HWND WaitForUpdaterWindow(DWORD limitMs);
 
 struct UpdaterRun {
