@@ -6,9 +6,12 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "common/base/player_interface.h"
+#include "common/paths/staging_paths.h"
 
 namespace testplayer {
 
@@ -93,6 +96,30 @@ bool RelayWord(Socket& relay, const std::string& target, SOCKET client, const st
   return SendText(client, answer);
 }
 
+// True once a launcher log of the data folder holds `text`; false after `limitMs`. The second half
+// of a split answer waits for the launcher to have taken the first: on a busy machine a fixed pause
+// could let both halves arrive in one receive.
+bool WaitForLauncherLogText(const std::string& text, DWORD limitMs) {
+  const std::string folder = std::string(qo::kLogFolder) + "\\";
+  const ULONGLONG end = GetTickCount64() + limitMs;
+  for (;;) {
+    WIN32_FIND_DATAA found{};
+    HANDLE find = FindFirstFileA((folder + "Launcher*.txt").c_str(), &found);
+    if (find != INVALID_HANDLE_VALUE) {
+      bool seen = false;
+      do {
+        std::ifstream log(folder + found.cFileName, std::ios::binary);
+        const std::string content((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+        seen = content.find(text) != std::string::npos;
+      } while (!seen && FindNextFileA(find, &found));
+      FindClose(find);
+      if (seen) return true;
+    }
+    if (GetTickCount64() >= end) return false;
+    Sleep(50);
+  }
+}
+
 // Returns false when the link is to be closed.
 bool AnswerWord(const Scenario& sc, SOCKET client, const std::string& word) {
   const WordScenario& w = sc.ForWord(word);
@@ -109,7 +136,7 @@ bool AnswerWord(const Scenario& sc, SOCKET client, const std::string& word) {
   if (w.split && w.answer.size() > 1) {
     const std::size_t half = w.answer.size() / 2;
     SendText(client, w.answer.substr(0, half));
-    Sleep(300);
+    if (!WaitForLauncherLogText("[RX] " + w.answer.substr(0, half), 100000)) LogEvent("first half not logged");
     SendText(client, w.answer.substr(half));
   } else {
     SendText(client, w.answer);

@@ -13,7 +13,7 @@ struct WordScenario {
   std::string answer;   // what to send back
   int delayMs = 0;      // wait before answering
   bool silent = false;  // never answer (keep the link open)
-  bool split = false;   // answer in two sends, 300 ms apart
+  bool split = false;   // answer in two sends, the second once the launcher logged the first
   bool close = false;   // close the link instead of answering
 };
 
