@@ -8,34 +8,14 @@
 #include <string_view>
 #include <vector>
 
-#include "common/files/sha256.h"
 #include "common/staging/staging_record.h"
 #include "fake_launcher.h"
 #include "launch_log.h"
 #include "launcher_start.h"
+#include "two_version_record.h"
 #include "update_resume.h"
 
 namespace qol::test {
-
-inline constexpr char kTwoVersionRecord[] =
-    "Quelto Player staging record 1\r\n"
-    "version 1.1.3.3\r\n"
-    "file 1.1.3.3 "
-    "0000000000000000000000000000000000000000000000000000000000000000"
-    " ProgramData\\Quelto Player\\b.bin\r\n"
-    "version 1.1.3.4\r\n"
-    "file 1.1.3.4 "
-    "1111111111111111111111111111111111111111111111111111111111111111"
-    " Program Files\\Quelto Player\\app.exe\r\n";
-
-inline qo::LoadedStagingRecord TrustedRecord() {
-  const std::string text = kTwoVersionRecord;
-  return qo::TrustStagingRecord(text, qo::DigestHex(qo::Sha256Of(text)));
-}
-
-inline qo::LoadedStagingRecord ForgedRecord() {
-  return qo::TrustStagingRecord(std::string_view(kTwoVersionRecord), std::string_view("00"));
-}
 
 class FakeStart : public StartHost, public ResumeHost, public LaunchLog {
  public:

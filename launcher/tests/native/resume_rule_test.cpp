@@ -7,33 +7,21 @@
 #include <string>
 #include <vector>
 
-#include "common/files/sha256.h"
 #include "resume_rule.h"
+#include "two_version_record.h"
 
 namespace {
 
 using qol::ResumeVerdict;
 
-constexpr char kRecordText[] =
-    "Quelto Player staging record 1\r\n"
-    "version 1.1.3.3\r\n"
-    "file 1.1.3.3 "
-    "0000000000000000000000000000000000000000000000000000000000000000"
-    " ProgramData\\Quelto Player\\b.bin\r\n"
-    "version 1.1.3.4\r\n"
-    "file 1.1.3.4 "
-    "1111111111111111111111111111111111111111111111111111111111111111"
-    " Program Files\\Quelto Player\\app.exe\r\n";
-
 qo::LoadedStagingRecord Trusted() {
-  const std::string text = kRecordText;
-  qo::LoadedStagingRecord loaded = qo::TrustStagingRecord(text, qo::DigestHex(qo::Sha256Of(text)));
+  qo::LoadedStagingRecord loaded = qol::test::TrustedRecord();
   EXPECT_TRUE(loaded.IsTrusted());
   return loaded;
 }
 
 qo::LoadedStagingRecord Untrusted() {
-  return qo::TrustStagingRecord(std::string_view(kRecordText), std::string_view("00"));
+  return qol::test::ForgedRecord();
 }
 
 TEST(ResumeRule, OnlyWhatTheRecordVouchesForResumes) {
