@@ -11,6 +11,8 @@ inline constexpr wchar_t kProductKeyW[] = L"SOFTWARE\\OrvoSoft\\Quelto Player";
 // The product's entry in the installed programs: per user (written by the update client) and the
 // 32-bit view's machine-wide entry, addressed by its explicit path (read only).
 inline constexpr char kUserUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quelto Player";
+inline constexpr wchar_t kUserUninstallKeyW[] =
+    L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quelto Player";
 inline constexpr char kMachineUninstallKey[] =
     "SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quelto Player";
 inline constexpr wchar_t kMachineUninstallKeyW[] =
@@ -36,6 +38,10 @@ inline constexpr wchar_t kResumeCountValueW[] = L"ResumeCount";
 // by that launcher: the updater has just done what it could, so the launcher does not hand the
 // same leftovers straight back to it.
 inline constexpr wchar_t kUpdaterRelaunchValueW[] = L"UpdaterRelaunch";
+// Beside it, while resumes pause (common/staging/resume_count.h): the starts skipped since the last
+// resume (REG_DWORD) and what the launcher's probe saw of the pending files then (REG_QWORD).
+inline constexpr wchar_t kResumeSkipsValueW[] = L"ResumeSkips";
+inline constexpr wchar_t kResumeFingerprintValueW[] = L"ResumeFingerprint";
 
 // Below HKEY_LOCAL_MACHINE: the machine identifier the update server knows the computer by.
 inline constexpr char kMachineIdKey[] = "SOFTWARE\\Microsoft\\SQMClient";

@@ -13,8 +13,9 @@ std::optional<int> ReadResumeCount() {
   if (RegGetValueW(HKEY_LOCAL_MACHINE, kResumeCountKeyW, kResumeCountValueW, RRF_RT_REG_DWORD, nullptr, &count,
                    &bytes) != ERROR_SUCCESS)
     return std::nullopt;
-  // Far beyond the limit already: no overflow on the next count.
-  return count > static_cast<DWORD>(kResumeLimit) ? kResumeLimit : static_cast<int>(count);
+  // Far beyond any pause already: no overflow on the next count.
+  constexpr DWORD kHighest = 1000;
+  return static_cast<int>(count > kHighest ? kHighest : count);
 }
 
 namespace {
@@ -40,7 +41,37 @@ unsigned long WriteResumeCount(int count) {
 }
 
 unsigned long RemoveResumeCount() {
+  RemoveValue(kResumeSkipsValueW);
+  RemoveValue(kResumeFingerprintValueW);
   return RemoveValue(kResumeCountValueW);
+}
+
+ResumePause ReadResumePause() {
+  ResumePause pause;
+  DWORD skipped = 0;
+  DWORD bytes = sizeof skipped;
+  if (RegGetValueW(HKEY_LOCAL_MACHINE, kResumeCountKeyW, kResumeSkipsValueW, RRF_RT_REG_DWORD, nullptr, &skipped,
+                   &bytes) == ERROR_SUCCESS)
+    pause.skipped = static_cast<int>(skipped > 1000 ? 1000 : skipped);
+  ULONGLONG fingerprint = 0;
+  bytes = sizeof fingerprint;
+  if (RegGetValueW(HKEY_LOCAL_MACHINE, kResumeCountKeyW, kResumeFingerprintValueW, RRF_RT_REG_QWORD, nullptr,
+                   &fingerprint, &bytes) == ERROR_SUCCESS)
+    pause.fingerprint = fingerprint;
+  return pause;
+}
+
+unsigned long WriteResumePause(const ResumePause& pause) {
+  if (const unsigned long error = WriteDword(kResumeSkipsValueW, static_cast<DWORD>(pause.skipped))) return error;
+  if (!pause.fingerprint) return RemoveValue(kResumeFingerprintValueW);
+  UniqueRegKey key;
+  LSTATUS status = RegCreateKeyExW(HKEY_LOCAL_MACHINE, kResumeCountKeyW, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                                   key.Receive(), nullptr);
+  if (status != ERROR_SUCCESS) return static_cast<unsigned long>(status);
+  const ULONGLONG value = *pause.fingerprint;
+  status = RegSetValueExW(key.Get(), kResumeFingerprintValueW, 0, REG_QWORD, reinterpret_cast<const BYTE*>(&value),
+                          sizeof value);
+  return static_cast<unsigned long>(status);
 }
 
 unsigned long MarkUpdaterRelaunch() {

@@ -1,5 +1,7 @@
 #include "common/staging/staged_tree_record.h"
 
+#include "common/staging/installed_version.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -165,6 +167,9 @@ StagedTreeRecord RecordStagedTree(const std::vector<std::string>& versions) {
     }
     result.record.SetUpdater(digest);
   }
+  // The label to go back to if a recorded version can never be installed.
+  const std::string installed = InstalledVersionText();
+  if (installed != "0.0.0.0" && !result.record.HasVersion(installed)) result.record.SetBaseVersion(installed);
   DWORD error = 0;
   result.stored = StoreStagingRecord(result.record, error);
   if (!result.stored) result.problem = WithCode("cannot store the record", error);

@@ -99,11 +99,29 @@ bool NextField(std::string_view& rest, std::string_view& field) {
   return true;
 }
 
+// A progress line: each mark once, and only for what the record names already.
+bool ParseMark(std::string_view kind, std::string_view rest, StagingRecord& record, bool& known) {
+  known = true;
+  if (kind == "retired") return record.HasVersion(rest) && !record.IsRetired(rest) && record.MarkRetired(rest);
+  if (kind == "done") return record.HasVersion(rest) && !record.IsDone(rest) && record.MarkDone(rest);
+  if (kind == "placed") {
+    std::string_view version;
+    if (!NextField(rest, version) || StagedRelativePath(rest) != rest) return false;
+    return record.FileDigest(version, rest) && !record.IsPlaced(version, rest) && record.MarkPlaced(version, rest);
+  }
+  known = false;
+  return false;
+}
+
 bool ParseEntry(std::string_view line, StagingRecord& record, bool& sawUpdater) {
   std::string_view kind;
   std::string_view rest = line;
   if (!NextField(rest, kind)) return false;
   if (kind == "version") return record.AddVersion(rest);
+  if (kind == "base") return record.BaseVersion().empty() && record.SetBaseVersion(rest);
+  bool known = false;
+  const bool marked = ParseMark(kind, rest, record, known);
+  if (known) return marked;
   if (kind == "updater") {
     const auto digest = DigestFromHex(rest);
     if (!digest || sawUpdater) return false;
@@ -207,8 +225,62 @@ const StagingRecord::Version* StagingRecord::Find(std::string_view version) cons
 
 bool StagingRecord::AddVersion(std::string_view version) {
   if (!IsVersionName(version) || Find(version) != nullptr) return false;
-  m_versions.push_back(Version{std::string(version), {}, {}, {}, {}});
+  m_versions.push_back(Version{std::string(version), {}, {}, {}, {}, false, false});
   return true;
+}
+
+bool StagingRecord::SetBaseVersion(std::string_view version) {
+  if (!IsVersionName(version)) return false;
+  m_base = std::string(version);
+  return true;
+}
+
+StagingRecord::File* StagingRecord::FindFile(std::string_view version, std::string_view relativePath) {
+  return const_cast<File*>(std::as_const(*this).FindFile(version, relativePath));
+}
+
+const StagingRecord::File* StagingRecord::FindFile(std::string_view version, std::string_view relativePath) const {
+  const Version* v = Find(version);
+  const std::optional<std::string> path = StagedRelativePath(relativePath);
+  if (v == nullptr || !path) return nullptr;
+  const auto at = v->byFoldedPath.find(Folded(*path));
+  return at == v->byFoldedPath.end() ? nullptr : &v->files[at->second];
+}
+
+bool StagingRecord::MarkPlaced(std::string_view version, std::string_view relativePath) {
+  File* file = FindFile(version, relativePath);
+  if (file == nullptr) return false;
+  file->placed = true;
+  return true;
+}
+
+bool StagingRecord::MarkRetired(std::string_view version) {
+  Version* v = Find(version);
+  if (v == nullptr) return false;
+  v->retiredDone = true;
+  return true;
+}
+
+bool StagingRecord::MarkDone(std::string_view version) {
+  Version* v = Find(version);
+  if (v == nullptr) return false;
+  v->done = true;
+  return true;
+}
+
+bool StagingRecord::IsPlaced(std::string_view version, std::string_view relativePath) const {
+  const File* file = FindFile(version, relativePath);
+  return file != nullptr && file->placed;
+}
+
+bool StagingRecord::IsRetired(std::string_view version) const {
+  const Version* v = Find(version);
+  return v != nullptr && v->retiredDone;
+}
+
+bool StagingRecord::IsDone(std::string_view version) const {
+  const Version* v = Find(version);
+  return v != nullptr && v->done;
 }
 
 bool StagingRecord::AddFile(std::string_view version, std::string_view relativePath, const Sha256Digest& digest) {
@@ -263,6 +335,7 @@ std::string StagingRecord::Text() const {
     text.append(kLineEnd);
   };
   line({kStagingRecordHeader});
+  if (!m_base.empty()) line({"base", m_base});
   for (const Version& v : m_versions) {
     line({"version", v.name});
     for (const File& f : v.files)
@@ -270,6 +343,11 @@ std::string StagingRecord::Text() const {
     if (v.deletionList) line({"deletes", v.name, DigestHex(*v.deletionList)});
     for (const std::string& entry : v.retired)
       line({"retire", v.name, entry});
+    for (const File& f : v.files) {
+      if (f.placed) line({"placed", v.name, f.path});
+    }
+    if (v.retiredDone) line({"retired", v.name});
+    if (v.done) line({"done", v.name});
   }
   if (m_updater) line({"updater", DigestHex(*m_updater)});
   return text;
@@ -280,12 +358,9 @@ bool StagingRecord::HasVersion(std::string_view version) const {
 }
 
 std::optional<Sha256Digest> StagingRecord::FileDigest(std::string_view version, std::string_view relativePath) const {
-  const Version* v = Find(version);
-  const std::optional<std::string> path = StagedRelativePath(relativePath);
-  if (v == nullptr || !path) return std::nullopt;
-  const auto at = v->byFoldedPath.find(Folded(*path));
-  if (at == v->byFoldedPath.end()) return std::nullopt;
-  return v->files[at->second].digest;
+  const File* file = FindFile(version, relativePath);
+  if (file == nullptr) return std::nullopt;
+  return file->digest;
 }
 
 std::optional<Sha256Digest> StagingRecord::DeletionListDigest(std::string_view version) const {

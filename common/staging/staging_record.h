@@ -12,7 +12,17 @@
 //   file 1.1.3.3 <sha256> ProgramData\Quelto Player\music\a.bin
 //   deletes 1.1.3.3 <sha256>
 //   retire 1.1.3.3 Program Files/Quelto Player/bin/old.dll
+//   placed 1.1.3.3 Program Files\Quelto Player\bin\player.dll
+//   retired 1.1.3.3
+//   done 1.1.3.3
+//   base 1.1.3.2
 //   updater <sha256>
+//
+// "placed", "retired" and "done" are the updater's progress: a staged copy put in place (written
+// before its staged file goes, so that nothing decides from whether a name exists in the temp
+// folder), the version's deletion list carried out, the whole version done. "base" is the version
+// installed before the first recorded one, the label to go back to when a version can never be
+// installed. A "placed" line follows the "file" line it names.
 //
 // A "retire" line is one entry of the version's deletion list as the list holds it, so that
 // what a version retires is known even when the list file is gone; records written before these
@@ -76,6 +86,17 @@ class StagingRecord {
   bool RemoveVersion(std::string_view version);
   void SetUpdater(const Sha256Digest& digest) { m_updater = digest; }
   void ClearUpdater() { m_updater.reset(); }
+  // False when the text is no version name.
+  bool SetBaseVersion(std::string_view version);
+
+  // --- Progress: the updater, before it removes what a step consumed ---
+
+  // The version's recorded copy at the path is in place (or stands for content that is). False
+  // when the file is not recorded. Recording the file again (a later member) clears the mark.
+  bool MarkPlaced(std::string_view version, std::string_view relativePath);
+  // False when the version is not recorded.
+  bool MarkRetired(std::string_view version);
+  bool MarkDone(std::string_view version);
 
   // The record file's content.
   std::string Text() const;
@@ -96,11 +117,17 @@ class StagingRecord {
   std::size_t FileCount(std::string_view version) const;
   // The recorded files of the version (paths below its folder), in record order.
   std::vector<std::string> FilePaths(std::string_view version) const;
+  bool IsPlaced(std::string_view version, std::string_view relativePath) const;
+  bool IsRetired(std::string_view version) const;
+  bool IsDone(std::string_view version) const;
+  // The version installed before the recorded ones; empty when the record does not say.
+  const std::string& BaseVersion() const { return m_base; }
 
  private:
   struct File {
     std::string path;
     Sha256Digest digest;
+    bool placed = false;
   };
   struct Version {
     std::string name;
@@ -108,13 +135,18 @@ class StagingRecord {
     std::map<std::string, std::size_t> byFoldedPath;  // index into files
     std::optional<Sha256Digest> deletionList;
     std::vector<std::string> retired;
+    bool retiredDone = false;
+    bool done = false;
   };
 
   Version* Find(std::string_view version);
   const Version* Find(std::string_view version) const;
+  File* FindFile(std::string_view version, std::string_view relativePath);
+  const File* FindFile(std::string_view version, std::string_view relativePath) const;
 
   std::vector<Version> m_versions;
   std::optional<Sha256Digest> m_updater;
+  std::string m_base;
 };
 
 // The record that `text` spells, or nothing when it is malformed in any way.

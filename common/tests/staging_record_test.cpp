@@ -255,6 +255,58 @@ TEST(StagingRecord, RetiredEntriesAreKeptAsTheListHoldsThem) {
   EXPECT_EQ(parsed->Text(), text);
 }
 
+TEST(StagingRecord, ProgressMarksSurviveTheTextAndGoWithTheirEntries) {
+  StagingRecord record = TwoVersions();
+  EXPECT_FALSE(record.MarkPlaced("1.1.3.3", "Program Files\\Quelto Player\\planted.dll")) << "not recorded";
+  EXPECT_FALSE(record.MarkDone("9.9.9.9"));
+  EXPECT_FALSE(record.SetBaseVersion("1.1"));
+  ASSERT_TRUE(record.SetBaseVersion("1.1.3.2"));
+  ASSERT_TRUE(record.MarkPlaced("1.1.3.3", "program files/quelto player/PATCHRUN.EXE"));
+  ASSERT_TRUE(record.MarkRetired("1.1.3.3"));
+  ASSERT_TRUE(record.MarkDone("1.1.4.0"));
+  const auto parsed = qo::ParseStagingRecord(record.Text());
+  ASSERT_TRUE(parsed.has_value());
+  for (const StagingRecord& r : {record, *parsed}) {
+    EXPECT_EQ(r.BaseVersion(), "1.1.3.2");
+    EXPECT_TRUE(r.IsPlaced("1.1.3.3", "Program Files\\Quelto Player\\Patchrun.exe"));
+    EXPECT_FALSE(r.IsPlaced("1.1.3.3", "ProgramData\\Quelto Player\\music\\a b.bin"));
+    EXPECT_FALSE(r.IsPlaced("1.1.4.0", "Program Files\\Quelto Player\\Patchrun.exe"));
+    EXPECT_TRUE(r.IsRetired("1.1.3.3"));
+    EXPECT_FALSE(r.IsRetired("1.1.4.0"));
+    EXPECT_TRUE(r.IsDone("1.1.4.0"));
+    EXPECT_FALSE(r.IsDone("1.1.3.3"));
+  }
+  EXPECT_EQ(parsed->Text(), record.Text());
+  // New content at the path is not in place yet; a version staged again starts with no marks.
+  ASSERT_TRUE(record.AddFile("1.1.3.3", "Program Files\\Quelto Player\\Patchrun.exe", kB));
+  EXPECT_FALSE(record.IsPlaced("1.1.3.3", "Program Files\\Quelto Player\\Patchrun.exe"));
+  ASSERT_TRUE(record.RemoveVersion("1.1.4.0"));
+  ASSERT_TRUE(record.AddVersion("1.1.4.0"));
+  EXPECT_FALSE(record.IsDone("1.1.4.0"));
+}
+
+TEST(StagingRecord, AMalformedProgressLineRejectsTheWholeRecord) {
+  const std::string good = TwoVersionsText();
+  const std::string placed = "placed 1.1.3.3 Program Files\\Quelto Player\\Patchrun.exe\r\n";
+  struct Case {
+    const char* name;
+    std::string text;
+  } const cases[] = {
+      {"placed file not recorded", good + "placed 1.1.3.3 Program Files\\Quelto Player\\other.dll\r\n"},
+      {"placed in another spelling", good + "placed 1.1.3.3 Program Files/Quelto Player/Patchrun.exe\r\n"},
+      {"placed twice", good + placed + placed},
+      {"placed of an unknown version", good + "placed 2.0.0.0 Program Files\\Quelto Player\\Patchrun.exe\r\n"},
+      {"retired twice", good + "retired 1.1.3.3\r\nretired 1.1.3.3\r\n"},
+      {"done of an unknown version", good + "done 2.0.0.0\r\n"},
+      {"done with more", good + "done 1.1.3.3 x\r\n"},
+      {"base twice", good + "base 1.1.3.2\r\nbase 1.1.3.1\r\n"},
+      {"base no version", good + "base 1.1\r\n"},
+  };
+  for (const Case& c : cases)
+    EXPECT_FALSE(qo::ParseStagingRecord(c.text).has_value()) << c.name;
+  EXPECT_TRUE(qo::ParseStagingRecord(good + placed + "retired 1.1.3.3\r\ndone 1.1.3.3\r\nbase 1.1.3.2\r\n"));
+}
+
 TEST(StagingRecord, TrustedOnlyWithTheMatchingRegistryValue) {
   const std::string text = TwoVersionsText();
   const std::string value = qo::DigestHex(qo::Sha256Of(text));

@@ -3,14 +3,17 @@
 // launcher itself handed over and the trusted staging record vouches for is resumed
 // (resume_rule.h); leftovers anyone could have made in C:\Windows\Temp start no updater. Files
 // other programs still hold start the player instead, and so does the launcher the updater
-// starts after its run; the resume count limits resumes in a row that make no progress.
+// starts after its run; after resumes in a row that made no progress the launcher pauses: it
+// resumes again when what is pending or who holds it changes, or after a back-off.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "common/staging/resume_count.h"
 #include "common/staging/staging_record.h"
 #include "launch_log.h"
 #include "resume_rule.h"
@@ -31,8 +34,13 @@ class ResumeHost {
   virtual std::optional<int> ReadResumeCount() = 0;
   // 0, or the system error code.
   virtual unsigned long WriteResumeCount(int count) = 0;
+  virtual qo::ResumePause ReadResumePause() = 0;
+  // 0, or the system error code.
+  virtual unsigned long WriteResumePause(const qo::ResumePause& pause) = 0;
   // What of a version's recorded files is left; the record outlives the function.
   virtual std::function<LeftFiles(const std::string& version)> LeftFilesOf(const qo::StagingRecord& record) = 0;
+  // What the probes of LeftFilesOf saw so far: the pending files and whether each was held.
+  virtual std::uint64_t ProbedFingerprint() = 0;
   // Kills the player, copies and starts the updater; true when it ended the process.
   virtual bool HandOver() = 0;
 };
@@ -45,6 +53,9 @@ class UpdateResume {
   bool Run();
 
  private:
+  // True when the update was handed over; counts the resume first.
+  bool Resume(const ResumePlan& plan, std::optional<int> resumes, std::uint64_t fingerprint);
+
   ResumeHost& m_host;
   LaunchLog& m_log;
 };

@@ -35,7 +35,22 @@ unsigned long SystemResumeHost::WriteResumeCount(int count) {
 std::function<LeftFiles(const std::string& version)> SystemResumeHost::LeftFilesOf(const qo::StagingRecord& record) {
   // One target for every version asked about, as the updater builds it once per run.
   auto target = std::make_shared<const qou::UpdateTarget>(TargetOf(record));
-  return [&record, target](const std::string& version) { return LeftRecordedFiles(record, *target, version); };
+  m_fingerprint = qol::PendingFingerprint();
+  return [this, &record, target](const std::string& version) {
+    return LeftRecordedFiles(record, *target, version, m_fingerprint);
+  };
+}
+
+std::uint64_t SystemResumeHost::ProbedFingerprint() {
+  return m_fingerprint.Value();
+}
+
+qo::ResumePause SystemResumeHost::ReadResumePause() {
+  return qo::ReadResumePause();
+}
+
+unsigned long SystemResumeHost::WriteResumePause(const qo::ResumePause& pause) {
+  return qo::WriteResumePause(pause);
 }
 
 bool SystemResumeHost::HandOver() {

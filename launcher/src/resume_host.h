@@ -13,8 +13,14 @@ class SystemResumeHost final : public ResumeHost {
   qo::LoadedStagingRecord LoadStagingRecord() override;
   std::optional<int> ReadResumeCount() override;
   unsigned long WriteResumeCount(int count) override;
+  qo::ResumePause ReadResumePause() override;
+  unsigned long WriteResumePause(const qo::ResumePause& pause) override;
   std::function<LeftFiles(const std::string& version)> LeftFilesOf(const qo::StagingRecord& record) override;
+  std::uint64_t ProbedFingerprint() override;
   bool HandOver() override;
+
+ private:
+  qol::PendingFingerprint m_fingerprint;
 };
 
 }  // namespace qol

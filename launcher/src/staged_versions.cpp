@@ -42,9 +42,15 @@ int CountStagedVersions() {
 
 int BackUpStagedVersions() {
   // What an update handed over left unfinished stays for the new run to carry on; anything else
-  // is moved aside, and without such leftovers the resume count of an earlier update ends.
+  // is moved aside, and without such leftovers the resume count of an earlier update ends. With
+  // them, it starts again: resumes the old leftovers spent are not the new versions'.
   const std::vector<std::string> unfinished = UnfinishedVersions();
-  if (unfinished.empty()) qo::RemoveResumeCount();
+  if (unfinished.empty()) {
+    qo::RemoveResumeCount();
+  } else if (qo::ReadResumeCount()) {
+    qo::WriteResumeCount(0);
+    qo::WriteResumePause({});
+  }
   WriteLogF("[Query]  START => %s\r\n", qo::kTempFolder);
   int kept = 0;
   ForEachVersionFolder([&unfinished, &kept](const wchar_t* name) {

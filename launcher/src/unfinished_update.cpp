@@ -17,21 +17,24 @@ namespace qol {
 
 namespace {
 
-// Opened as the updater would replace it, and closed at once: another program holding it open
-// (a running program, a scanner) makes that fail.
-bool InstalledFileHeld(const std::wstring& path) {
+// Opened as the updater's replace or removal needs it, alone, and closed at once: any other
+// program with the file open, whatever it shares, makes that fail, as it makes the replace fail.
+// 0 when free, else the system error code.
+unsigned long ProbeInstalledFile(const std::wstring& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return false;
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return 0;
   // A read-only file cannot be opened for writing by anyone; the updater clears that itself.
   const DWORD access = (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? DELETE : DELETE | FILE_WRITE_DATA;
-  const qo::UniqueHandle probe(CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                           nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  return !probe.Valid() && qo::IsHeldFileError(GetLastError());
+  const qo::UniqueHandle probe(
+      CreateFileW(path.c_str(), access, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (probe.Valid()) return 0;
+  const DWORD error = GetLastError();
+  return qo::IsHeldFileError(error) ? error : 0;
 }
 
-bool StagedCopyHeld(const std::wstring& path) {
+unsigned long ProbeStagedCopy(const std::wstring& path) {
   const qo::HeldFile staged = qo::HeldFile::Open(path, qo::HeldFile::Use::ReadAndMove);
-  return !staged.IsOpen() && qo::IsHeldFileError(staged.OpenError());
+  return !staged.IsOpen() && qo::IsHeldFileError(staged.OpenError()) ? staged.OpenError() : 0;
 }
 
 LeftFiles Either(LeftFiles a, LeftFiles b) {
@@ -39,13 +42,20 @@ LeftFiles Either(LeftFiles a, LeftFiles b) {
   return a == LeftFiles::AllHeld || b == LeftFiles::AllHeld ? LeftFiles::AllHeld : LeftFiles::None;
 }
 
+// One pending file probed: held when the probe failed as for a held file.
+LeftFiles Probed(PendingFingerprint& fingerprint, const std::wstring& path, unsigned long result) {
+  fingerprint.Add(path, result);
+  return result == 0 ? LeftFiles::SomeFree : LeftFiles::AllHeld;
+}
+
 // The recorded files still in the version's folder (plain files, reached through plain folders
 // only).
-LeftFiles LeftStagedFiles(const qo::StagingRecord& record, const std::string& version) {
+LeftFiles LeftStagedFiles(const qo::StagingRecord& record, const std::string& version,
+                          PendingFingerprint& fingerprint) {
   const std::wstring folder = qo::FromActiveCodePage(qo::VersionFolderPath(version));
   // Nothing of a stranger's folder is probed; the updater moves it aside, which is work to do.
   const qo::VersionFolderCheck check = qo::CheckVersionFolder(version);
-  if (check.present && check.trust != qo::StagedEntryTrust::Stagers) return LeftFiles::SomeFree;
+  if (check.present && check.trust != qo::StagedEntryTrust::Stagers) return Probed(fingerprint, folder, 0);
   LeftFiles left = LeftFiles::None;
   for (const std::string& path : record.FilePaths(version)) {
     const std::wstring below = qo::FromUtf8(path);
@@ -57,8 +67,10 @@ LeftFiles LeftStagedFiles(const qo::StagingRecord& record, const std::string& ve
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
         qo::IsReparsePoint(attributes))
       continue;
-    if (!StagedCopyHeld(staged) && !InstalledFileHeld(qo::InstalledPathOfStaged(below))) return LeftFiles::SomeFree;
-    left = LeftFiles::AllHeld;
+    const std::wstring installed = qo::InstalledPathOfStaged(below);
+    unsigned long result = ProbeStagedCopy(staged);
+    if (result == 0) result = ProbeInstalledFile(installed);
+    left = Either(left, Probed(fingerprint, installed, result));
   }
   return left;
 }
@@ -69,17 +81,11 @@ std::string ProgramFolderOfLists() {
                                                                                  : qo::kProgramFolder;
 }
 
-// The entries of the version's recorded deletion list that are still to be carried out: those
-// whose path ends absent and is still installed. An entry a version stages again is no work of
-// the list's. Held when every such file is held.
-LeftFiles LeftListedFiles(const qo::StagingRecord& record, const qou::UpdateTarget& target,
-                          const std::string& version) {
-  if (!record.DeletionListDigest(version) && !record.RetiredEntries(version)) return LeftFiles::None;
-  const qo::CheckedDeletionList list = qo::CheckDeletionList(record, version);
-  const bool listFileLeft = list.check != qo::StagedCheck::Missing;
-  if (list.check == qo::StagedCheck::Unreadable && qo::IsHeldFileError(list.openError) &&
-      !record.RetiredEntries(version))
-    return LeftFiles::AllHeld;
+// The installed files the version's recorded deletion list still has to retire: those whose path
+// ends absent and is still installed. An entry a version stages again is no work of the list's,
+// nor one naming a folder, which only files are removed from.
+LeftFiles LeftRetiredFiles(const qo::StagingRecord& record, const qou::UpdateTarget& target, const std::string& version,
+                           PendingFingerprint& fingerprint) {
   const std::string programFolder = ProgramFolderOfLists();
   LeftFiles left = LeftFiles::None;
   for (const std::string& entry : qo::RecordedDeletionEntries(record, version)) {
@@ -88,20 +94,38 @@ LeftFiles LeftListedFiles(const qo::StagingRecord& record, const qou::UpdateTarg
         qou::PlanListedRemoval(qo::ToActiveCodePage(qo::FromUtf8(entry)), programFolder, qo::kDataFolder);
     if (removal.folder == qou::ListedFolder::None || removal.refused) continue;
     const std::wstring installed = qo::FromActiveCodePage(removal.target);
-    if (GetFileAttributesW(installed.c_str()) == INVALID_FILE_ATTRIBUTES) continue;
-    if (!InstalledFileHeld(installed)) return LeftFiles::SomeFree;
-    left = LeftFiles::AllHeld;
+    const DWORD attributes = GetFileAttributesW(installed.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
+    left = Either(left, Probed(fingerprint, installed, ProbeInstalledFile(installed)));
   }
-  // Nothing listed is left: the updater only has to consume the list file, if it is there.
-  if (left == LeftFiles::None && listFileLeft) return LeftFiles::SomeFree;
   return left;
+}
+
+// What the version's recorded deletion list still needs: its entries carried out until the record
+// says so, then only the removal of the list file. The record's own entries go on even while a
+// program holds the list file.
+LeftFiles LeftListedFiles(const qo::StagingRecord& record, const qou::UpdateTarget& target, const std::string& version,
+                          PendingFingerprint& fingerprint) {
+  if (!record.DeletionListDigest(version) && !record.RetiredEntries(version)) return LeftFiles::None;
+  const qo::CheckedDeletionList list = qo::CheckDeletionList(record, version);
+  const std::wstring listPath = qo::FromActiveCodePage(qo::DeletionListPath(version));
+  const bool listHeld = list.check == qo::StagedCheck::Unreadable && qo::IsHeldFileError(list.openError);
+  const LeftFiles listFile = list.check == qo::StagedCheck::Missing
+                                 ? LeftFiles::None
+                                 : Probed(fingerprint, listPath, listHeld ? list.openError : 0);
+  if (record.IsRetired(version)) return listFile;
+  // An older record names only the list's digest: its entries are in the held file.
+  if (listHeld && !record.RetiredEntries(version)) return LeftFiles::AllHeld;
+  const LeftFiles retired = LeftRetiredFiles(record, target, version, fingerprint);
+  // Nothing left to retire: the updater still records the list applied.
+  return retired == LeftFiles::None ? LeftFiles::SomeFree : retired;
 }
 
 }  // namespace
 
 LeftFiles LeftRecordedFiles(const qo::StagingRecord& record, const qou::UpdateTarget& target,
-                            const std::string& version) {
-  return Either(LeftStagedFiles(record, version), LeftListedFiles(record, target, version));
+                            const std::string& version, PendingFingerprint& fingerprint) {
+  return Either(LeftStagedFiles(record, version, fingerprint), LeftListedFiles(record, target, version, fingerprint));
 }
 
 qou::UpdateTarget TargetOf(const qo::StagingRecord& record) {

@@ -13,10 +13,12 @@
 namespace qol {
 
 // What of a version is left to apply: its recorded files still staged and its recorded deletion
-// list while it is kept. Each staged copy and the installed file it replaces, and each listed
-// file still installed, is opened as the updater would open it and closed at once.
+// list until the record says it is carried out, then the list file. Each staged copy and the
+// installed file it replaces, and each listed file still installed, is opened as the updater's
+// step needs it, alone, and closed at once.
+// Each probe goes into `fingerprint`.
 LeftFiles LeftRecordedFiles(const qo::StagingRecord& record, const qou::UpdateTarget& target,
-                            const std::string& version);
+                            const std::string& version, PendingFingerprint& fingerprint);
 
 // What the record makes of every installed path (update_target.h).
 qou::UpdateTarget TargetOf(const qo::StagingRecord& record);

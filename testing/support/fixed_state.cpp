@@ -78,9 +78,37 @@ bool ResetProductFolders() {
 }
 
 bool ResetRegistryKeys() {
-  const bool userGone = DeleteRegistryKey(HKEY_CURRENT_USER, kUserKey);
+  const bool userGone =
+      DeleteRegistryKey(HKEY_CURRENT_USER, kUserKey) && DeleteRegistryKey(HKEY_CURRENT_USER, qo::kUserUninstallKeyW);
   const bool machineGone = DeleteRegistryKey(HKEY_LOCAL_MACHINE, kMachineKey);
   return DeleteRegistryKey(HKEY_LOCAL_MACHINE, kUninstallKey) && userGone && machineGone;
+}
+
+namespace {
+
+std::optional<std::wstring> LabelBelow(const wchar_t* key) {
+  wchar_t value[80] = {};
+  DWORD bytes = sizeof value;
+  if (RegGetValueW(HKEY_CURRENT_USER, key, qo::kDisplayVersionValueW, RRF_RT_REG_SZ, nullptr, value, &bytes) !=
+      ERROR_SUCCESS)
+    return std::nullopt;
+  return std::wstring(value);
+}
+
+}  // namespace
+
+bool PutInstalledLabel(const std::wstring& version) {
+  const std::string_view bytes(reinterpret_cast<const char*>(version.c_str()), (version.size() + 1) * sizeof(wchar_t));
+  return SetRegistryValue(HKEY_CURRENT_USER, kUserKey, qo::kDisplayVersionValueW, REG_SZ, bytes) &&
+         SetRegistryValue(HKEY_CURRENT_USER, qo::kUserUninstallKeyW, qo::kDisplayVersionValueW, REG_SZ, bytes);
+}
+
+std::optional<std::wstring> InstalledLabel() {
+  return LabelBelow(kUserKey);
+}
+
+std::optional<std::wstring> UninstallLabel() {
+  return LabelBelow(qo::kUserUninstallKeyW);
 }
 
 bool PutResumeCount(DWORD count) {

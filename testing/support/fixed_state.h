@@ -35,6 +35,13 @@ std::optional<DWORD> ResumeCount();
 bool PutUpdaterRelaunchMark();
 bool UpdaterRelaunchMarked();
 
+// The installed version's label as the update client writes it: "DisplayVersion" below
+// HKEY_CURRENT_USER, in the product key and the per-user uninstall entry (both made when missing).
+bool PutInstalledLabel(const std::wstring& version);
+// The product key's label and the per-user uninstall entry's: nothing where there is none.
+std::optional<std::wstring> InstalledLabel();
+std::optional<std::wstring> UninstallLabel();
+
 // Removes the entries of C:\Windows\Temp that belong to the programs: marker and PID files
 // ("mz_*", "qol_*", "mivo_player.url", "Patchrun.exe", any letter case) and anything whose name
 // starts with a digit (version folders, their "_backup" names, version archives, look-alikes
@@ -46,7 +53,7 @@ bool ResetStagingArea();
 // entered); true when all are gone.
 bool ResetProductFolders();
 
-// Deletes the three registry keys above; true when all are gone.
+// Deletes the three registry keys above and the per-user uninstall entry; true when all are gone.
 bool ResetRegistryKeys();
 
 // Ends processes whose image path contains "MivoPlayer.exe", "qolauncher.exe"

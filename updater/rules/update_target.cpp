@@ -2,6 +2,8 @@
 
 #include "updater/rules/deletion_entry.h"
 
+#include <set>
+
 namespace qou {
 namespace {
 
@@ -17,16 +19,22 @@ std::string FoldedWithBackslashes(std::string_view path) {
 }  // namespace
 
 UpdateTarget::UpdateTarget(const qo::StagingRecord& record, const EntriesOf& entriesOf) {
+  std::set<std::string> staged;  // keys an earlier version stages
   // In record order; within a version its list comes before its staged trees, as they are applied.
   for (const std::string& version : record.Versions()) {
     if (record.DeletionListDigest(version) || record.RetiredEntries(version)) {
       for (const std::string& entry : entriesOf(version)) {
         const std::string key = KeyOfEntry(entry);
-        if (!key.empty()) m_targets[key] = PathTarget{true, version, {}};
+        if (!key.empty()) m_targets[key] = PathTarget{true, version, {}, {}, staged.count(key) != 0};
       }
     }
-    for (const std::string& path : record.FilePaths(version))
-      m_targets[KeyOfStagedPath(path)] = PathTarget{false, version, *record.FileDigest(version, path)};
+    std::vector<std::string> keys;
+    for (const std::string& path : record.FilePaths(version)) {
+      const std::string key = KeyOfStagedPath(path);
+      m_targets[key] = PathTarget{false, version, *record.FileDigest(version, path), path, staged.count(key) != 0};
+      keys.push_back(key);
+    }
+    staged.insert(keys.begin(), keys.end());
   }
 }
 

@@ -20,6 +20,10 @@ struct PathTarget {
   bool absent = false;  // retired: the path ends with no file
   std::string version;  // the version that stages the content, or the one that retires it
   qo::Sha256Digest digest{};
+  std::string path;  // the staged path as that version's record spells it (not when absent)
+  // An earlier version stages the path too: its copy must learn from the record when this
+  // version's step is done, so the step is marked there before its staged copy goes.
+  bool contested = false;
 };
 
 // What to do with a recorded staged copy of one version.
@@ -47,8 +51,8 @@ class UpdateTarget {
   const std::map<std::string, PathTarget>& All() const { return m_targets; }
 
   // A copy of `version` at `key`, where the target is another version's. `laterStepPending`:
-  // whether that version's own step is still to come (its copy still staged, or its list still
-  // there); `installedHolds`: whether the installed file now holds the target.
+  // whether that version's own step is still to come, as the record's progress says;
+  // `installedHolds`: whether the installed file now holds the target.
   CopyDecision DecideCopy(const std::string& version, const std::string& key,
                           const std::function<bool(const PathTarget&)>& laterStepPending,
                           const std::function<bool(const PathTarget&)>& installedHolds) const;

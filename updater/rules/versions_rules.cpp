@@ -22,4 +22,14 @@ std::vector<std::string> VersionsToKeep(const std::vector<std::string>& applied,
   return keep;
 }
 
+std::string LabelAfterSettling(const std::vector<std::string>& order, const std::set<std::string>& neverInFull,
+                               const std::string& base) {
+  std::string label = base;
+  for (const std::string& version : order) {
+    if (neverInFull.count(version) != 0) break;
+    label = version;
+  }
+  return label;
+}
+
 }  // namespace qou

@@ -29,4 +29,10 @@ std::vector<std::string> VersionsToKeep(const std::vector<std::string>& applied,
                                         const std::set<std::string>& listsLeft,
                                         const std::function<bool(const std::string&)>& holdsStagedFiles);
 
+// The installed version's label once versions that can never be installed in full are settled:
+// the last version of `order` before the first of `neverInFull`, or `base` (the version installed
+// before them) when that is the first; empty when nothing earlier is known.
+std::string LabelAfterSettling(const std::vector<std::string>& order, const std::set<std::string>& neverInFull,
+                               const std::string& base);
+
 }  // namespace qou

@@ -27,19 +27,25 @@ void StagedApply::ApplyDeletionList(const std::string& version) {
     list = qo::CheckDeletionList(m_record.record, version);
     return list.check == qo::StagedCheck::Unreadable ? list.openError : 0ul;
   });
+  const auto recorded = m_record.record.RetiredEntries(version);
   if (list.check == qo::StagedCheck::Missing) {
     std::printf(" no such file(%s) \r\n", listPath.c_str());
     // Applied once already and removed: what the record names is still retired, so a file an
     // earlier version's copy brought back since goes again.
-    const auto recorded = m_record.record.RetiredEntries(version);
     if (!recorded) return;
-    for (const std::string& entry : *recorded)
-      list.lines.push_back(qo::ToActiveCodePage(qo::FromUtf8(entry)));
+  } else if (list.check == qo::StagedCheck::Unreadable && recorded) {
+    // The record names every entry: a program holding the list file stops only its removal.
+    WriteLogF("[Updater] deletion list unreadable, the recorded entries applied (%s)\r\n", listPath.c_str());
+    m_listsLeft.insert(version);
   } else if (list.check != qo::StagedCheck::Recorded) {
     WriteLogF("[Updater] deletion list %s, not applied (%s)\r\n", qo::StagedCheckText(list.check), listPath.c_str());
     // Still the recorded list: kept, with its version, for a run that can read it.
     if (list.check == qo::StagedCheck::Unreadable) m_listsLeft.insert(version);
     return;
+  }
+  if (list.check != qo::StagedCheck::Recorded) {
+    for (const std::string& entry : *recorded)
+      list.lines.push_back(qo::ToActiveCodePage(qo::FromUtf8(entry)));
   }
   bool heldLeft = false;
   for (const std::string& line : list.lines) {
@@ -55,7 +61,7 @@ void StagedApply::ApplyDeletionList(const std::string& version) {
     const ListedFileRemoval removal = RemoveListedFile(line, m_heldFileBackOff);
     WriteLogF("delete [%s]\r\n", line.c_str());
     heldLeft = heldLeft || removal.held;
-    m_madeProgress = m_madeProgress || removal.removed;
+    if (removal.removed) NoteProgress();
     // Retired by this version: an older version's staged copy must not bring it back.
     if (!removal.target.empty()) m_leftovers.DropOlder(qo::FromActiveCodePage(removal.target));
   }
@@ -65,7 +71,13 @@ void StagedApply::ApplyDeletionList(const std::string& version) {
     m_listsLeft.insert(version);
     return;
   }
-  if (list.check == qo::StagedCheck::Missing) return;
+  // Recorded before the list goes: an earlier version's copy of a retired file is dropped from now on.
+  if (!m_record.record.IsRetired(version) &&
+      !RecordMark([&](qo::StagingRecord& record) { record.MarkRetired(version); }, "deletion list applied")) {
+    m_listsLeft.insert(version);
+    return;
+  }
+  if (list.check != qo::StagedCheck::Recorded) return;
   if (!DeleteFileW(qo::FromActiveCodePage(listPath).c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
     // Read, but held by another program: kept with its version, for a run that can remove it.
     WriteLogF("[Updater] deletion list not removed, kept for a later run (%s) reason(%d)\r\n", listPath.c_str(),

@@ -185,6 +185,10 @@ bool StagedApply::MergeStagedFile(const std::wstring& sourcePath, const std::wst
         movedOut = DropStagedCopy(staged, sourcePath, decision, *pathTarget);
         break;
       }
+      if (!RecordContestedStep(pathTarget)) {
+        m_recordedLeft.insert(m_applyingVersion);
+        break;
+      }
       movedOut = PutStagedFileInPlace(std::move(staged), sourcePath, destination, installed, target,
                                       settings.executablesViaTemp && TakesTempRoute(target));
       break;
@@ -219,6 +223,8 @@ bool StagedApply::TakeRecordedFile(const std::wstring& sourcePath, qo::HeldFile&
             qo::ToActiveCodePage(sourcePath).c_str());
   // Someone holds it open: it is still the recorded file, for a later run.
   if (checked.check == qo::StagedCheck::Unreadable) m_recordedLeft.insert(m_applyingVersion);
+  // Not the recorded bytes: this version can never be installed in full.
+  if (checked.check == qo::StagedCheck::Altered) m_neverInFull.insert(m_applyingVersion);
   return false;
 }
 
@@ -235,16 +241,10 @@ CopyDecision StagedApply::DecideStagedCopy(const std::wstring& sourcePath, const
   return m_target.DecideCopy(
       m_applyingVersion, key,
       [&](const PathTarget& t) {
-        // The later version's own list or copy, as recorded, is still to come: a file anyone may
-        // have put under its name since does not count.
-        if (t.absent) return qo::CheckDeletionList(m_record.record, t.version).check == qo::StagedCheck::Recorded;
-        const std::wstring laterFolder = qo::FromActiveCodePage(qo::VersionFolderPath(t.version));
-        const size_t slash = below.find_last_of(L'\\');
-        if (slash == std::wstring::npos ||
-            !qo::IsPlainStagedPath(laterFolder, std::wstring_view(below).substr(0, slash)))
-          return false;
-        const std::optional<qo::Sha256Digest> digest = qo::HeldFile::Open(laterFolder + L"\\" + below).Digest();
-        return digest && *digest == t.digest;
+        // The later version's own step is still to come unless the record says it is done: what
+        // the temp folder holds under its names does not count.
+        if (t.absent) return !m_record.record.IsRetired(t.version);
+        return !m_record.record.IsPlaced(t.version, t.path);
       },
       [&](const PathTarget& t) {
         if (t.absent) return installed.attributes == INVALID_FILE_ATTRIBUTES;
@@ -256,13 +256,25 @@ CopyDecision StagedApply::DecideStagedCopy(const std::wstring& sourcePath, const
       });
 }
 
+// The version's copy is the path's target, and an earlier version's copy waits for it: the step is
+// marked done before it is taken, so that the earlier copy is dropped from then on, in this run or
+// any later one, whatever the temp folder holds. Marked early, it is still sound: this copy stays
+// staged until it is in place, and it is the path's target, so it is placed whatever the mark.
+bool StagedApply::RecordContestedStep(const PathTarget* target) {
+  if (target == nullptr || target->absent || !target->contested || target->version != m_applyingVersion ||
+      m_record.record.IsPlaced(target->version, target->path))
+    return true;
+  return RecordMark([&](qo::StagingRecord& record) { record.MarkPlaced(target->version, target->path); },
+                    "copy placed");
+}
+
 // Through the handle that held it since its check; true when it is gone from the staging area.
 bool StagedApply::DropStagedCopy(const qo::HeldFile& staged, const std::wstring& sourcePath, CopyDecision decision,
                                  const PathTarget& target) {
   const std::string logged = qo::ToActiveCodePage(sourcePath);
   const bool dropped = staged.Remove();
   const DWORD error = dropped ? 0 : GetLastError();
-  m_madeProgress = m_madeProgress || dropped;
+  if (dropped) NoteProgress();
   std::string why;
   if (target.absent)
     why = "   --- staged copy obsolete, version(" + target.version + ") retires the file";
@@ -284,7 +296,7 @@ bool StagedApply::PutStagedFileInPlace(qo::HeldFile staged, const std::wstring& 
   const PlacementOutcome outcome = PlaceStagedFile(staged, destination, installed, executableLog, m_heldFileBackOff);
   LogPlacement(outcome, narrowDestination);
   if (outcome.Placed()) {
-    m_madeProgress = true;
+    NoteProgress();
     m_leftovers.DropOlder(destination);
   }
   if (!outcome.StagedRemains()) return true;

@@ -73,6 +73,11 @@ bool RewriteVersionsFile(const std::vector<std::string>& versions) {
 
 int StagedApply::CountStagedFiles() {
   SetRuntimeFolderHidden(false);
+  {
+    // A trusted record still naming versions has them settled, though no line lists them.
+    const qo::LoadedStagingRecord record = qo::LoadStagingRecord();
+    m_applyPending = record.IsTrusted() && !record.record.Versions().empty();
+  }
   qo::MarkerLineReader versions(qo::kVersionsFileUpdaterSpelling);
   if (!versions.IsOpen()) return 0;
   int total = 0;
@@ -99,9 +104,8 @@ void StagedApply::ApplyStagedVersions() {
   if (!m_record.IsTrusted())
     WriteLogF("[Updater] staging record not trusted (%s), nothing staged is applied\r\n",
               qo::RecordTrustText(m_record.trust));
-  m_target = UpdateTarget(m_record.record, [this](const std::string& version) {
-    return qo::RecordedDeletionEntries(m_record.record, version);
-  });
+  m_loadedOrder = m_record.record.Versions();
+  RebuildTarget();
   std::vector<std::string> applied;
   bool read = false;
   DWORD openError = 0;
@@ -116,6 +120,19 @@ void StagedApply::ApplyStagedVersions() {
       applied.push_back(line);
     }
   }
+  if (!read && openError != ERROR_FILE_NOT_FOUND && m_record.IsTrusted())
+    WriteLogF("[Updater] versions file cannot be read (%d), the staging record's versions applied\r\n",
+              static_cast<int>(openError));
+  // The record is the truth: a version it names as not done is finished though no line lists it.
+  for (const std::string& version : m_loadedOrder) {
+    if (!m_record.record.HasVersion(version) || m_record.record.IsDone(version) ||
+        std::find(applied.begin(), applied.end(), version) != applied.end())
+      continue;
+    ApplyStagedVersion(version);
+    applied.push_back(version);
+  }
+  // An altered copy is never installed: the label names the versions before it.
+  if (!m_neverInFull.empty()) SetLabelBack();
   if (m_record.InDoubt()) {
     // A record held by a scanner, or a registry that refused the read, must not drop the update.
     WriteLog("[Updater] staging record in doubt, the versions file and the staged files are kept for a later run\r\n");
@@ -129,7 +146,7 @@ void StagedApply::ApplyStagedVersions() {
 // The versions file is consumed only when nothing of what it lists is left to apply; otherwise
 // it keeps, in order, the versions whose staged files remain, for the next run.
 void StagedApply::SettleVersionsFile(bool read, unsigned long openError, const std::vector<std::string>& versions) {
-  if (!read) {
+  if (!read && !m_record.IsTrusted()) {
     if (!PathExists(std::string(qo::kVersionsFileUpdaterSpelling))) return;
     WriteLogF("[Updater] versions file cannot be read (%d), kept for a later run\r\n", static_cast<int>(openError));
     return;
@@ -147,14 +164,13 @@ void StagedApply::SettleVersionsFile(bool read, unsigned long openError, const s
     TheApplySteps().FileStepDone();
     return;
   }
+  MarkFinishedVersions(versions, left);
   for (const std::string& version : left) {
     if (m_listsLeft.count(version) != 0)
       WriteLogF("[Updater] version(%s) keeps its deletion list, left in the versions file\r\n", version.c_str());
     else
       WriteLogF("[Updater] version(%s) keeps staged files, left in the versions file\r\n", version.c_str());
   }
-  // The count is of resumes in a row that made no progress: this run made some.
-  if (m_madeProgress && qo::ReadResumeCount().value_or(0) > 0) qo::WriteResumeCount(0);
   if (!RewriteVersionsFile(left))
     WriteLogF("[Updater] versions file not rewritten, kept as it was (%d)\r\n", static_cast<int>(GetLastError()));
   TheApplySteps().FileStepDone();
@@ -211,7 +227,17 @@ bool StagedApply::VersionFolderIsStagers(const std::string& version) {
 
 void StagedApply::ApplyStagedVersion(const std::string& version) {
   std::printf(" del_version: [%s]\r\n", version.c_str());
-  if (!IsRecordedVersion(version) || !StagedProgramsAreOurs(version)) return;
+  if (!IsRecordedVersion(version)) return;
+  std::string why;
+  switch (CheckStagedPrograms(version, why)) {
+    case ProgramsCheck::Ours:
+      break;
+    case ProgramsCheck::HeldBack:
+      return;
+    case ProgramsCheck::Refused:
+      SettleRefusedVersion(version, why);
+      return;
+  }
   m_applyingVersion = version;
   if (!LocateProgramFolder().empty()) ApplyDeletionList(version);
   if (!VersionFolderIsStagers(version)) return;

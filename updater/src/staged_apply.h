@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -50,9 +51,30 @@ class StagedApply {
   void ApplyStagedVersion(const std::string& version);
   // False (logged) when the trusted record does not name the version.
   bool IsRecordedVersion(const std::string& version);
-  // False (logged) when a program the version stages is not signed by the updater's own signer
-  // (staged_programs.cpp): none of the version is applied.
-  bool StagedProgramsAreOurs(const std::string& version);
+  enum class ProgramsCheck {
+    Ours,      // every staged launcher, updater and player is our publisher's, or the check is off
+    HeldBack,  // one cannot be checked now (held): the version waits for a later run
+    Refused,   // one is not our publisher's, or not the recorded file: it can never be installed
+  };
+  // Whether the programs the version stages are signed by the updater's own signer
+  // (staged_programs.cpp); `why` says what refused or held one back. Logged.
+  ProgramsCheck CheckStagedPrograms(const std::string& version, std::string& why);
+
+  // --- The record of progress (recorded_progress.cpp) ---
+
+  // Stores the record as `mark` changes it; the run goes on with the change only once it is
+  // stored. False (logged with `step`) when it could not be.
+  bool RecordMark(const std::function<void(qo::StagingRecord&)>& mark, const char* step);
+  // The first thing put in place, dropped or retired in this run: the resume count starts again
+  // right away, so a run killed later still counts as progress.
+  void NoteProgress();
+  void RebuildTarget();
+  // Versions finished in this run, while the record stays for others: marked done.
+  void MarkFinishedVersions(const std::vector<std::string>& applied, const std::vector<std::string>& left);
+  // A version that can never be installed leaves the record and the staging area, said in the log,
+  // and the installed version's label goes back to the last version installed in full.
+  void SettleRefusedVersion(const std::string& version, const std::string& why);
+  void SetLabelBack();
   // False (logged) when the data folder may not be written through.
   bool DataFolderTakesFiles(const std::string& version, const std::string& dataTree);
   // False (logged, moved aside when it can be) when the version folder is a stranger's.
@@ -74,6 +96,8 @@ class StagedApply {
   // the version it would be followed by is past (update_target.h).
   CopyDecision DecideStagedCopy(const std::wstring& sourcePath, const std::wstring& destination,
                                 const DestinationState& installed, const PathTarget*& target) const;
+  // False (logged) when the step an earlier copy waits for could not be recorded.
+  bool RecordContestedStep(const PathTarget* target);
   bool DropStagedCopy(const qo::HeldFile& staged, const std::wstring& sourcePath, CopyDecision decision,
                       const PathTarget& target);
   // Takes the held file: a copy that stays staged is kept held for dropping it later.
@@ -99,6 +123,11 @@ class StagedApply {
   bool m_publisherCheckOffLogged = false;
   // Something was put in place, dropped as obsolete or retired in this run.
   bool m_madeProgress = false;
+  // The recorded versions in record order as loaded, and those of them that can never be
+  // installed in full (refused, or a recorded copy altered): the label follows the first of these.
+  std::vector<std::string> m_loadedOrder;
+  std::set<std::string> m_neverInFull;
+  std::string m_labelWritten;
 };
 
 }  // namespace qou

@@ -66,6 +66,29 @@ TEST(UpdateTarget, TheLastVersionThatStagesOrRetiresAPathDecidesIt) {
   EXPECT_EQ(target.All().size(), 3u);
 }
 
+TEST(UpdateTarget, AStepAnEarlierCopyWaitsForIsContested) {
+  const Fixture f(
+      {{"1.0.0.1", {{kX, 'a'}, {"Program Files\\Quelto Player\\only.dat", 'o'}}, {}},
+       {"1.0.0.2", {{"program files\\quelto player\\X.DAT", 'b'}}, {"Program Files/Quelto Player/y.dat"}},
+       {"1.0.0.3", {{"Program Files\\Quelto Player\\y.dat", 'y'}}, {"Program Files/Quelto Player/only.dat"}}});
+  const UpdateTarget target = f.Target();
+  struct Case {
+    const char* key;
+    bool contested;
+    const char* path;  // as the target's version records it
+  } const cases[] = {
+      {kX, true, "program files\\quelto player\\X.DAT"},
+      {"Program Files\\Quelto Player\\only.dat", true, ""},  // retired after an earlier copy
+      {"Program Files\\Quelto Player\\y.dat", false, "Program Files\\Quelto Player\\y.dat"},  // only a list before it
+  };
+  for (const Case& c : cases) {
+    const PathTarget* t = target.Of(UpdateTarget::KeyOfStagedPath(c.key));
+    ASSERT_NE(t, nullptr) << c.key;
+    EXPECT_EQ(t->contested, c.contested) << c.key;
+    EXPECT_EQ(t->path, c.path) << c.key;
+  }
+}
+
 TEST(UpdateTarget, AVersionsOwnListComesBeforeItsStagedFiles) {
   const Fixture f({{"1.0.0.1", {{kX, 'a'}}, {"Program Files/Quelto Player/x.dat"}}});
   const UpdateTarget target = f.Target();

@@ -88,5 +88,22 @@ TEST(VersionsRules, KeptAreTheVersionsWithRecordedFilesStillStagedOrAListLeft) {
   }
 }
 
+TEST(VersionsRules, TheLabelGoesBackToTheLastVersionInstalledInFull) {
+  const std::vector<std::string> order{"1.0.0.2", "1.0.0.3", "1.0.0.4"};
+  const struct {
+    std::set<std::string> never;
+    const char* base;
+    const char* label;
+  } cases[] = {
+      {{"1.0.0.3"}, "1.0.0.1", "1.0.0.2"},
+      {{"1.0.0.2"}, "1.0.0.1", "1.0.0.1"},             // the first one: what was installed before
+      {{"1.0.0.4", "1.0.0.2"}, "1.0.0.1", "1.0.0.1"},  // the first of several decides
+      {{"1.0.0.2"}, "", ""},                           // nothing earlier known
+      {{"9.9.9.9"}, "1.0.0.1", "1.0.0.4"},             // none of these: the last one
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(LabelAfterSettling(order, c.never, c.base), c.label) << c.label;
+}
+
 }  // namespace
 }  // namespace qou

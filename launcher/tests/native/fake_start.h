@@ -27,11 +27,14 @@ class FakeStart : public StartHost, public ResumeHost, public LaunchLog {
   // The script: an unfinished update.
   bool updaterJustRan = false;
   std::vector<std::string> left;
-  bool recordTrusted = true;
+  // No update in flight unless a row says so.
+  enum class Record { Trusted, Forged, Empty } record = Record::Forged;
   std::optional<int> resumes;
   std::map<std::string, LeftFiles> leftFiles;  // SomeFree when not named
   unsigned long writeCountError = 0;
   bool handOverEnds = true;
+  qo::ResumePause pause;
+  std::uint64_t fingerprint = 7;  // what the probes saw
 
   std::vector<std::string> events;  // log lines as "log <text>"
 
@@ -83,12 +86,29 @@ class FakeStart : public StartHost, public ResumeHost, public LaunchLog {
     return updaterJustRan;
   }
   std::vector<std::string> VersionsLeftToApply() override { return left; }
-  qo::LoadedStagingRecord LoadStagingRecord() override { return recordTrusted ? TrustedRecord() : ForgedRecord(); }
+  qo::LoadedStagingRecord LoadStagingRecord() override {
+    switch (record) {
+      case Record::Trusted:
+        return TrustedRecord();
+      case Record::Empty:
+        return EmptyRecord();
+      case Record::Forged:
+        break;
+    }
+    return ForgedRecord();
+  }
   std::optional<int> ReadResumeCount() override { return resumes; }
   unsigned long WriteResumeCount(int count) override {
     events.push_back("resume count " + std::to_string(count));
     return writeCountError;
   }
+  qo::ResumePause ReadResumePause() override { return pause; }
+  unsigned long WriteResumePause(const qo::ResumePause& written) override {
+    events.push_back("pause " + std::to_string(written.skipped) + " " +
+                     (written.fingerprint ? std::to_string(*written.fingerprint) : "-"));
+    return 0;
+  }
+  std::uint64_t ProbedFingerprint() override { return fingerprint; }
   std::function<LeftFiles(const std::string& version)> LeftFilesOf(const qo::StagingRecord&) override {
     return [this](const std::string& version) {
       const auto found = leftFiles.find(version);

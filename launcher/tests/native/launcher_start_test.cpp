@@ -89,19 +89,23 @@ const StartRow kStartRows[] = {
     {"unfinished_update_handed_over",
      [](FakeStart& fake) {
        fake.left = {"1.1.3.3"};
+       fake.record = FakeStart::Record::Trusted;
        fake.resumes = 0;
      },
      false,
-     {"relaunch mark taken", "log Unfinished update (1.1.3.3): resuming it (1/3)\r\n", "resume count 1", "hand over"}},
+     {"relaunch mark taken", "log Unfinished update (1.1.3.3, 1.1.3.4): resuming it (1/3)\r\n", "resume count 1",
+      "pause 0 7", "hand over"}},
     // A resume that starts no updater goes on to the player.
     {"unfinished_update_without_updater",
      [](FakeStart& fake) {
        fake.left = {"1.1.3.3"};
+       fake.record = FakeStart::Record::Trusted;
        fake.handOverEnds = false;
      },
      true,
-     Join({{"relaunch mark taken", "log Unfinished update (1.1.3.3): resuming it (1/3)\r\n", "resume count 1",
-            "hand over", "log Unfinished update (1.1.3.3): no updater started, starting the player\r\n"},
+     Join({{"relaunch mark taken", "log Unfinished update (1.1.3.3, 1.1.3.4): resuming it (1/3)\r\n", "resume count 1",
+            "pause 0 7", "hand over", "resume count 0",
+            "log Unfinished update (1.1.3.3, 1.1.3.4): no updater started, starting the player\r\n"},
            kLoadingScreen})},
     // An unfinished update is looked at before the data folder stops the start.
     {"data_folder_not_ours",

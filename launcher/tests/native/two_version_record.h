@@ -26,6 +26,12 @@ inline qo::LoadedStagingRecord TrustedRecord() {
   return qo::TrustStagingRecord(text, qo::DigestHex(qo::Sha256Of(text)));
 }
 
+// Trusted, but naming no version: what a staging run leaves when it stops before its first one.
+inline qo::LoadedStagingRecord EmptyRecord() {
+  const std::string text = "Quelto Player staging record 1\r\n";
+  return qo::TrustStagingRecord(text, qo::DigestHex(qo::Sha256Of(text)));
+}
+
 inline qo::LoadedStagingRecord ForgedRecord() {
   return qo::TrustStagingRecord(std::string_view(kTwoVersionRecord), std::string_view("00"));
 }

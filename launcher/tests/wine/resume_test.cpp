@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "common/staging/staging_record_store.h"
 #include "launcher_fixture.h"
 #include "staged_versions.h"
 
@@ -93,13 +94,22 @@ TEST_F(Resume, ThreeResumesInARowThenANormalStart) {
   EXPECT_TRUE(normal.PlayerSaw("started"));
   EXPECT_EQ(UpdaterStarts(), 3);
   EXPECT_EQ(qotest::ResumeCount(), 3u);
-  const auto log = LauncherLog();
+  auto log = LauncherLog();
   EXPECT_EQ(LogCount(log, "Unfinished update (1.1.3.3): resumed 3 times already, starting normally"), 1);
   EXPECT_EQ(LogCount(log, "Unfinished update (1.1.3.3): resuming it"), 3);
+
+  // A pause, never the end: the next start tries again.
+  LauncherRun again = LauncherRun::WithPlayer(L"resume5", kQuickPlayer);
+  ASSERT_EQ(again.WaitForExitCode(20000), 9u);
+  EXPECT_TRUE(WaitForUpdaterStarts(4));
+  EXPECT_FALSE(again.PlayerSaw("started"));
+  EXPECT_EQ(qotest::ResumeCount(), 4u);
+  log = LauncherLog();
+  EXPECT_EQ(LogCount(log, "Unfinished update (1.1.3.3): trying again after a pause, resuming it (4)"), 1);
 }
 
 TEST_F(Resume, LeftoversNotVouchedForStartNoUpdater) {
-  enum class Record { None, ThisVersion, OtherVersion };
+  enum class Record { None, NoVersion };
   const struct {
     const char* name;
     bool handedOver;        // the launcher wrote the resume count
@@ -113,10 +123,10 @@ TEST_F(Resume, LeftoversNotVouchedForStartNoUpdater) {
        "Staged versions (1.1.3.3) were never handed to the updater, not resumed"},
       {"handed over, but no record", true, false, true, Record::None,
        "Unfinished update (1.1.3.3): not resumed, staging record: no record file"},
-      {"the record names another version", true, false, true, Record::OtherVersion,
+      {"the record names no version", true, false, true, Record::NoVersion,
        "Unfinished update (1.1.3.3): no file the staging record names, not resumed"},
       // Only a file outside the staged trees, which the updater never installs.
-      {"nothing left to apply", true, false, false, Record::ThisVersion, nullptr},
+      {"nothing left to apply", true, false, false, Record::None, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -128,13 +138,9 @@ TEST_F(Resume, LeftoversNotVouchedForStartNoUpdater) {
     else
       Put(kTemp + L"1.1.3.3\\notes.txt", "never applied");
     Put(kVersionsFile, "1.1.3.3\r\n");
-    if (c.record == Record::ThisVersion) {
-      Put(kTemp + L"1.1.3.3\\ProgramData\\Quelto Player\\recorded.bin", "recorded");
-      ASSERT_TRUE(qotest::RecordStaging({"1.1.3.3"}));
-      ASSERT_TRUE(DeleteFileW((kTemp + L"1.1.3.3\\ProgramData\\Quelto Player\\recorded.bin").c_str()));
-    } else if (c.record == Record::OtherVersion) {
-      Put(kTemp + L"1.1.3.4\\ProgramData\\Quelto Player\\b.bin", "other");
-      ASSERT_TRUE(qotest::RecordStaging({"1.1.3.4"}));
+    if (c.record == Record::NoVersion) {
+      DWORD error = 0;
+      ASSERT_TRUE(qo::StoreStagingRecord(qo::StagingRecord(), error)) << error;
     }
     if (c.handedOver) PutResumeCount(0);
     if (c.plantedCountFile) Put(kOldCountFile, "0\r\n");
@@ -152,6 +158,26 @@ TEST_F(Resume, LeftoversNotVouchedForStartNoUpdater) {
       EXPECT_EQ(LogCount(log, "Staged versions"), 0);
     }
   }
+}
+
+// The record is the truth, not what the temp folder shows: a version it names as not done is
+// handed to the updater once to be settled, though none of its files is left there.
+TEST_F(Resume, ARecordedVersionWithNothingLeftIsSettledByOneResume) {
+  InstallUpdater(L"Patchrun.exe");
+  Put(kTemp + L"1.1.3.3\\ProgramData\\Quelto Player\\recorded.bin", "recorded");
+  Put(kVersionsFile, "1.1.3.3\r\n");
+  ASSERT_TRUE(qotest::RecordStaging({"1.1.3.3"}));
+  ASSERT_TRUE(DeleteFileW((kTemp + L"1.1.3.3\\ProgramData\\Quelto Player\\recorded.bin").c_str()));
+  ASSERT_TRUE(DeleteFileW(kVersionsFile.c_str()));
+  PutResumeCount(0);
+
+  LauncherRun run = LauncherRun::WithPlayer(L"settle", kQuickPlayer);
+  ASSERT_EQ(run.WaitForExitCode(20000), 9u);
+  EXPECT_EQ(LogCount(LauncherLog(), "Unfinished update (1.1.3.3): resuming it (1/3)"), 1);
+  ASSERT_TRUE(
+      qotest::WaitUntil([] { return !qotest::PathExists(L"C:\\Windows\\Temp\\mz_staging_record.txt"); }, 30000, 100))
+      << ReadText(qotest::TodayLogPath("Updater"));
+  EXPECT_FALSE(qotest::ResumeCount().has_value());
 }
 
 // A staging run cut off before the hand-over (a package that failed, the splash closed, which
@@ -223,7 +249,7 @@ TEST_F(Resume, AResumeThatStartsNoUpdaterStartsThePlayer) {
   ASSERT_GE(resumed, 0);
   EXPECT_LT(resumed, LogIndex(log, " - Copy fail - not exist "));
   EXPECT_LT(LogIndex(log, " - Copy fail - not exist "), goesOn);
-  EXPECT_EQ(qotest::ResumeCount(), 1u);
+  EXPECT_EQ(qotest::ResumeCount(), 0u) << "no updater ran: the resume is not spent";
 }
 
 TEST_F(Resume, HandOverAfterADownloadStartsTheCountAndANewRunEndsIt) {
@@ -284,8 +310,9 @@ TEST_F(Resume, AKeptDeletionListIsAppliedOnceItsFileIsReleased) {
   EXPECT_EQ(LogCount(LauncherLog(), "Unfinished update (1.1.3.3): resuming it (1/3)"), 1);
 }
 
-// A new update run keeps what the record vouches for of an unfinished one, and its count: the
-// player's update client carries it on. Anything else is moved aside as before.
+// A new update run keeps what the record vouches for of an unfinished one: the player's update
+// client carries it on. Its count starts again: resumes the old leftovers spent are not the new
+// versions'. Anything else is moved aside as before.
 TEST_F(Resume, ANewUpdateRunKeepsWhatAnUnfinishedUpdateLeft) {
   StageLeftovers();
   ASSERT_TRUE(qotest::RecordStaging());
@@ -302,7 +329,7 @@ TEST_F(Resume, ANewUpdateRunKeepsWhatAnUnfinishedUpdateLeft) {
   EXPECT_TRUE(qotest::PathExists(kTemp + L"1.1.3.3\\ProgramData\\Quelto Player\\b.bin"));
   EXPECT_FALSE(qotest::PathExists(kTemp + L"1.1.3.3_backup"));
   EXPECT_TRUE(qotest::PathExists(kTemp + L"1.1.3.9_backup\\ProgramData\\Quelto Player\\c.bin"));
-  EXPECT_EQ(qotest::ResumeCount(), 2u);
+  EXPECT_EQ(qotest::ResumeCount(), 0u);
   const auto log = LauncherLog();
   EXPECT_EQ(LogCount(log, "[Garbage] dir(C:\\Windows\\Temp\\1.1.3.3) is kept, an unfinished update"), 1);
   EXPECT_EQ(LogCount(log, "[Garbage] dir(C:\\Windows\\Temp\\1.1.3.9_backup) is replaced"), 1);

@@ -1,5 +1,7 @@
-// Staged programs that our publisher did not sign are never installed: their whole version stays
-// staged, recorded and listed. The updater and the programs here are signed as the build signs.
+// Staged programs that our publisher did not sign are never installed: their whole version is
+// settled without being installed (moved aside, out of the record, said in the log) and the
+// installed version's label goes back. The updater and the programs here are signed as the build
+// signs.
 #include "updater_fixture.h"
 
 namespace qoutest {
@@ -28,7 +30,7 @@ void PrintTo(const StagedPlayer& c, std::ostream* os) {
 
 class StagedPlayerPublisher : public PublisherTest, public ::testing::WithParamInterface<StagedPlayer> {};
 
-TEST_P(StagedPlayerPublisher, OnlyOursIsInstalledAndAnotherKeepsItsVersionStaged) {
+TEST_P(StagedPlayerPublisher, OnlyOursIsInstalledAndAnotherSettlesItsVersionUninstalled) {
   const StagedPlayer& c = GetParam();
   std::string player = BinFile(c.program);
   ASSERT_GT(player.size(), 4096u);
@@ -38,7 +40,10 @@ TEST_P(StagedPlayerPublisher, OnlyOursIsInstalledAndAnotherKeepsItsVersionStaged
   InstallLauncherStandIn(kX86);
   const std::wstring stagedPlayer = StageFile(L"1.1.3.3", kProgramTree + L"MivoPlayer.exe", player);
   const std::wstring stagedDll = StageFile(L"1.1.3.3", kProgramTree + L"bin\\a.dll", "new a");
+  // Installed before the staging, then the label the update client wrote when it staged.
+  ASSERT_TRUE(qotest::PutInstalledLabel(L"1.1.3.2"));
   WriteVersionsFile("1.1.3.3\r\n");
+  ASSERT_TRUE(qotest::PutInstalledLabel(L"1.1.3.3"));
 
   const UpdaterRun run = RunUpdater();
   EXPECT_EQ(run.exitCode, 0u) << run.log;
@@ -50,14 +55,23 @@ TEST_P(StagedPlayerPublisher, OnlyOursIsInstalledAndAnotherKeepsItsVersionStaged
     EXPECT_EQ(run.log.find("not our publisher's program"), std::string::npos) << run.log;
     return;
   }
-  // Nothing of the version: not the program, not the files that came with it.
+  // Nothing of the version: not the program, not the files that came with it; nor is it left
+  // staged, recorded or listed to be refused again at every run.
   EXPECT_EQ(FileContent(kX86 + L"\\MivoPlayer.exe"), "old player");
   EXPECT_EQ(FileContent(kX86 + L"\\bin\\a.dll"), "old a");
-  EXPECT_EQ(FileContent(stagedPlayer), player);
-  EXPECT_EQ(FileContent(stagedDll), "new a");
-  EXPECT_EQ(FileContent(kVersionsFile), "1.1.3.3\r\n");
-  EXPECT_TRUE(StagingRecordDigestExists());
-  EXPECT_TRUE(qotest::PathExists(kStagingRecordFile));
+  EXPECT_FALSE(qotest::PathExists(stagedPlayer));
+  EXPECT_FALSE(qotest::PathExists(stagedDll));
+  EXPECT_FALSE(qotest::PathExists(kTemp + L"1.1.3.3"));
+  EXPECT_FALSE(qotest::PathExists(kVersionsFile));
+  EXPECT_FALSE(StagingRecordDigestExists());
+  EXPECT_FALSE(qotest::PathExists(kStagingRecordFile));
+  // The update server offers the version again.
+  EXPECT_EQ(qotest::InstalledLabel(), L"1.1.3.2");
+  EXPECT_EQ(qotest::UninstallLabel(), L"1.1.3.2");
+  EXPECT_NE(run.log.find("[Updater] version(1.1.3.3) settled, never to be installed: not our publisher's program"),
+            std::string::npos)
+      << run.log;
+  EXPECT_NE(run.log.find("[Updater] installed version label set back to 1.1.3.2"), std::string::npos) << run.log;
   const std::string why =
       std::string("[Updater] version(1.1.3.3) not applied, not our publisher's program (") + c.refusedAs + ", code 0x";
   EXPECT_NE(run.log.find(why), std::string::npos) << run.log;

@@ -109,7 +109,7 @@ TEST_F(StartupTest, FilesOutsideTheStagedTreesDoNotKeepItOpen) {
   EXPECT_EQ(LauncherStartRecord(kX86, 5000), kLauncherCommandLine);
 }
 
-TEST_F(StartupTest, UnreadableVersionsFileIsKeptForTheNextRun) {
+TEST_F(StartupTest, AnUnreadableVersionsFileDoesNotStopWhatTheRecordVouchesFor) {
   InstallLauncherStandIn(kX86);
   const std::wstring staged = StageFile(L"1.1.3.3", kStagedData + L"a.bin", "a");
   WriteVersionsFile("1.1.3.3\r\n");
@@ -123,18 +123,38 @@ TEST_F(StartupTest, UnreadableVersionsFileIsKeptForTheNextRun) {
   ASSERT_TRUE(updater.WaitForExit(qotest::WaitLimit(20000)));
   lock.Reset();
 
-  // The only record of what is staged: not deleted unread.
+  // The trusted record names the version: it is installed and settled all the same.
+  EXPECT_EQ(updater.ExitCode(), 0u);
+  EXPECT_EQ(FileContent(kData + L"\\a.bin"), "a");
+  EXPECT_FALSE(qotest::PathExists(staged));
+  EXPECT_FALSE(qotest::PathExists(kVersionsFile));
+  EXPECT_FALSE(StagingRecordDigestExists());
+  const std::string log = UpdaterLog();
+  EXPECT_EQ(
+      CountOccurrences(log, "[Updater] versions file cannot be read (32), the staging record's versions applied\r"), 1)
+      << log;
+  EXPECT_EQ(LauncherStartRecord(kX86, 5000), kLauncherCommandLine);
+}
+
+TEST_F(StartupTest, AnUnreadableVersionsFileWithoutATrustedRecordIsKeptForTheNextRun) {
+  InstallLauncherStandIn(kX86);
+  const std::wstring staged = StageFile(L"1.1.3.3", kStagedData + L"a.bin", "a");
+  PutFile(kVersionsFile, "1.1.3.3\r\n");
+
+  qotest::TestProcess updater = StartUpdater();
+  ASSERT_TRUE(WaitForLogText(" Number of files : 1 ", 15000));
+  qotest::UniqueHandle lock(
+      CreateFileW(kVersionsFile.c_str(), GENERIC_READ, FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(lock.Valid());
+  ASSERT_TRUE(updater.WaitForExit(qotest::WaitLimit(20000)));
+  lock.Reset();
+
+  // The only list of what is staged: not deleted unread.
   EXPECT_EQ(updater.ExitCode(), 0u);
   EXPECT_TRUE(qotest::PathExists(kVersionsFile));
   EXPECT_EQ(FileContent(staged), "a");
   const std::string log = UpdaterLog();
   EXPECT_EQ(CountOccurrences(log, "[Updater] versions file cannot be read (32), kept for a later run\r"), 1) << log;
-  EXPECT_EQ(LauncherStartRecord(kX86, 5000), kLauncherCommandLine);
-
-  const UpdaterRun next = RunUpdater();
-  EXPECT_EQ(next.exitCode, 0u);
-  EXPECT_EQ(FileContent(kData + L"\\a.bin"), "a");
-  EXPECT_FALSE(qotest::PathExists(kVersionsFile));
 }
 
 TEST_F(StartupTest, FailedProcessCreationFallsBackToTheCommandInterpreter) {
