@@ -60,8 +60,8 @@ bool NoRecordFileThere() {
 
 // The digest of the record on the disk that the registry vouches for, which must stay trusted
 // until the new file has taken its name: "" when nothing there is trusted. Nothing, with the
-// system error in `error`, when the registry names a digest but it or the file cannot be read now
-// (held, denied): the file may be the very record the value vouches for.
+// system error in `error`, when the value, or the file beside a value, cannot be read now (held,
+// denied): the file may be the very record the value vouches for.
 std::optional<std::string> DigestToKeep(DWORD& error) {
   LSTATUS failure = ERROR_SUCCESS;
   const std::optional<std::string> value = RegistryDigestText(failure);

@@ -21,8 +21,8 @@ LoadedStagingRecord LoadStagingRecord();
 // Writes the record file afresh (a new file of the writer's own, moved over the name in one step)
 // and its SHA-256 below HKEY_LOCAL_MACHINE. While the file is swapped the value names the new
 // digest and the trusted old record's, so that a kill or a failed write leaves one of them
-// trusted. Nothing is stored when the registry names a digest but the value or the file there
-// cannot be read now (held, denied): that file may be the very record the value vouches for.
+// trusted. Nothing is stored when the value, or the file beside a value, cannot be read now
+// (held, denied): that file may be the very record the value vouches for.
 // False with the system error code in `error` when nothing, or not all, was stored.
 bool StoreStagingRecord(const StagingRecord& record, DWORD& error);
 

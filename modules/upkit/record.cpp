@@ -214,6 +214,8 @@ void RunRecord::Store() {
   // that is trusted: the old one, then either, then the new one alone.
   const std::optional<std::string> value = RecordDigestValue(m_ns);
   if (value) {
+    // Raises for a record that cannot be read now, which may be the one the value vouches for:
+    // nothing is stored then.
     const std::optional<std::string> onDisk = ReadPlainFile(m_ns, kStagingRecordFile);
     if (qo::TrustStagingRecord(onDisk, value).IsTrusted()) {
       const std::string old = qo::DigestHex(qo::Sha256Of(*onDisk));
