@@ -17,8 +17,8 @@ namespace {
 constexpr DWORD kValueChars = 160;
 
 // Nothing when the value does not exist; a text that cannot match when it is no short string;
-// `unreadable` when the registry refused the read itself.
-std::optional<std::string> RegistryDigestText(bool& unreadable) {
+// `failure` receives the registry's answer when it refused the read itself.
+std::optional<std::string> RegistryDigestText(LSTATUS& failure) {
   wchar_t value[kValueChars] = {};
   DWORD bytes = sizeof value;
   const LSTATUS status =
@@ -26,7 +26,7 @@ std::optional<std::string> RegistryDigestText(bool& unreadable) {
   if (status == ERROR_FILE_NOT_FOUND) return std::nullopt;
   if (status == ERROR_MORE_DATA || status == ERROR_UNSUPPORTED_TYPE) return std::string();
   if (status != ERROR_SUCCESS) {
-    unreadable = true;
+    failure = status;
     return std::nullopt;
   }
   std::string text;
@@ -50,15 +50,36 @@ bool WriteRegistryDigest(const std::string& value, DWORD& error) {
   return status == ERROR_SUCCESS;
 }
 
-// The digest of the record file now on the disk when the registry vouches for it: it stays
-// trusted until the new file has taken its name.
-std::string TrustedOldDigest() {
-  bool unreadable = false;
-  const std::optional<std::string> value = RegistryDigestText(unreadable);
-  const std::optional<std::string> bytes = ReadWithoutFollowing(kStagingRecordFileW);
-  if (!value || !bytes || bytes->empty()) return {};
-  const std::string hex = DigestHex(Sha256Of(*bytes));
-  return TrustStagingRecord(*bytes, *value).IsTrusted() ? hex : std::string();
+// Nothing that a reader could ever trust is at the record's name: no entry, a folder or a link.
+bool NoRecordFileThere() {
+  const DWORD attributes = GetFileAttributesW(kStagingRecordFileW);
+  return attributes == INVALID_FILE_ATTRIBUTES
+             ? GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND
+             : (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0;
+}
+
+// The digest of the record on the disk that the registry vouches for, which must stay trusted
+// until the new file has taken its name: "" when nothing there is trusted. Nothing, with the
+// system error in `error`, when the value, or the file beside a value, cannot be read now (held,
+// denied): the file may be the very record the value vouches for.
+std::optional<std::string> DigestToKeep(DWORD& error) {
+  LSTATUS failure = ERROR_SUCCESS;
+  const std::optional<std::string> value = RegistryDigestText(failure);
+  if (failure != ERROR_SUCCESS) {
+    error = static_cast<DWORD>(failure);
+    return std::nullopt;
+  }
+  if (!value) return std::string();
+  const HeldFile file = HeldFile::Open(std::wstring(kStagingRecordFileW));
+  const std::optional<std::string> bytes = file.ReadAll();
+  if (!bytes) {
+    const DWORD readError = file.IsOpen() ? GetLastError() : file.OpenError();
+    if (file.IsMissing() || NoRecordFileThere()) return std::string();
+    error = readError != 0 ? readError : ERROR_READ_FAULT;
+    return std::nullopt;
+  }
+  if (!TrustStagingRecord(*bytes, *value).IsTrusted()) return std::string();
+  return DigestHex(Sha256Of(*bytes));
 }
 
 }  // namespace
@@ -66,9 +87,9 @@ std::string TrustedOldDigest() {
 LoadedStagingRecord LoadStagingRecord() {
   const HeldFile file = HeldFile::Open(std::wstring(kStagingRecordFileW));
   const std::optional<std::string> bytes = file.ReadAll();
-  bool unreadable = !bytes && !file.IsMissing();
-  const std::optional<std::string> registry = RegistryDigestText(unreadable);
-  if (unreadable) return {RecordTrust::Unreadable, {}};
+  LSTATUS failure = ERROR_SUCCESS;
+  const std::optional<std::string> registry = RegistryDigestText(failure);
+  if ((!bytes && !file.IsMissing()) || failure != ERROR_SUCCESS) return {RecordTrust::Unreadable, {}};
   return TrustStagingRecord(bytes ? std::optional<std::string_view>(*bytes) : std::nullopt,
                             registry ? std::optional<std::string_view>(*registry) : std::nullopt);
 }
@@ -76,8 +97,9 @@ LoadedStagingRecord LoadStagingRecord() {
 bool StoreStagingRecord(const StagingRecord& record, DWORD& error) {
   const std::string text = record.Text();
   const std::string hex = DigestHex(Sha256Of(text));
-  const std::string old = TrustedOldDigest();
-  if (!WriteRegistryDigest(old.empty() || old == hex ? hex : hex + " " + old, error)) return false;
+  const std::optional<std::string> old = DigestToKeep(error);
+  if (!old) return false;
+  if (!WriteRegistryDigest(old->empty() || *old == hex ? hex : hex + " " + *old, error)) return false;
   // A new file of this process's own, flushed, then moved over the name in one step (a link
   // there is replaced, never followed): a kill leaves the old record or the new one.
   if (!WriteFileAnew(std::wstring(kStagingRecordFileW) + L".new", kStagingRecordFileW, text)) {

@@ -18,9 +18,12 @@ namespace qo {
 // parse. Logs nothing; callers log the trust (RecordTrustText) where it matters.
 LoadedStagingRecord LoadStagingRecord();
 
-// Writes the record file afresh (the old one is deleted first, so that the new file is the
-// writer's own) and then its SHA-256 below HKEY_LOCAL_MACHINE. False with the system error
-// code in `error` when either cannot be written.
+// Writes the record file afresh (a new file of the writer's own, moved over the name in one step)
+// and its SHA-256 below HKEY_LOCAL_MACHINE. While the file is swapped the value names the new
+// digest and the trusted old record's, so that a kill or a failed write leaves one of them
+// trusted. Nothing is stored when the value, or the file beside a value, cannot be read now
+// (held, denied): that file may be the very record the value vouches for.
+// False with the system error code in `error` when nothing, or not all, was stored.
 bool StoreStagingRecord(const StagingRecord& record, DWORD& error);
 
 // Removes the digest below HKEY_LOCAL_MACHINE first (the record is untrusted from then on), then

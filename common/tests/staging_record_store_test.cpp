@@ -107,6 +107,13 @@ class StoredRecord : public commontest::MachineTest {
     record.SetUpdater(qo::Sha256Of("updater"));
     return record;
   }
+  // The sample with a second version: another record to store over it.
+  static qo::StagingRecord Later() {
+    qo::StagingRecord record = Sample();
+    record.AddVersion("1.1.4.0");
+    record.AddFile("1.1.4.0", "ProgramData\\Quelto Player\\b.txt", qo::Sha256Of("b"));
+    return record;
+  }
   static std::optional<std::wstring> RegistryValue() {
     return qotest::ReadRegistryString(HKEY_LOCAL_MACHINE, qotest::kMachineKey, qo::kStagingRecordValueW);
   }
@@ -174,6 +181,79 @@ TEST_F(StoredRecord, AnythingButTheStoredPairIsNotTrusted) {
     const qo::LoadedStagingRecord loaded = qo::LoadStagingRecord();
     EXPECT_EQ(loaded.trust, c.expected) << qo::RecordTrustText(loaded.trust);
     EXPECT_FALSE(loaded.record.UpdaterDigest().has_value());
+  }
+}
+
+// An interrupted swap left "<new> <old>": the old record stays trusted through the next store too,
+// until the file that replaces it has its name.
+TEST_F(StoredRecord, AnOldRecordNamedBesideAnotherStaysTrustedUntilTheNextIsInPlace) {
+  DWORD error = 0;
+  ASSERT_TRUE(qo::StoreStagingRecord(Sample(), error)) << error;
+  const std::string old = qo::DigestHex(qo::Sha256Of(Sample().Text()));
+  const std::string other = qo::DigestHex(qo::Sha256Of("a record never written"));
+  const std::string swapping = other + " " + old;
+  qotest::SetRegistryString(HKEY_LOCAL_MACHINE, qotest::kMachineKey, qo::kStagingRecordValueW,
+                            std::wstring(swapping.begin(), swapping.end()));
+  ASSERT_EQ(qo::LoadStagingRecord().trust, qo::RecordTrust::Trusted);
+
+  const qo::StagingRecord next = Later();
+  const std::string hex = qo::DigestHex(qo::Sha256Of(next.Text()));
+  {
+    // A reader keeps the name from being replaced: the write fails after the value named both.
+    const HeldFile reader = HeldFile::Open(std::wstring(qo::kStagingRecordFileW));
+    ASSERT_TRUE(reader.IsOpen());
+    EXPECT_FALSE(qo::StoreStagingRecord(next, error));
+    const std::string both = hex + " " + old;
+    EXPECT_EQ(RegistryValue(), std::wstring(both.begin(), both.end()));
+    const qo::LoadedStagingRecord loaded = qo::LoadStagingRecord();
+    ASSERT_TRUE(loaded.IsTrusted()) << qo::RecordTrustText(loaded.trust);
+    EXPECT_EQ(loaded.record.Text(), Sample().Text());
+  }
+  ASSERT_TRUE(qo::StoreStagingRecord(next, error)) << error;
+  EXPECT_EQ(RegistryValue(), std::wstring(hex.begin(), hex.end()));
+  const qo::LoadedStagingRecord loaded = qo::LoadStagingRecord();
+  ASSERT_TRUE(loaded.IsTrusted()) << qo::RecordTrustText(loaded.trust);
+  EXPECT_EQ(loaded.record.Text(), next.Text());
+}
+
+TEST_F(StoredRecord, NothingIsStoredWhileTheRecordTheValueNamesCannotBeRead) {
+  const std::wstring file = qo::kStagingRecordFileW;
+  struct Case {
+    const char* name;
+    std::function<qo::UniqueHandle()> hold;
+    DWORD error;  // 0: stored
+  } const cases[] = {
+      {"open elsewhere, nothing shared",
+       [&] {
+         return qo::UniqueHandle(
+             CreateFileW(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+       },
+       ERROR_SHARING_VIOLATION},
+      {"open for writing elsewhere", [&] { return OpenForWritingElsewhere(file); }, ERROR_SHARING_VIOLATION},
+      // Nothing a reader trusts is there: the folder goes aside.
+      {"a folder at the name",
+       [&] {
+         DeleteFileW(file.c_str());
+         CreateDirectoryW(file.c_str(), nullptr);
+         return qo::UniqueHandle();
+       },
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DWORD error = 0;
+    ASSERT_TRUE(qo::StoreStagingRecord(Sample(), error)) << error;
+    std::optional<qo::UniqueHandle> holder = c.hold();
+    error = 0;
+    EXPECT_EQ(qo::StoreStagingRecord(Later(), error), c.error == 0);
+    EXPECT_EQ(error, c.error);
+    holder.reset();
+    const qo::StagingRecord expected = c.error == 0 ? Later() : Sample();
+    const std::string hex = qo::DigestHex(qo::Sha256Of(expected.Text()));
+    EXPECT_EQ(RegistryValue(), std::wstring(hex.begin(), hex.end()));
+    const qo::LoadedStagingRecord loaded = qo::LoadStagingRecord();
+    ASSERT_TRUE(loaded.IsTrusted()) << qo::RecordTrustText(loaded.trust);
+    EXPECT_EQ(loaded.record.Text(), expected.Text());
   }
 }
 

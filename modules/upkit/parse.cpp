@@ -207,8 +207,9 @@ py::object ParseUpdateVersion(const Ns& ns, const py::object& files) {
     if (!DownloadAndVerify(ns, version, url, expectedHash, listed, package)) return py::bool_(false);
     py::object fullPath = Concat(Concat(py::str(kTempFolderWithBackslash), version), py::str(".tar"));
     py::object extractPath = Concat(py::str(kTempFolderWithBackslash), version);
-    // The old folder goes aside in the extraction, and what the record said of it goes first.
-    if (stagedAgain && !Recorded(ns, [&] { record.DropVersion(name); })) return py::bool_(false);
+    // A kept version's record entries stay until the new extraction is complete: a failure
+    // before leaves them vouching for what was staged, and an old folder that could not go aside
+    // with them.
     if (!ExtractVersion(ns, version, package, fullPath)) return py::bool_(false);
     if (!Recorded(ns, [&] { record.AddVersion(version, package); })) return py::bool_(false);
     package = py::object();  // the package is held once, and only as long as needed

@@ -42,6 +42,30 @@ qo::Sha256Digest StagedDigest(const Ns& ns, const py::object& content) {
   return out;
 }
 
+struct StagedFile {
+  std::string path;  // below the version folder, in the record's spelling
+  qo::Sha256Digest digest;
+};
+
+// The package's regular files where extraction puts them in the version's two staged trees.
+std::vector<StagedFile> StagedFiles(const Ns& ns, const std::string& version, const py::object& package) {
+  std::vector<StagedFile> files;
+  py::object stream = py::module_::import("io").attr("BytesIO")(package);
+  py::object archive = ns.Get("tarfile").attr("open")(py::arg("fileobj") = stream);
+  UseAndClose(archive, [&] {
+    for (py::handle member : archive.attr("getmembers")()) {
+      if (!py::bool_(member.attr("isfile")())) continue;
+      const std::optional<std::string> memberName = Utf8Name(member.attr("name"));
+      if (!memberName) continue;
+      const std::optional<std::string> path = qo::StagedPathOfMember(version, *memberName);
+      if (!path) continue;
+      py::object content = archive.attr("extractfile")(member).attr("read")();
+      files.push_back({*path, StagedDigest(ns, content)});
+    }
+  });
+  return files;
+}
+
 py::object Stat(const char* name) {
   return py::module_::import("stat").attr(name);
 }
@@ -150,28 +174,15 @@ void RunRecord::Start(qo::StagingRecord kept) {
   Store();
 }
 
-void RunRecord::DropVersion(const std::string& version) {
-  m_record.RemoveVersion(version);
-  Store();
-}
-
 void RunRecord::AddVersion(const py::object& version, const py::object& package) {
   const std::string name = version.cast<std::string>();
+  const std::vector<StagedFile> files = StagedFiles(m_ns, name, package);
+  // The old entries go only now, with the new ones in the same store: until then a kept version
+  // is recorded with all its entries as it was staged before.
+  m_record.RemoveVersion(name);
   m_record.AddVersion(name);
-  py::object tarfile = m_ns.Get("tarfile");
-  py::object stream = py::module_::import("io").attr("BytesIO")(package);
-  py::object archive = tarfile.attr("open")(py::arg("fileobj") = stream);
-  UseAndClose(archive, [&] {
-    for (py::handle member : archive.attr("getmembers")()) {
-      if (!py::bool_(member.attr("isfile")())) continue;
-      const std::optional<std::string> memberName = Utf8Name(member.attr("name"));
-      if (!memberName) continue;
-      const std::optional<std::string> path = qo::StagedPathOfMember(name, *memberName);
-      if (!path) continue;
-      py::object content = archive.attr("extractfile")(member).attr("read")();
-      m_record.AddFile(name, *path, StagedDigest(m_ns, content));
-    }
-  });
+  for (const StagedFile& file : files)
+    m_record.AddFile(name, file.path, file.digest);
   Store();
 }
 
@@ -203,6 +214,8 @@ void RunRecord::Store() {
   // that is trusted: the old one, then either, then the new one alone.
   const std::optional<std::string> value = RecordDigestValue(m_ns);
   if (value) {
+    // Raises for a record that cannot be read now, which may be the one the value vouches for:
+    // nothing is stored then.
     const std::optional<std::string> onDisk = ReadPlainFile(m_ns, kStagingRecordFile);
     if (qo::TrustStagingRecord(onDisk, value).IsTrusted()) {
       const std::string old = qo::DigestHex(qo::Sha256Of(*onDisk));

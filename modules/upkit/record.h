@@ -20,10 +20,10 @@ class RunRecord {
   // The record of what this run keeps from earlier ones (empty: nothing), in a file this process
   // creates, whoever made the old one.
   void Start(qo::StagingRecord kept);
-  // A kept version that this run stages again: its old folder goes aside, and its entries with it.
-  void DropVersion(const std::string& version);
   // The version and its staged files, digested from the verified package bytes (never read
-  // back from the disk, where anyone may have changed them) with the marker cut off.
+  // back from the disk, where anyone may have changed them) with the marker cut off. Called once
+  // its extraction is complete: a kept version's old entries give way in the same store, so that
+  // until then they still vouch for what was staged before.
   void AddVersion(const py::object& version, const py::object& package);
   // After the updater copy was refreshed: the digest of the version's own updater, or none.
   void UpdaterRefreshed(const py::object& version);

@@ -2,6 +2,7 @@
 staged trees, the updater copy and the deletion lists, with their SHA-256, and
 the record's own SHA-256 below HKEY_LOCAL_MACHINE."""
 
+import contextlib
 import os
 import shutil
 import sys
@@ -318,6 +319,99 @@ class UnfinishedUpdateKept(UnfinishedRun):
         self.assertFalse(os.path.exists(self.temp("1.1.3.3", PLAYER)))
         self.assertEqual(self.read(self.temp("1.1.3.3", DATA, "held.bin")), b"held two")
         self.assertFalse(os.path.exists(self.temp("mz_1.1.3.3_deletes.txt")))
+
+class KeptVersionStagedAgain(UnfinishedRun):
+    """A kept version that the run stages again keeps its old entries until its new extraction is
+    complete; then the new ones take their place in one store."""
+
+    AGAIN = {f"{DATA}/held.bin": b"held two"}
+    OLD_FIRST = recorded("1.1.3.3", UnfinishedRun.FIRST, UnfinishedRun.FIRST_LIST, UnfinishedRun.RETIRED)
+
+    def tree(self, root):
+        """Every entry below root: relative path -> content, or None for a folder."""
+        found = {}
+        for folder, dirs, names in os.walk(root):
+            for name in dirs + names:
+                path = os.path.join(folder, name)
+                found[os.path.relpath(path, root)] = None if os.path.isdir(path) else self.read(path)
+        return found
+
+    def lines_of(self, lines, version):
+        return [line for line in lines if line.split(" ")[1] == version]
+
+    def test_an_extraction_that_fails_leaves_the_old_entries_and_the_old_tree(self):
+        real_rename, real_mkdir = os.rename, os.mkdir
+
+        def refused(real):
+            def call(path, *args, **kwargs):
+                if os.path.basename(path) == "1.1.3.3":
+                    raise PermissionError(13, "Access is denied")
+                return real(path, *args, **kwargs)
+            return call
+
+        escaping = tarfile.TarInfo("../escaped.txt")
+        escaping.size = 4
+        # (case, arrangement, extra members, log line, where the old tree is afterwards)
+        cases = [
+            ("old folder held, not moved aside", lambda: mock.patch.object(os, "rename", refused(real_rename)), [],
+             "version folder not created: PermissionError", "in place"),
+            ("a member leads out", contextlib.nullcontext, [(escaping, b"evil")],
+             "tar extract fail: OutsideDestinationError", "in place"),
+            ("new folder not made after the old went aside", lambda: mock.patch.object(os, "mkdir", refused(real_mkdir)),
+             [], "version folder not created: PermissionError", "aside"),
+        ]
+        for name, arrangement, members, line, where in cases:
+            with self.subTest(name):
+                self.leave_unfinished()
+                before = self.tree(self.temp("1.1.3.3"))
+                again = self.entry("1.1.3.3", self.AGAIN, raw_members=members)
+                with arrangement():
+                    self.assertIs(self.update_to(self.entry("1.2.0.0", self.NEWER), again), False)
+                self.assertEqual(self.logs()[-2:], [line, "do update .... NOK"])
+                # Still recorded as staged before, where it was; the new version after it.
+                self.assertEqual(self.record(), self.OLD_LINES + recorded("1.2.0.0", self.NEWER))
+                self.assertEqual(self.read(self.temp("mz_1.1.3.3_deletes.txt")), self.FIRST_LIST)
+                aside = [n for n in os.listdir(self.temp_dir) if n.startswith("1.1.3.3_aside_")]
+                if where == "in place":
+                    self.assertEqual(aside, [])
+                    self.assertEqual(self.tree(self.temp("1.1.3.3")), before)
+                else:
+                    self.assertEqual(len(aside), 1)
+                    self.assertEqual(self.tree(self.temp(aside[0])), before)
+                    self.assertFalse(os.path.lexists(self.temp("1.1.3.3")))
+
+    def test_every_record_stored_on_the_way_vouches_for_the_old_or_the_new_staging(self):
+        self.leave_unfinished()
+        events = []
+
+        def keep_record(name, source, target):
+            if os.path.basename(target) == "mz_staging_record.txt":
+                events.append(("store", self.read(source).decode("utf-8").split("\r\n")[1:-1]))
+
+        real_logging = upkit.my_logging
+
+        def logging(text):
+            events.append(("log", text))
+            real_logging(text)
+
+        with upkit_env.HostOs(["replace"], hook=keep_record).patch(), \
+                mock.patch.object(upkit, "my_logging", logging):
+            self.assertIs(self.update_to(self.entry("1.2.0.0", self.NEWER), self.entry("1.1.3.3", self.AGAIN)), True)
+        extracted = max(i for i, event in enumerate(events) if event == ("log", "tar extract success!!"))
+        stores = [(i, lines) for i, (kind, lines) in enumerate(events) if kind == "store"]
+        self.assertTrue(any(i < extracted for i, _ in stores) and any(i > extracted for i, _ in stores))
+        for i, lines in stores:
+            with self.subTest(store=i):
+                if i < extracted:
+                    self.assertEqual(self.lines_of(lines, "1.1.3.3"), self.OLD_FIRST)
+                    self.assertLess(lines.index(self.OLD_FIRST[0]), lines.index("version 1.1.4.0"))
+                else:
+                    # Once, at its new place: the last version the run staged.
+                    new = recorded("1.1.3.3", self.AGAIN)
+                    self.assertEqual(self.lines_of(lines, "1.1.3.3"), new)
+                    self.assertEqual(lines[-len(new):], new)
+        self.assertEqual(self.record(), stores[-1][1])
+
 
 class RetiredEntries(upkit_env.ServerCase):
     def test_each_line_of_a_deletion_list_is_recorded_as_written(self):
