@@ -1,6 +1,7 @@
 #include "common/process/publisher_rule.h"
 
 #include "common/base/program_names.h"
+#include "common/text/name_fold.h"
 
 namespace qo {
 
@@ -38,24 +39,11 @@ PublisherVerdict JudgePublisher(SignatureState own, SignatureState candidate, bo
   return PublisherVerdict::Refused;
 }
 
-namespace {
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 bool IsPinnedProgram(std::string_view stagedPath) {
   const std::size_t cut = stagedPath.find_last_of("\\/");
   const std::string_view name = cut == std::string_view::npos ? stagedPath : stagedPath.substr(cut + 1);
   for (const char* program : {kLauncherExeName, kUpdaterExeName, kPlayerExeName})
-    if (EqualsNoCase(name, program)) return true;
+    if (SameName(name, program)) return true;
   return false;
 }
 

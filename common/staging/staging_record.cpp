@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "common/paths/staging_paths.h"
+#include "common/text/name_fold.h"
 
 namespace qo {
 namespace {
@@ -20,23 +21,13 @@ bool IsDigit(char c) {
 bool IsSeparator(char c) {
   return c == '\\' || c == '/';
 }
-char FoldAscii(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
+// Letter case as the file system ignores it.
 std::string Folded(std::string_view text) {
-  std::string folded(text);
-  for (char& c : folded)
-    c = FoldAscii(c);
-  return folded;
+  return FoldedName(text);
 }
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-  }
-  return true;
+  return SameName(a, b);
 }
 
 std::vector<std::string_view> SplitAtSeparators(std::string_view path) {

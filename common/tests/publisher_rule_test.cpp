@@ -77,6 +77,8 @@ TEST(PublisherRule, PinnedProgramsAmongStagedFiles) {
       {"Program Files/Quelto Player/bin/MivoPlayer.exe", true},
       {"ProgramData\\Quelto Player\\lib\\mivoplayer.exe", true},
       {"MivoPlayer.exe", true},
+      {"Program Files\\Quelto Player\\M\u0131voPlayer.exe", true},   // dotless i: the same file on Windows
+      {"Program Files\\Quelto Player\\M\u0130voPlayer.exe", false},  // I with dot above: another file
       {"Program Files\\Quelto Player\\MivoPlayer.exe.config", false},
       {"Program Files\\Quelto Player\\xMivoPlayer.exe", false},
       {"Program Files\\Quelto Player\\qolauncher.exe\\a.dll", false},

@@ -170,6 +170,34 @@ TEST(StagingRecord, BuildingRefusesWhatCannotBeRecordedAndKeepsTheLastDigestOfAP
                                " PROGRAM FILES\\Quelto Player\\A.DLL\r\n");
 }
 
+TEST(StagingRecord, SpellingsOfOneFileOnWindowsAreOnePath) {
+  StagingRecord record;
+  ASSERT_TRUE(record.AddVersion("1.1.3.3"));
+  ASSERT_TRUE(record.AddFile("1.1.3.3", "Program Files\\Quelto Player\\\u00c4rger.bin", kA));
+  ASSERT_TRUE(record.AddFile("1.1.3.3", "Program Files\\Quelto Player\\\u00e4rger.bin", kB));
+  ASSERT_TRUE(record.AddFile("1.1.3.3", "ProgramData\\Quelto Player\\Stra\u00dfe.bin", kC));
+  EXPECT_EQ(record.FilePaths("1.1.3.3"), (std::vector<std::string>{"Program Files\\Quelto Player\\\u00e4rger.bin",
+                                                                   "ProgramData\\Quelto Player\\Stra\u00dfe.bin"}));
+  struct Case {
+    const char* path;
+    std::optional<qo::Sha256Digest> expected;
+  } const cases[] = {
+      {"Program Files\\Quelto Player\\\u00c4rger.bin", kB},
+      {"program files/quelto player/\u00e4RGER.BIN", kB},
+      {"Program F\u0131les\\Quelto Player\\\u00e4rger.bin", kB},            // dotless i: the same root
+      {"Program F\u0130les\\Quelto Player\\\u00e4rger.bin", std::nullopt},  // I with dot above: another
+      {"ProgramData\\Quelto Player\\STRA\u00dfE.BIN", kC},
+      {"ProgramData\\Quelto Player\\Strasse.bin", std::nullopt},  // sharp s has no one-letter upper case
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(record.FileDigest("1.1.3.3", c.path), c.expected) << c.path;
+  // A record naming one file twice is no record its writer makes.
+  const std::string twice = std::string(qo::kStagingRecordHeader) + "\r\nversion 1.1.3.3\r\nfile 1.1.3.3 " + kHexA +
+                            " Program Files\\Quelto Player\\\u00c4rger.bin\r\nfile 1.1.3.3 " + kHexB +
+                            " Program Files\\Quelto Player\\\u00e4rger.bin\r\n";
+  EXPECT_FALSE(qo::ParseStagingRecord(twice));
+}
+
 TEST(StagingRecord, ARemovedVersionIsForgottenWholeAndRecordedAgainAtTheEnd) {
   StagingRecord record = TwoVersions();
   EXPECT_FALSE(record.RemoveVersion("9.9.9.9"));

@@ -3,26 +3,19 @@
 // running, or a stranger's program under that name. Any user may start a program whose path
 // holds "MivoPlayer.exe" and deny administrators its termination; only the installed player
 // with a window of its own keeps the launcher from starting.
-#include <cwctype>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace qol {
+#include "common/text/name_fold.h"
 
-// Windows compares paths without regard to case.
-inline bool SamePathIgnoringCase(std::wstring_view a, std::wstring_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::towlower(static_cast<std::wint_t>(a[i])) != std::towlower(static_cast<std::wint_t>(b[i]))) return false;
-  return true;
-}
+namespace qol {
 
 // True when the process is the player the launcher would start (the one beside it) and shows a
 // player window: then the start stops with "already running".
 inline bool IsRunningInstalledPlayer(std::wstring_view imagePath, std::wstring_view installedPlayerPath,
                                      bool ownsPlayerWindow) {
-  return ownsPlayerWindow && !installedPlayerPath.empty() && SamePathIgnoringCase(imagePath, installedPlayerPath);
+  return ownsPlayerWindow && !installedPlayerPath.empty() && qo::SameName(imagePath, installedPlayerPath);
 }
 
 enum class PlayerProcessCheck { NotFound, Found, SnapshotFailed, EnumerationFailed };

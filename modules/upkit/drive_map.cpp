@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/text/name_fold.h"
 #include "rules.h"
 
 namespace qo::upkit {
@@ -16,7 +17,7 @@ std::string ExistingSpelling(const fs::path& dir, const std::string& name) {
   if (fs::exists(dir / name, error)) return name;
   for (fs::directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
     const std::string entry = it->path().filename().string();
-    if (SameNameIgnoringCase(entry, name)) return entry;
+    if (qo::SameName(entry, name)) return entry;
   }
   return name;
 }

@@ -18,6 +18,7 @@
 #endif
 #endif
 
+#include "common/text/name_fold.h"
 #include "functions.h"
 #include "rules.h"
 
@@ -42,11 +43,10 @@ std::optional<std::string> Utf8(const py::handle& text) {
 // Two member names that name one file on this host give one key, so that a file is stripped once.
 std::string PathKey(std::string path) {
 #ifdef _WIN32
-  for (char& c : path) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-#endif
+  return qo::FoldedName(path);
+#else
   return path;
+#endif
 }
 
 void Screen(const py::object& tarfile, const py::handle& members, const py::object& hostDest) {

@@ -29,7 +29,4 @@ std::optional<std::string> MemberBelowVersion(std::string_view version, std::str
 // kept when it is a version name.
 std::vector<std::string> ListedVersions(std::string_view text);
 
-// Windows-style name comparison: ASCII letters compare without case.
-bool SameNameIgnoringCase(std::string_view a, std::string_view b);
-
 }  // namespace qo::upkit

@@ -1,5 +1,6 @@
 #include "updater/rules/update_target.h"
 
+#include "common/text/name_fold.h"
 #include "updater/rules/deletion_entry.h"
 
 #include <set>
@@ -7,11 +8,11 @@
 namespace qou {
 namespace {
 
+// One key for every spelling that names the same file on Windows.
 std::string FoldedWithBackslashes(std::string_view path) {
-  std::string key(path);
+  std::string key = qo::FoldedName(path);
   for (char& c : key) {
     if (c == '/') c = '\\';
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return key;
 }

@@ -137,5 +137,43 @@ TEST(UpdateTarget, AStagedCopyGoesInUnlessItWouldUndoWhatALaterVersionDid) {
   }
 }
 
+TEST(UpdateTarget, SpellingsOfOneFileOnWindowsShareOneTarget) {
+  const struct {
+    const char* what;
+    std::string earlier;  // staged by the first version
+    std::string later;    // staged by the second, or retired by its list
+    bool laterRetires;
+    bool oneFile;
+  } cases[] = {
+      {"\u00c4 then \u00e4", "\u00c4rger.bin", "\u00e4rger.bin", false, true},
+      {"\u00d6 then \u00f6 retired", "\u00d6l.bin", "\u00f6l.bin", true, true},
+      {"\u03c3 then \u03c2", "\u03c3.bin", "\u03c2.bin", false, true},
+      {"dotless i then I retired", "f\u0131le.bin", "FILE.bin", true, true},
+      {"sharp s then SS", "stra\u00dfe.bin", "STRASSE.bin", false, false},
+      {"I with dot above then i retired", "\u0130.bin", "i.bin", true, false},
+      {"a case pair beyond the BMP", "\U00010428.bin", "\U00010400.bin", false, false},
+  };
+  for (const auto& c : cases) {
+    const std::string earlier = "Program Files\\Quelto Player\\" + c.earlier;
+    VersionSpec second{"1.0.0.2", {}, {}};
+    if (c.laterRetires)
+      second.retired.push_back("Program Files/Quelto Player/" + c.later);
+    else
+      second.files["Program Files\\Quelto Player\\" + c.later] = 'w';
+    const Fixture f({{"1.0.0.1", {{earlier, 'u'}}, {}}, second});
+    const UpdateTarget target = f.Target();
+    EXPECT_EQ(target.All().size(), c.oneFile ? 1u : 2u) << c.what;
+    const PathTarget* path = target.Of(UpdateTarget::KeyOfStagedPath(earlier));
+    ASSERT_NE(path, nullptr) << c.what;
+    EXPECT_EQ(path->version, c.oneFile ? "1.0.0.2" : "1.0.0.1") << c.what;
+    EXPECT_EQ(path->absent, c.oneFile && c.laterRetires) << c.what;
+    // Once the second version's step is done, the first one's copy would only undo it.
+    const CopyDecision older = target.DecideCopy(
+        "1.0.0.1", UpdateTarget::KeyOfStagedPath(earlier), [](const PathTarget&) { return false; },
+        [](const PathTarget&) { return true; });
+    EXPECT_EQ(older, c.oneFile ? CopyDecision::DropReached : CopyDecision::Place) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace qou

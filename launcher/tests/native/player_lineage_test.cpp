@@ -81,6 +81,10 @@ TEST(LeftoverPlayer, OnlyTheInstalledPlayerWithAWindowStopsTheStart) {
   }
   // Without a known installed path nothing stops the start.
   EXPECT_FALSE(qol::IsRunningInstalledPlayer(L"", L"", true));
+  // Beside a launcher in a folder of any name, letter case compared as the file system does.
+  EXPECT_TRUE(qol::IsRunningInstalledPlayer(L"D:\\Spiele\\\u00c4rger\\MivoPlayer.exe",
+                                            L"d:\\spiele\\\u00e4rger\\mivoplayer.exe", true));
+  EXPECT_FALSE(qol::IsRunningInstalledPlayer(L"D:\\Stra\u00dfe\\MivoPlayer.exe", L"D:\\STRASSE\\MivoPlayer.exe", true));
 }
 
 }  // namespace

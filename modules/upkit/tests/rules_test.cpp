@@ -91,10 +91,12 @@ TEST(DrivePath, MapsComponentsToExistingEntriesWithoutCase) {
   fs::remove_all(root);
   fs::create_directories(root / "windows" / "temp");
   fs::create_directories(root / "ProgramData");
+  fs::create_directories(root / "\u00c4rger");
   EXPECT_EQ(*MapDriveC("C:\\Windows\\Temp\\mz_versions.txt", root.string()),
             (root / "windows" / "temp" / "mz_versions.txt").string());
   EXPECT_EQ(*MapDriveC("C:\\PROGRAMDATA\\Quelto Player\\Logs\\", root.string()),
             (root / "ProgramData" / "Quelto Player" / "Logs").string());
+  EXPECT_EQ(*MapDriveC("C:\\\u00e4rger\\a.bin", root.string()), (root / "\u00c4rger" / "a.bin").string());
   EXPECT_FALSE(MapDriveC("/var/tmp", root.string()));
   fs::remove_all(root);
 }
