@@ -159,6 +159,11 @@ py::object ParseUpdateVersion(const Ns& ns, const py::object& files) {
   std::optional<qo::StagingRecord> old = KeptRecord(ns);
   if (!old) return py::bool_(false);
   std::vector<std::string> kept = old->Versions();
+  // The label the updater goes back to when a staged version can never be installed.
+  if (kept.empty()) {
+    const py::object installed = ns.Call("read_registry_version");
+    if (py::isinstance<py::str>(installed)) old->SetBaseVersion(installed.cast<std::string>());
+  }
   // Removed by name, a link too; the run writes a file of its own. Kept versions stay listed:
   // their list is replaced in one step, once the record that names them is stored.
   if (kept.empty()) RemoveQuietly(ns, py::str(kVersionsFile));

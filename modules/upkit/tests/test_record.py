@@ -60,6 +60,16 @@ class RecordOfARun(upkit_env.ServerCase):
         self.assertEqual(self.read(self.temp("Patchrun.exe")), b"updater two")
         self.assertEqual(self.logs()[-1], "do update .... ok")
 
+    def test_a_fresh_record_names_the_version_installed_before_it(self):
+        # The label the updater goes back to if a staged version can never be installed.
+        self.installed("1.1.3.2")
+        self.assertIs(self.stage(self.entry("1.1.3.3", {f"{DATA}/a.txt": b"a"})), True)
+        self.assertEqual(self.record_lines()[0], "base 1.1.3.2")
+        self.installed("not a version")
+        self.empty_staging_area()
+        self.assertIs(self.stage(self.entry("1.1.3.3", {f"{DATA}/a.txt": b"a"})), True)
+        self.assertFalse([line for line in self.record_lines() if line.startswith("base ")])
+
     def test_a_last_version_without_updater_records_none(self):
         first = self.entry("1.1.3.3", {f"{PLAYER}/Patchrun.exe": b"updater one"})
         second = self.entry("1.1.4.0", {f"{DATA}/b.txt": b"beta"})
@@ -212,6 +222,22 @@ class UnfinishedUpdateKept(UnfinishedRun):
         self.assertEqual(self.read(self.temp("1.1.3.3", DATA, "held.bin")), b"held one")
         self.assertEqual(self.read(self.temp("mz_1.1.3.3_deletes.txt")), self.FIRST_LIST)
         self.assertEqual(sorted(os.listdir(self.temp("1.1.4.0", DATA))), ["b.txt"])
+
+    def test_the_updaters_progress_and_the_first_base_are_kept_with_the_versions(self):
+        self.installed("1.1.3.2")
+        self.leave_unfinished()
+        # What the updater recorded meanwhile: 1.1.4.0 installed in full.
+        lines = self.record_lines()
+        self.assertEqual(lines[0], "base 1.1.3.2")
+        text = "".join(line + "\r\n" for line in [upkit_env.RECORD_HEADER] + lines + ["done 1.1.4.0"]).encode()
+        self.write(self.temp("mz_staging_record.txt"), text)
+        set_value(winreg.HKEY_LOCAL_MACHINE, MACHINE_KEY, "StagingRecord", sha(text))
+        self.installed("1.1.4.0")
+        self.assertIs(self.update_to(), True)
+        lines = self.record_lines()
+        self.assertEqual(lines[0], "base 1.1.3.2", "the version installed before the kept ones")
+        self.assertIn("done 1.1.4.0", lines)
+        self.assertLess(lines.index("done 1.1.4.0"), lines.index("version 1.2.0.0"))
 
     def test_a_run_that_stages_nothing_keeps_the_unfinished_one_and_its_updater_copy(self):
         self.leave_unfinished()
@@ -410,7 +436,7 @@ class KeptVersionStagedAgain(UnfinishedRun):
                     new = recorded("1.1.3.3", self.AGAIN)
                     self.assertEqual(self.lines_of(lines, "1.1.3.3"), new)
                     self.assertEqual(lines[-len(new):], new)
-        self.assertEqual(self.record(), stores[-1][1])
+        self.assertEqual(self.record_lines(), stores[-1][1])
 
 
 class RetiredEntries(upkit_env.ServerCase):

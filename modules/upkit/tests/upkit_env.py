@@ -89,14 +89,19 @@ class DriveCase(unittest.TestCase):
         with open(path, "wb") as f:
             f.write(data)
 
-    def record(self):
-        """The staging record's entry lines (header and line ends checked), after checking that
+    def record_lines(self):
+        """All lines of the staging record (header and line ends checked), after checking that
         HKEY_LOCAL_MACHINE holds the SHA-256 of its bytes."""
         data = self.read(self.temp("mz_staging_record.txt"))
         self.assertEqual(get_value(winreg.HKEY_LOCAL_MACHINE, MACHINE_KEY, "StagingRecord"), sha(data))
         lines = data.decode("utf-8").split("\r\n")
         self.assertEqual((lines[0], lines[-1]), (RECORD_HEADER, ""))
         return lines[1:-1]
+
+    def record(self):
+        """The staging record's entry lines: its versions and what they stage, without the line
+        naming the version installed before them."""
+        return [line for line in self.record_lines() if not line.startswith("base ")]
 
     def log_records(self):
         """(time, text) of every record of the day's logs, line ends as the caller wrote them."""
