@@ -62,6 +62,7 @@ void StagedApply::ApplyDeletionList(const std::string& version) {
     WriteLogF("delete [%s]\r\n", line.c_str());
     heldLeft = heldLeft || removal.held;
     if (removal.removed) NoteProgress();
+    TheApplySteps().FileStepDone();
     // Retired by this version: an older version's staged copy must not bring it back.
     if (!removal.target.empty()) m_leftovers.DropOlder(qo::FromActiveCodePage(removal.target));
   }

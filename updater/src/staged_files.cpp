@@ -76,7 +76,6 @@ ListedFileRemoval RemoveListedFile(const std::string& entry, HeldFileBackOff& ba
   else
     std::printf(" remove: %s, result(%d)\r\n", removal.target.c_str(), result);
   WriteLogF(" remove: %s, result(%d)\r\n", removal.target.c_str(), result);
-  TheApplySteps().FileStepDone();
   if (refused) return {};
   return {removal.target, IsHeldFileError(error), error == 0};
 }

@@ -364,44 +364,60 @@ TEST_F(Resume, TheUpdaterFinishesWhatAKilledRunLeft) {
 // A file another program holds stays staged through any number of starts, each of which starts
 // the player and spends nothing of the resume limit; the first start after the holder lets go
 // installs it. The launcher the updater started after its run hands nothing straight back.
+// Whatever the holder shares, the replace fails while it holds the file: the probe asks what the
+// updater's step needs, so starts spend nothing until the holder lets go, and the first start
+// after that installs the file.
 TEST_F(Resume, AHeldFileArrivesAtTheFirstStartAfterItsHolderLetsGo) {
-  InstallUpdater(L"Patchrun.exe");
-  Put(kData + L"\\b.bin", "old b");
-  StageLeftovers();
-  ASSERT_TRUE(qotest::RecordStaging());
-  PutResumeCount(0);
-  // As the updater leaves it when it starts the launcher after a run that left b.bin staged.
-  ASSERT_TRUE(qotest::PutUpdaterRelaunchMark());
-  qotest::UniqueHandle holder(
-      CreateFileW((kData + L"\\b.bin").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-  ASSERT_TRUE(holder.Valid());
+  const struct {
+    const char* name;
+    DWORD share;
+  } holders[] = {
+      {"shares nothing", 0},
+      {"shares reading", FILE_SHARE_READ},
+      {"shares everything", FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE},
+  };
+  for (const auto& h : holders) {
+    SCOPED_TRACE(h.name);
+    ASSERT_TRUE(qotest::ResetMachineState());
+    DeleteFileA(kUpdaterLog);
+    InstallUpdater(L"Patchrun.exe");
+    Put(kData + L"\\b.bin", "old b");
+    StageLeftovers();
+    ASSERT_TRUE(qotest::RecordStaging());
+    PutResumeCount(0);
+    // As the updater leaves it when it starts the launcher after a run that left b.bin staged.
+    ASSERT_TRUE(qotest::PutUpdaterRelaunchMark());
+    qotest::UniqueHandle holder(
+        CreateFileW((kData + L"\\b.bin").c_str(), GENERIC_READ, h.share, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(holder.Valid());
 
-  for (int start = 1; start <= 5; ++start) {
-    SCOPED_TRACE("start " + std::to_string(start));
-    const size_t earlierLines = LauncherLog().size();
-    LauncherRun run = LauncherRun::WithPlayer(L"held" + std::to_wstring(start), kQuickPlayer);
-    ASSERT_EQ(run.WaitForExitCode(20000), 9u);
-    EXPECT_TRUE(run.PlayerSaw("started"));
-    const auto all = LauncherLog();
-    const std::vector<std::string> log(all.begin() + static_cast<std::ptrdiff_t>(earlierLines), all.end());
-    EXPECT_EQ(
-        LogCount(log, start == 1 ? "Unfinished update (1.1.3.3): the updater has just run, starting the player"
-                                 : "Unfinished update (1.1.3.3): its files are still in use, starting the player"),
-        1);
-    EXPECT_EQ(LogCount(log, "Unfinished update (1.1.3.3): resuming it"), 0);
-    EXPECT_FALSE(qotest::UpdaterRelaunchMarked());
-    EXPECT_EQ(qotest::ResumeCount(), 0u);
-    EXPECT_EQ(ReadText(qotest::Narrow(kTemp + L"1.1.3.3\\ProgramData\\Quelto Player\\b.bin")), "new b");
+    for (int start = 1; start <= 3; ++start) {
+      SCOPED_TRACE("start " + std::to_string(start));
+      const size_t earlierLines = LauncherLog().size();
+      LauncherRun run = LauncherRun::WithPlayer(L"held" + std::to_wstring(start), kQuickPlayer);
+      ASSERT_EQ(run.WaitForExitCode(20000), 9u);
+      EXPECT_TRUE(run.PlayerSaw("started"));
+      const auto all = LauncherLog();
+      const std::vector<std::string> log(all.begin() + static_cast<std::ptrdiff_t>(earlierLines), all.end());
+      EXPECT_EQ(
+          LogCount(log, start == 1 ? "Unfinished update (1.1.3.3): the updater has just run, starting the player"
+                                   : "Unfinished update (1.1.3.3): its files are still in use, starting the player"),
+          1);
+      EXPECT_EQ(LogCount(log, "Unfinished update (1.1.3.3): resuming it"), 0);
+      EXPECT_FALSE(qotest::UpdaterRelaunchMarked());
+      EXPECT_EQ(qotest::ResumeCount(), 0u);
+      EXPECT_EQ(ReadText(qotest::Narrow(kTemp + L"1.1.3.3\\ProgramData\\Quelto Player\\b.bin")), "new b");
+    }
+    EXPECT_TRUE(qotest::ProcessIdsWithImagePath(L"Patchrun.exe", true).empty());
+
+    holder.Reset();
+    LauncherRun released = LauncherRun::WithPlayer(L"held_released", kQuickPlayer);
+    ASSERT_EQ(released.WaitForExitCode(20000), 9u);
+    WaitForUpdaterToFinish();
+    EXPECT_EQ(ReadText(qotest::Narrow(kData + L"\\b.bin")), "new b");
+    EXPECT_FALSE(qotest::ResumeCount().has_value());
+    EXPECT_EQ(LogCount(LauncherLog(), "Unfinished update (1.1.3.3): resuming it (1/3)"), 1);
   }
-  EXPECT_TRUE(qotest::ProcessIdsWithImagePath(L"Patchrun.exe", true).empty());
-
-  holder.Reset();
-  LauncherRun sixth = LauncherRun::WithPlayer(L"held6", kQuickPlayer);
-  ASSERT_EQ(sixth.WaitForExitCode(20000), 9u);
-  WaitForUpdaterToFinish();
-  EXPECT_EQ(ReadText(qotest::Narrow(kData + L"\\b.bin")), "new b");
-  EXPECT_FALSE(qotest::ResumeCount().has_value());
-  EXPECT_EQ(LogCount(LauncherLog(), "Unfinished update (1.1.3.3): resuming it (1/3)"), 1);
 }
 
 }  // namespace

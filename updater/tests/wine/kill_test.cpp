@@ -75,8 +75,8 @@ void Stage(const KillCase& c) {
     PutFile(path, "retired");
   if (!c.retired.empty()) WriteDeletionList("1.1.3.3", c.retired);
   WriteVersionsFile("1.1.3.3\r\n");
-  // Handed over by the launcher.
-  ASSERT_TRUE(qotest::PutResumeCount(0));
+  // Resumed by the launcher twice already without progress.
+  ASSERT_TRUE(qotest::PutResumeCount(2));
 }
 
 // Wherever a run was stopped, the next one settles everything: a run stopped after its last file
@@ -115,6 +115,16 @@ TEST_P(KillTest, KilledAtEveryStepAndRunAgainLosesNothing) {
       if (f.olderInstalled) {
         EXPECT_TRUE(qotest::PathExists(f.installed)) << qotest::Narrow(f.installed);
       }
+    }
+    // A run killed after it put anything in place made progress: the resumes start again.
+    const bool placedOrRetired = stopped.log.find("   --- file is replaced\r") != std::string::npos ||
+                                 stopped.log.find(", result(0)\r") != std::string::npos;
+    // (Gone once the run got past its settling.)
+    const std::optional<DWORD> count = qotest::ResumeCount();
+    if (placedOrRetired) {
+      EXPECT_TRUE(!count || *count == 0u) << stopped.log;
+    } else {
+      EXPECT_EQ(count, 2u) << stopped.log;
     }
 
     const UpdaterRun again = RunSteppedUpdater(0);

@@ -1,0 +1,89 @@
+// What the updater decides from the progress it recorded in the staging record, never from which
+// names the temp folder holds; and what a held deletion list no longer stops.
+#include "updater_fixture.h"
+
+namespace qoutest {
+namespace {
+
+using RecordedProgressTest = UpdaterMachineTest;
+
+const std::wstring kDataTree = L"ProgramData\\Quelto Player\\";
+
+qotest::UniqueHandle HoldUnshared(const std::wstring& path) {
+  return qotest::UniqueHandle(CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+}
+
+std::string RecordText() {
+  return FileContent(kStagingRecordFile).value_or("");
+}
+
+// The record names every entry of the list: a program holding the list file stops only the
+// removal of that file, never the retirement itself, and nothing is given up.
+TEST_F(RecordedProgressTest, AHeldDeletionListStopsOnlyItsOwnRemoval) {
+  InstallLauncherStandIn(kX86);
+  PutFile(kData + L"\\old.bin", "retired");
+  StageFile(L"1.1.3.3", kDataTree + L"new.bin", "new");
+  const std::wstring list = WriteDeletionList("1.1.3.3", {"ProgramData\\Quelto Player\\old.bin"});
+  WriteVersionsFile("1.1.3.3\r\n");
+  ASSERT_NE(RecordText().find("retire 1.1.3.3 "), std::string::npos);
+  qotest::UniqueHandle holder = HoldUnshared(list);
+  ASSERT_TRUE(holder.Valid());
+
+  const UpdaterRun held = RunUpdater(60000);
+
+  EXPECT_EQ(held.exitCode, 0u);
+  EXPECT_FALSE(qotest::PathExists(kData + L"\\old.bin")) << held.log;
+  EXPECT_EQ(FileContent(kData + L"\\new.bin"), "new");
+  EXPECT_NE(held.log.find("[Updater] deletion list unreadable, the recorded entries applied "
+                          "(C:\\Windows\\Temp\\mz_1.1.3.3_deletes.txt)\r"),
+            std::string::npos)
+      << held.log;
+  // Carried out, and recorded so: only the list file is left, with its version.
+  EXPECT_NE(RecordText().find("retired 1.1.3.3\r\n"), std::string::npos) << RecordText();
+  EXPECT_EQ(FileContent(kVersionsFile), "1.1.3.3\r\n");
+
+  holder.Reset();
+  const UpdaterRun released = RunUpdater();
+
+  EXPECT_EQ(released.exitCode, 0u);
+  EXPECT_FALSE(qotest::PathExists(list));
+  EXPECT_FALSE(qotest::PathExists(kVersionsFile));
+  EXPECT_FALSE(StagingRecordDigestExists());
+  EXPECT_FALSE(qotest::PathExists(kStagingRecordFile));
+}
+
+// An older copy held during the run stays staged while the newer version's copy goes in. The
+// newer copy's step is recorded, so the next run drops the older copy whatever stands under the
+// newer one's staged name by then (here the very bytes, put back as a local user could).
+TEST_F(RecordedProgressTest, ALaterCopyPutBackUnderItsNameDoesNotBringTheOlderOneIn) {
+  InstallLauncherStandIn(kX86);
+  PutFile(kData + L"\\x.dat", "old");
+  const std::wstring older = StageFile(L"1.1.3.3", kDataTree + L"x.dat", "v1");
+  const std::wstring newer = StageFile(L"1.1.3.4", kDataTree + L"x.dat", "v2");
+  WriteVersionsFile("1.1.3.3\r\n1.1.3.4\r\n");
+  qotest::UniqueHandle scanner = HoldUnshared(older);
+  ASSERT_TRUE(scanner.Valid());
+
+  const UpdaterRun first = RunUpdater(60000);
+  scanner.Reset();
+
+  EXPECT_EQ(first.exitCode, 0u);
+  EXPECT_EQ(FileContent(kData + L"\\x.dat"), "v2");
+  EXPECT_TRUE(qotest::PathExists(older));
+  EXPECT_FALSE(qotest::PathExists(newer));
+  EXPECT_NE(RecordText().find("placed 1.1.3.4 ProgramData\\Quelto Player\\x.dat\r\n"), std::string::npos)
+      << RecordText();
+
+  PutFile(newer, "v2");
+  const UpdaterRun second = RunUpdater();
+
+  EXPECT_EQ(second.exitCode, 0u);
+  EXPECT_EQ(FileContent(kData + L"\\x.dat"), "v2");
+  EXPECT_FALSE(qotest::PathExists(older));
+  EXPECT_NE(second.log.find("   --- installed file already holds version(1.1.3.4)'s copy, dropped"), std::string::npos)
+      << second.log;
+  EXPECT_FALSE(StagingRecordDigestExists());
+}
+
+}  // namespace
+}  // namespace qoutest
