@@ -24,8 +24,7 @@ bool HoldsUsableFileBelow(const std::wstring& directory, const std::wstring& des
     const std::wstring source = directory + L"\\" + entry.cFileName;
     const std::wstring target = destination + entry.cFileName;
     if (IsDirectoryEntry(entry)) {
-      std::string narrow;
-      if (NarrowExactly(source, narrow) && HoldsUsableFileBelow(source, target + L"\\")) return true;
+      if (HoldsUsableFileBelow(source, target + L"\\")) return true;
       continue;
     }
     std::string narrowSource;
@@ -39,8 +38,9 @@ bool HoldsUsableFileBelow(const std::wstring& directory, const std::wstring& des
 
 StagedFileCheck CheckStagedFile(const std::wstring& source, const std::wstring& destination, std::string& narrowSource,
                                 std::string& narrowDestination) {
-  if (!NarrowExactly(source, narrowSource) || !NarrowExactly(destination, narrowDestination))
-    return StagedFileCheck::NameNotExact;
+  // Placed through the wide paths: a narrow form that is not exact only goes into log lines.
+  if (!NarrowExactly(source, narrowSource)) narrowSource = ToActiveCodePageNoBestFit(source);
+  if (!NarrowExactly(destination, narrowDestination)) narrowDestination = ToActiveCodePageNoBestFit(destination);
   if (!FitsWithTemp(narrowSource, source, 0) || !FitsWithTemp(narrowDestination, destination, kTempSuffix.size()))
     return StagedFileCheck::PathTooLong;
   return StagedFileCheck::Usable;

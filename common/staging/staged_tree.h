@@ -17,10 +17,11 @@
 
 namespace qo {
 
-enum class StagedFileCheck { Usable, NameNotExact, PathTooLong };
+enum class StagedFileCheck { Usable, PathTooLong };
 
-// A staged file and its destination: both convert exactly, and both (the destination with room
-// for ".tmp" after it) fit the narrow limits. Fills the narrow forms of both paths when usable.
+// A staged file and its destination: both (the destination with room for ".tmp" after it) fit
+// the path limits. Fills the narrow forms of both paths for log lines; a name the active code
+// page cannot spell is still usable, since files are placed through their wide paths.
 StagedFileCheck CheckStagedFile(const std::wstring& source, const std::wstring& destination, std::string& narrowSource,
                                 std::string& narrowDestination);
 

@@ -46,6 +46,10 @@ std::wstring FromThreadCodePage(std::string_view narrow) {
   return Widen(CP_THREAD_ACP, narrow);
 }
 
+std::string ToActiveCodePageNoBestFit(std::wstring_view wide) {
+  return Narrow(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, nullptr);
+}
+
 bool NarrowExactly(std::wstring_view wide, std::string& narrow) {
   narrow.clear();
   if (wide.empty()) return true;

@@ -21,6 +21,9 @@ std::wstring FromThreadCodePage(std::string_view narrow);
 // best-fit replacement (a full-width dot or backslash must not become "." or "\"), no default
 // character, and the result converts back to the same text. False (narrow cleared) otherwise.
 bool NarrowExactly(std::wstring_view wide, std::string& narrow);
+// The code page's form for a log line: what it cannot spell becomes its default character, never a
+// look-alike (a full-width dot stays no dot).
+std::string ToActiveCodePageNoBestFit(std::wstring_view wide);
 
 std::string ToUtf8(std::wstring_view wide);
 std::wstring FromUtf8(std::string_view narrow);

@@ -155,14 +155,6 @@ int StagedApply::MergeStagedDirectory(StagedNode& directory, const std::wstring&
                                       const std::wstring& destination, DWORD destinationAttributes,
                                       const MergeSettings& settings) {
   WriteLogF(settings.directoryMessage, qo::ToActiveCodePage(sourcePath).c_str());
-  std::string narrow;
-  if (!qo::NarrowExactly(sourcePath, narrow) || !qo::NarrowExactly(destination, narrow)) {
-    WriteLogF("   --- name does not convert exactly, folder left in place (%s)\r\n",
-              qo::ToActiveCodePage(sourcePath).c_str());
-    // Its files are handled: refused with it.
-    m_progress.FilesHandled(directory.filesLeft);
-    return 0;
-  }
   CreateDestinationFolder(destination, destinationAttributes);
   return MergeListedFolder(directory, sourcePath, destination + L"\\", DestinationFolder::Link::Refuse, settings);
 }
@@ -193,10 +185,6 @@ bool StagedApply::MergeStagedFile(const std::wstring& sourcePath, const std::wst
                                       settings.executablesViaTemp && TakesTempRoute(target));
       break;
     }
-    case qo::StagedFileCheck::NameNotExact:
-      WriteLogF("   --- name does not convert exactly, file left in place (%s)\r\n",
-                qo::ToActiveCodePage(sourcePath).c_str());
-      break;
     case qo::StagedFileCheck::PathTooLong:
       WriteLogF("   --- path too long, file left in place (%s)\r\n", source.c_str());
       break;

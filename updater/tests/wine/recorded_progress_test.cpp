@@ -85,5 +85,49 @@ TEST_F(RecordedProgressTest, ALaterCopyPutBackUnderItsNameDoesNotBringTheOlderOn
   EXPECT_FALSE(StagingRecordDigestExists());
 }
 
+// Windows names files without regard to letter case, beyond ASCII too (Wine folds these as
+// Windows does; final sigma it does not, so that one is left to the plain rule's table): two
+// versions' spellings of one name are one path, so the older copy, held in the first run, never lands over the newer
+// one nor brings back what the newer one retires.
+TEST_F(RecordedProgressTest, SpellingsOfOneNameInOtherLetterCaseAreOnePath) {
+  const struct {
+    const char* name;
+    std::wstring olderName;
+    std::wstring newerName;  // staged by the later version; empty: its list retires `retired`
+    std::string retired;
+    std::optional<std::string> installed;  // x in the end
+  } cases[] = {
+      {"staged as \xC3\x84 then \xC3\xA4", L"\x00C4rger.bin", L"\x00E4rger.bin", "", "w"},
+      // The list is in the active code page, as the update client writes it.
+      {"staged as \xC3\x96, retired as \xC3\xB6", L"\x00D6l.bin", L"", "ProgramData/Quelto Player/\xF6l.bin",
+       std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(qotest::ResetMachineState());
+    InstallLauncherStandIn(kX86);
+    const std::wstring older = StageFile(L"1.1.3.3", kDataTree + c.olderName, "u");
+    if (!c.newerName.empty())
+      StageFile(L"1.1.3.4", kDataTree + c.newerName, "w");
+    else
+      WriteDeletionList("1.1.3.4", {c.retired});
+    StageFile(L"1.1.3.4", kDataTree + L"other.bin", "other");
+    WriteVersionsFile("1.1.3.3\r\n1.1.3.4\r\n");
+    qotest::UniqueHandle scanner = HoldUnshared(older);
+    ASSERT_TRUE(scanner.Valid());
+
+    const UpdaterRun first = RunUpdater(60000);
+    scanner.Reset();
+    EXPECT_EQ(first.exitCode, 0u);
+    EXPECT_EQ(FileContent(kData + L"\\" + c.olderName), c.installed) << first.log;
+
+    const UpdaterRun second = RunUpdater();
+    EXPECT_EQ(second.exitCode, 0u);
+    EXPECT_EQ(FileContent(kData + L"\\" + c.olderName), c.installed) << second.log;
+    EXPECT_FALSE(qotest::PathExists(older));
+    EXPECT_FALSE(StagingRecordDigestExists());
+  }
+}
+
 }  // namespace
 }  // namespace qoutest

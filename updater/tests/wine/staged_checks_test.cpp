@@ -1,6 +1,7 @@
-// Staged names and trees come from a package and the updater runs elevated: what does not
-// convert exactly, what lies behind a junction and what the narrow file calls cannot take is
-// refused before anything is changed for it.
+// Staged names and trees come from a package and the updater runs elevated: a name the code page
+// cannot spell is placed through its wide path, under its own name and nowhere else; what lies
+// behind a junction and what the path limits cannot take is refused before anything is changed
+// for it.
 #include "updater_fixture.h"
 
 namespace qoutest {
@@ -20,7 +21,7 @@ bool ConvertsExactly(const std::wstring& text) {
   return bytes > 0 && !usedDefault && MultiByteToWideChar(CP_ACP, 0, narrow, -1, back, MAX_PATH) > 0 && text == back;
 }
 
-TEST_F(StagedChecksTest, NamesThatDoNotConvertExactlyAreRefusedBeforeAnythingIsDeleted) {
+TEST_F(StagedChecksTest, NamesOutsideTheCodePageAreInstalledUnderTheirOwnNamesOnly) {
   // Full-width dots and backslash: best-fit conversion makes them "..\", which would name files
   // outside the product folder and outside the staged tree.
   const std::wstring climbing =
@@ -42,24 +43,23 @@ TEST_F(StagedChecksTest, NamesThatDoNotConvertExactlyAreRefusedBeforeAnythingIsD
 
   const UpdaterRun run = RunUpdater();
 
+  ASSERT_FALSE(ConvertsExactly(climbing));
   EXPECT_EQ(run.exitCode, 0u);
   EXPECT_EQ(FileContent(L"C:\\ProgramData\\evil.txt"), "bait");
   EXPECT_EQ(FileContent(L"C:\\ProgramData\\x.txt"), "bait");
-  EXPECT_EQ(FileContent(stagedFile), "staged");
-  EXPECT_EQ(FileContent(stagedInFolder), "staged");
   EXPECT_EQ(FileContent(besideTree), "outside");
-  EXPECT_FALSE(qotest::PathExists(kData + L"\\" + climbing));
-  EXPECT_FALSE(qotest::PathExists(kData + L"\\" + climbingFolder));
+  // Installed, each under the very name it was staged with.
+  EXPECT_EQ(FileContent(kData + L"\\" + climbing), "staged") << run.log;
+  EXPECT_EQ(FileContent(kData + L"\\" + climbingFolder + L"\\x.txt"), "staged") << run.log;
+  EXPECT_FALSE(qotest::PathExists(stagedFile));
+  EXPECT_FALSE(qotest::PathExists(stagedInFolder));
   EXPECT_EQ(FileContent(kData + L"\\plain.txt"), "plain");
-  // Characters of the active code page are fine.
   if (ConvertsExactly(latin)) {
     EXPECT_EQ(FileContent(kData + L"\\" + latin), "latin");
   }
-  EXPECT_EQ(CountOccurrences(run.log, "   --- name does not convert exactly, file left in place ("), 1) << run.log;
-  EXPECT_EQ(CountOccurrences(run.log, "   --- name does not convert exactly, folder left in place ("), 1) << run.log;
   EXPECT_EQ(CountOccurrences(run.log, "old file is remove"), 0) << run.log;
-  // Refused files can never be applied: they do not keep the version listed.
   EXPECT_FALSE(qotest::PathExists(kVersionsFile));
+  EXPECT_FALSE(StagingRecordDigestExists());
 }
 
 TEST_F(StagedChecksTest, JunctionsAreNeitherCountedNorEnteredNorMoved) {
