@@ -9,10 +9,6 @@ using RecordedProgressTest = UpdaterMachineTest;
 
 const std::wstring kDataTree = L"ProgramData\\Quelto Player\\";
 
-qotest::UniqueHandle HoldUnshared(const std::wstring& path) {
-  return qotest::UniqueHandle(CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-}
-
 std::string RecordText() {
   return FileContent(kStagingRecordFile).value_or("");
 }
@@ -26,10 +22,7 @@ TEST_F(RecordedProgressTest, AHeldDeletionListStopsOnlyItsOwnRemoval) {
   const std::wstring list = WriteDeletionList("1.1.3.3", {"ProgramData\\Quelto Player\\old.bin"});
   WriteVersionsFile("1.1.3.3\r\n");
   ASSERT_NE(RecordText().find("retire 1.1.3.3 "), std::string::npos);
-  qotest::UniqueHandle holder = HoldUnshared(list);
-  ASSERT_TRUE(holder.Valid());
-
-  const UpdaterRun held = RunUpdater(60000);
+  const UpdaterRun held = RunUpdaterWhileHeld(list);
 
   EXPECT_EQ(held.exitCode, 0u);
   EXPECT_FALSE(qotest::PathExists(kData + L"\\old.bin")) << held.log;
@@ -42,7 +35,6 @@ TEST_F(RecordedProgressTest, AHeldDeletionListStopsOnlyItsOwnRemoval) {
   EXPECT_NE(RecordText().find("retired 1.1.3.3\r\n"), std::string::npos) << RecordText();
   EXPECT_EQ(FileContent(kVersionsFile), "1.1.3.3\r\n");
 
-  holder.Reset();
   const UpdaterRun released = RunUpdater();
 
   EXPECT_EQ(released.exitCode, 0u);
@@ -61,11 +53,7 @@ TEST_F(RecordedProgressTest, ALaterCopyPutBackUnderItsNameDoesNotBringTheOlderOn
   const std::wstring older = StageFile(L"1.1.3.3", kDataTree + L"x.dat", "v1");
   const std::wstring newer = StageFile(L"1.1.3.4", kDataTree + L"x.dat", "v2");
   WriteVersionsFile("1.1.3.3\r\n1.1.3.4\r\n");
-  qotest::UniqueHandle scanner = HoldUnshared(older);
-  ASSERT_TRUE(scanner.Valid());
-
-  const UpdaterRun first = RunUpdater(60000);
-  scanner.Reset();
+  const UpdaterRun first = RunUpdaterWhileHeld(older);
 
   EXPECT_EQ(first.exitCode, 0u);
   EXPECT_EQ(FileContent(kData + L"\\x.dat"), "v2");
@@ -113,11 +101,7 @@ TEST_F(RecordedProgressTest, SpellingsOfOneNameInOtherLetterCaseAreOnePath) {
       WriteDeletionList("1.1.3.4", {c.retired});
     StageFile(L"1.1.3.4", kDataTree + L"other.bin", "other");
     WriteVersionsFile("1.1.3.3\r\n1.1.3.4\r\n");
-    qotest::UniqueHandle scanner = HoldUnshared(older);
-    ASSERT_TRUE(scanner.Valid());
-
-    const UpdaterRun first = RunUpdater(60000);
-    scanner.Reset();
+    const UpdaterRun first = RunUpdaterWhileHeld(older);
     EXPECT_EQ(first.exitCode, 0u);
     EXPECT_EQ(FileContent(kData + L"\\" + c.olderName), c.installed) << first.log;
 

@@ -109,22 +109,25 @@ TEST_F(StartupTest, FilesOutsideTheStagedTreesDoNotKeepItOpen) {
   EXPECT_EQ(LauncherStartRecord(kX86, 5000), kLauncherCommandLine);
 }
 
+// The versions file is counted, then locked against reading (it may still be deleted) until the
+// run ends. The run's exit code.
+std::optional<DWORD> RunWithTheVersionsFileLockedAfterCounting() {
+  qotest::TestProcess updater = StartUpdater();
+  EXPECT_TRUE(WaitForLogText(" Number of files : 1 ", 15000));
+  qotest::UniqueHandle lock(
+      CreateFileW(kVersionsFile.c_str(), GENERIC_READ, FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr));
+  EXPECT_TRUE(lock.Valid());
+  if (!updater.WaitForExit(qotest::WaitLimit(20000))) return std::nullopt;
+  return updater.ExitCode();
+}
+
 TEST_F(StartupTest, AnUnreadableVersionsFileDoesNotStopWhatTheRecordVouchesFor) {
   InstallLauncherStandIn(kX86);
   const std::wstring staged = StageFile(L"1.1.3.3", kStagedData + L"a.bin", "a");
   WriteVersionsFile("1.1.3.3\r\n");
 
-  qotest::TestProcess updater = StartUpdater();
-  ASSERT_TRUE(WaitForLogText(" Number of files : 1 ", 15000));
-  // Counted; now nobody may read it, but it may be deleted.
-  qotest::UniqueHandle lock(
-      CreateFileW(kVersionsFile.c_str(), GENERIC_READ, FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr));
-  ASSERT_TRUE(lock.Valid());
-  ASSERT_TRUE(updater.WaitForExit(qotest::WaitLimit(20000)));
-  lock.Reset();
-
   // The trusted record names the version: it is installed and settled all the same.
-  EXPECT_EQ(updater.ExitCode(), 0u);
+  EXPECT_EQ(RunWithTheVersionsFileLockedAfterCounting(), 0u);
   EXPECT_EQ(FileContent(kData + L"\\a.bin"), "a");
   EXPECT_FALSE(qotest::PathExists(staged));
   EXPECT_FALSE(qotest::PathExists(kVersionsFile));
@@ -141,16 +144,8 @@ TEST_F(StartupTest, AnUnreadableVersionsFileWithoutATrustedRecordIsKeptForTheNex
   const std::wstring staged = StageFile(L"1.1.3.3", kStagedData + L"a.bin", "a");
   PutFile(kVersionsFile, "1.1.3.3\r\n");
 
-  qotest::TestProcess updater = StartUpdater();
-  ASSERT_TRUE(WaitForLogText(" Number of files : 1 ", 15000));
-  qotest::UniqueHandle lock(
-      CreateFileW(kVersionsFile.c_str(), GENERIC_READ, FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr));
-  ASSERT_TRUE(lock.Valid());
-  ASSERT_TRUE(updater.WaitForExit(qotest::WaitLimit(20000)));
-  lock.Reset();
-
   // The only list of what is staged: not deleted unread.
-  EXPECT_EQ(updater.ExitCode(), 0u);
+  EXPECT_EQ(RunWithTheVersionsFileLockedAfterCounting(), 0u);
   EXPECT_TRUE(qotest::PathExists(kVersionsFile));
   EXPECT_EQ(FileContent(staged), "a");
   const std::string log = UpdaterLog();

@@ -134,6 +134,12 @@ UpdaterRun RunUpdater(DWORD limitMs) {
   return FinishRun(updater, limitMs);
 }
 
+UpdaterRun RunUpdaterWhileHeld(const std::wstring& path, DWORD limitMs) {
+  const qotest::UniqueHandle holder(CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  EXPECT_TRUE(holder.Valid()) << qotest::Narrow(path);
+  return RunUpdater(limitMs);
+}
+
 UpdaterRun RunSteppedUpdater(int stopAt, DWORD limitMs) {
   if (!qotest::CopyFileTo(qotest::ProgramFolder() + L"\\Patchrun_steps.exe", UpdaterCopyPath())) {
     ADD_FAILURE() << "cannot copy Patchrun_steps.exe to the temp folder";
