@@ -1,0 +1,109 @@
+#include "client_staging.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "common/files/sha256.h"
+#include "common/staging/staging_record.h"
+#include "common/staging/staging_record_store.h"
+#include "common/text/text_convert.h"
+#include "updater_fixture.h"
+
+namespace qoutest::sequence {
+namespace {
+
+std::wstring StagedBelow(const std::vector<Slot>& pool, SlotName name) {
+  return (pool[name.slot].program ? L"Program Files\\Quelto Player\\" : L"ProgramData\\Quelto Player\\") +
+         NameOf(pool, name);
+}
+
+std::wstring ListEntry(const std::vector<Slot>& pool, SlotName name, bool slashes) {
+  std::wstring entry = StagedBelow(pool, name);
+  if (slashes) std::replace(entry.begin(), entry.end(), L'\\', L'/');
+  return entry;
+}
+
+std::string Lines(const std::vector<std::string>& versions) {
+  std::string text;
+  for (const std::string& version : versions)
+    text += version + "\r\n";
+  return text;
+}
+
+// The package's files in archive order.
+std::vector<std::pair<std::wstring, std::string>> PackageFiles(const Version& v, const std::vector<Slot>& pool) {
+  std::vector<std::pair<std::wstring, std::string>> files;
+  for (const SlotFile& file : v.staged)
+    files.emplace_back(StagedBelow(pool, file.name), file.content);
+  return files;
+}
+
+bool Store(const qo::StagingRecord& record, std::string& problem) {
+  DWORD error = 0;
+  if (qo::StoreStagingRecord(record, error)) return true;
+  problem = "record not stored, error " + std::to_string(error);
+  return false;
+}
+
+// The version's entries, its deletion list, then the label.
+bool RecordVersion(qo::StagingRecord& record, const Version& v, const std::vector<Slot>& pool, std::string& problem) {
+  bool recorded = record.AddVersion(v.name);
+  for (const auto& [below, content] : PackageFiles(v, pool))
+    recorded = record.AddFile(v.name, qo::ToUtf8(below), qo::Sha256Of(content)) && recorded;
+  if (!recorded) problem = "version " + v.name + " not recordable";
+  if (!recorded || !Store(record, problem)) return false;
+  DeleteFileW(DeletionListPath(v.name).c_str());
+  if (!v.retired.empty()) {
+    std::string listBytes;
+    for (const SlotName& name : v.retired)
+      listBytes += qo::ToActiveCodePage(ListEntry(pool, name, v.slashes)) + "\r\n";
+    PutFile(DeletionListPath(v.name), listBytes);
+    record.SetDeletionList(v.name, qo::Sha256Of(listBytes));
+    for (const SlotName& name : v.retired)
+      record.AddRetiredEntry(v.name, qo::ToUtf8(ListEntry(pool, name, v.slashes)));
+    if (!Store(record, problem)) return false;
+  }
+  if (!qotest::PutInstalledLabel(qotest::Widen(v.name))) problem = "label not written";
+  return problem.empty();
+}
+
+}  // namespace
+
+std::wstring InstalledPath(const std::vector<Slot>& pool, SlotName name) {
+  return (pool[name.slot].program ? kX86 : kData) + L"\\" + NameOf(pool, name);
+}
+
+std::wstring StagedPath(const std::string& version, const std::vector<Slot>& pool, SlotName name) {
+  return VersionFolder(qotest::Widen(version)) + L"\\" + StagedBelow(pool, name);
+}
+
+std::wstring DeletionListPath(const std::string& version) {
+  return kTemp + L"\\mz_" + qotest::Widen(version) + L"_deletes.txt";
+}
+
+ClientOutcome RunUpdateClient(const std::vector<Version>& versions, const std::vector<Slot>& pool) {
+  ClientOutcome outcome;
+  const qo::LoadedStagingRecord old = qo::LoadStagingRecord();
+  if (old.InDoubt()) {
+    outcome.stopped = true;
+    return outcome;
+  }
+  qo::StagingRecord record = old.IsTrusted() ? old.record : qo::StagingRecord();
+  std::vector<std::string> kept = record.Versions();
+  if (kept.empty()) DeleteFileW(kVersionsFile.c_str());
+  if (!Store(record, outcome.problem)) return outcome;
+  std::string listed = Lines(kept);
+  if (!kept.empty()) PutFile(kVersionsFile, listed);
+  for (const Version& v : versions) {
+    listed += v.name + "\r\n";
+    PutFile(kVersionsFile, listed);
+    for (const auto& [below, content] : PackageFiles(v, pool))
+      StageFile(qotest::Widen(v.name), below, content);
+    if (!RecordVersion(record, v, pool, outcome.problem)) return outcome;
+    outcome.staged.push_back(v.name);
+  }
+  return outcome;
+}
+
+}  // namespace qoutest::sequence

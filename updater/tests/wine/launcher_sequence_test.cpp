@@ -1,0 +1,340 @@
+// Seeded random runs of what a user meets: starts of the installed launcher (which resumes an
+// unfinished update, pauses, or starts the player), the updater it hands over to killed at any
+// step, and new updates staged on top. After every start the player started or the updater ran.
+// Once the launcher has nothing left to resume, the installed tree must be what applying the
+// versions in record order gives, nothing may be left staged, and the installed version's label
+// must name the last version.
+//
+// QO_LAUNCHER_SEQUENCE_SEEDS (default 2) and QO_LAUNCHER_SEQUENCE_FIRST_SEED (default 1) choose
+// the seeds, e.g.
+//   QO_LAUNCHER_SEQUENCE_SEEDS=20 ctest --test-dir build/win -R updater_launcher_sequence_test --output-on-failure
+// A failing seed is replayed alone with QO_LAUNCHER_SEQUENCE_FIRST_SEED=<seed> QO_LAUNCHER_SEQUENCE_SEEDS=1.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "client_staging.h"
+#include "common/staging/staging_record.h"
+#include "common/text/text_convert.h"
+#include "launcher_harness.h"
+#include "launcher_sequence_model.h"
+#include "launcher_starts.h"
+#include "updater_fixture.h"
+
+namespace qoutest::sequence {
+namespace {
+
+const std::string kFirstLabel = "1.0.0.0";
+// Starts at the end: the pause resumes within four starts, so this many without an updater run
+// mean the launcher has nothing it will resume.
+constexpr int kMostFinalStarts = 12;
+constexpr int kIdleStartsMeaningDone = 4;
+
+int EnvNumber(const char* name, int fallback) {
+  const char* text = std::getenv(name);
+  if (text == nullptr || *text == '\0') return fallback;
+  return std::atoi(text);
+}
+
+std::string Shown(const std::optional<std::string>& content) {
+  return content ? "\"" + *content + "\"" : "(no file)";
+}
+
+std::string Joined(const std::vector<std::string>& texts, const char* separator) {
+  std::string joined;
+  for (const std::string& text : texts)
+    joined += (joined.empty() ? "" : separator) + text;
+  return joined;
+}
+
+// The names a pattern such as L"C:\\Windows\\Temp\\*" matches, "." and ".." left out.
+std::vector<std::wstring> Listing(const std::wstring& pattern) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW entry;
+  qo::UniqueFindHandle find(FindFirstFileW(pattern.c_str(), &entry));
+  if (!find.Valid()) return names;
+  do {
+    const std::wstring name = entry.cFileName;
+    if (name != L"." && name != L"..") names.push_back(name);
+  } while (FindNextFileW(find.Get(), &entry));
+  return names;
+}
+
+class LauncherSeed {
+ public:
+  explicit LauncherSeed(unsigned seed) : m_random(seed), m_pool(MakePool()) {}
+
+  // The problems found; empty when the seed ended as the model says.
+  std::vector<std::string> Run();
+  const std::vector<std::string>& Trace() const { return m_trace; }
+  int Starts() const { return m_starts; }
+  int UpdaterRuns() const { return m_updaterRuns; }
+
+ private:
+  bool Chance(int percent) { return std::uniform_int_distribution<int>(0, 99)(m_random) < percent; }
+  std::size_t Below(std::size_t count) { return std::uniform_int_distribution<std::size_t>(0, count - 1)(m_random); }
+  std::string RandomContent(const std::string& tag) { return tag + " " + std::to_string(m_random() % 100000); }
+  SlotName AnySpelling(std::size_t slot) { return {slot, Below(m_pool[slot].spellings.size())}; }
+  std::string Name(std::size_t slot) const { return qo::ToUtf8(m_pool[slot].spellings[0]); }
+  void Problem(const std::string& text) { m_problems.push_back(text); }
+
+  bool Install();
+  Version NewVersion();
+  void RunClient(std::vector<Version> versions);
+  void NewUpdate();
+  bool Start(bool final);
+  UpdaterChoice ChooseUpdater(bool final);
+  int StepsOfARun() const;
+  void Finish();
+  void CheckNothingLost(const std::string& after);
+  void CheckEnd();
+  void CheckNothingStaged();
+
+  std::mt19937 m_random;
+  std::vector<Slot> m_pool;
+  Tree m_initial;
+  int m_versionsMade = 0;
+  std::vector<Version> m_order;       // as the record orders them: each at its latest staging
+  std::vector<Version> m_everStaged;  // every package staged in full
+  std::string m_label = kFirstLabel;
+  std::set<std::size_t> m_seenInstalled;
+  int m_starts = 0;
+  int m_updaterRuns = 0;
+  bool m_broken = false;  // a program hung: the seed stops
+  std::vector<std::string> m_trace;
+  std::vector<std::string> m_problems;
+};
+
+bool LauncherSeed::Install() {
+  if (!InstallLauncherAndPlayer() || !qotest::PutInstalledLabel(qotest::Widen(kFirstLabel))) {
+    Problem("the programs or the label could not be installed");
+    return false;
+  }
+  std::string installed = "installed [";
+  for (std::size_t slot = 0; slot < m_pool.size(); ++slot) {
+    if (!Chance(60)) continue;
+    const SlotName name = AnySpelling(slot);
+    m_initial[slot] = RandomContent("initial " + Name(slot));
+    PutFile(InstalledPath(m_pool, name), m_initial[slot]);
+    installed.append(" ").append(qo::ToUtf8(NameOf(m_pool, name))).append("=\"").append(m_initial[slot]).append("\"");
+  }
+  m_trace.push_back(installed + " ], label " + kFirstLabel);
+  CheckNothingLost("installing");
+  return true;
+}
+
+Version LauncherSeed::NewVersion() {
+  Version v;
+  v.name = "1.0.0." + std::to_string(++m_versionsMade);
+  v.slashes = Chance(50);
+  const Tree before = InOrder(m_initial, m_order);
+  for (std::size_t slot = 0; slot < m_pool.size(); ++slot) {
+    if (!Chance(45)) continue;
+    // Now and then the content the path already gets: the copy is then reached before it is placed.
+    const auto earlier = before.find(slot);
+    const bool same = earlier != before.end() && Chance(20);
+    v.staged.push_back({AnySpelling(slot), same ? earlier->second : RandomContent(v.name + " " + Name(slot))});
+  }
+  if (v.staged.empty()) v.staged.push_back({AnySpelling(0), RandomContent(v.name + " " + Name(0))});
+  for (std::size_t slot = 0; slot < m_pool.size(); ++slot) {
+    if (Chance(30)) v.retired.push_back(AnySpelling(slot));
+  }
+  std::shuffle(v.retired.begin(), v.retired.end(), m_random);
+  return v;
+}
+
+void LauncherSeed::RunClient(std::vector<Version> versions) {
+  std::string text = "update client stages";
+  for (const Version& v : versions)
+    text.append("\n      ").append(Describe(v, m_pool));
+  const ClientOutcome outcome = RunUpdateClient(versions, m_pool);
+  m_trace.push_back(text + (outcome.stopped ? "\n      stopped: the record cannot be read" : ""));
+  if (!outcome.problem.empty()) Problem("update client: " + outcome.problem);
+  for (const Version& v : versions) {
+    if (std::find(outcome.staged.begin(), outcome.staged.end(), v.name) == outcome.staged.end()) continue;
+    m_order.push_back(v);
+    m_everStaged.push_back(v);
+    m_label = v.name;
+  }
+}
+
+void LauncherSeed::NewUpdate() {
+  std::vector<Version> versions{NewVersion()};
+  if (Chance(30)) versions.push_back(NewVersion());
+  RunClient(versions);
+}
+
+// File-system steps a run may take: enough that a kill lands anywhere, the removal of the record
+// included.
+int LauncherSeed::StepsOfARun() const {
+  int files = 0;
+  int lists = 0;
+  for (const Version& v : m_order) {
+    files += FilesBelow(VersionFolder(qotest::Widen(v.name)));
+    if (qotest::PathExists(DeletionListPath(v.name))) ++lists;
+  }
+  return 2 * files + lists + 2 * static_cast<int>(m_order.size()) + 4;
+}
+
+UpdaterChoice LauncherSeed::ChooseUpdater(bool final) {
+  const int kind = static_cast<int>(Below(100));
+  if (final || kind < 55) return {kind % 2 == 1, 0};
+  // Often before the first change, so that resumes without progress add up to a pause.
+  const int steps = Chance(30) ? 3 : StepsOfARun();
+  return {true, 1 + static_cast<int>(Below(static_cast<std::size_t>(steps)))};
+}
+
+// Returns whether the updater ran.
+bool LauncherSeed::Start(bool final) {
+  ++m_starts;
+  const UpdaterChoice updater = ChooseUpdater(final);
+  const StartResult result = StartInstalledLauncher(updater);
+  std::string text = "start " + std::to_string(m_starts) + " (updater: " +
+                     (!updater.stepped          ? std::string("the program")
+                      : updater.stopAtStep == 0 ? std::string("test build, no stop")
+                                                : "test build, ends at step " + std::to_string(updater.stopAtStep)) +
+                     "): " + (result.resumeLines.empty() ? "nothing to resume" : Joined(result.resumeLines, " / "));
+  text += result.updaterRan ? "; updater ran" : "";
+  text += result.updaterRan && !result.relaunched ? " (its log ends: " + result.lastUpdaterLine + ")" : "";
+  text += result.relaunched ? "; launcher started again" : "";
+  text += result.playerStarted ? "; player started" : "";
+  m_trace.push_back(text);
+  if (result.updaterRan) ++m_updaterRuns;
+  if (!result.problem.empty()) {
+    Problem("start " + std::to_string(m_starts) + ": " + result.problem);
+    m_broken = true;
+    qotest::EndProductProcesses();
+    return result.updaterRan;
+  }
+  if (!result.updaterRan && !result.playerStarted)
+    Problem("start " + std::to_string(m_starts) + ": neither did the player start nor the updater run");
+  CheckNothingLost("start " + std::to_string(m_starts));
+  return result.updaterRan;
+}
+
+// Whatever had a file and is retired by no version keeps one, and every installed file holds a
+// whole content it was given by the installer or a version.
+void LauncherSeed::CheckNothingLost(const std::string& after) {
+  std::set<std::size_t> retired;
+  std::map<std::size_t, std::set<std::string>> given;
+  for (const auto& [slot, content] : m_initial)
+    given[slot].insert(content);
+  for (const Version& v : m_everStaged) {
+    for (const SlotName& name : v.retired)
+      retired.insert(name.slot);
+    for (const SlotFile& file : v.staged)
+      given[file.name.slot].insert(file.content);
+  }
+  for (std::size_t slot = 0; slot < m_pool.size(); ++slot) {
+    const std::wstring path = InstalledPath(m_pool, {slot, 0});
+    const std::optional<std::string> installed = FileContent(path);
+    if (!installed && m_seenInstalled.count(slot) != 0 && retired.count(slot) == 0)
+      Problem(Name(slot) + " vanished after " + after + " though no version retires it");
+    if (installed && given[slot].count(*installed) == 0)
+      Problem(Name(slot) + " holds " + Shown(installed) + " after " + after + ", a content it was never given");
+    if (installed) m_seenInstalled.insert(slot);
+  }
+}
+
+bool SomethingLeft() {
+  return qotest::PathExists(kVersionsFile) || qotest::PathExists(kStagingRecordFile) || StagingRecordDigestExists();
+}
+
+// Starts go on until the launcher has nothing left to resume.
+void LauncherSeed::Finish() {
+  m_trace.push_back("finishing");
+  int idle = 0;
+  for (int start = 0; start < kMostFinalStarts && !m_broken && SomethingLeft() && idle < kIdleStartsMeaningDone;
+       ++start)
+    idle = Start(true) ? 0 : idle + 1;
+}
+
+void LauncherSeed::CheckNothingStaged() {
+  for (const std::wstring& name : Listing(kTemp + L"\\*")) {
+    const std::wstring path = kTemp + L"\\" + name;
+    if (qotest::IsFolder(path) && qo::IsVersionName(qotest::Narrow(name)) && FilesBelow(path) > 0)
+      Problem(std::to_string(FilesBelow(path)) + " file(s) left staged below " + qotest::Narrow(name));
+  }
+  for (const std::wstring& name : Listing(kTemp + L"\\mz_*_deletes.txt"))
+    Problem("deletion list left: " + qotest::Narrow(name));
+  if (qotest::PathExists(kVersionsFile)) Problem("versions file left: " + Shown(FileContent(kVersionsFile)));
+  if (qotest::PathExists(kStagingRecordFile)) Problem("record file left");
+  if (StagingRecordDigestExists()) Problem("record digest left in the registry");
+  if (qotest::ResumeCount()) Problem("resume count left: " + std::to_string(*qotest::ResumeCount()));
+}
+
+void LauncherSeed::CheckEnd() {
+  const Tree expected = InOrder(m_initial, m_order);
+  for (std::size_t slot = 0; slot < m_pool.size(); ++slot) {
+    const auto want = expected.find(slot);
+    const std::optional<std::string> wanted =
+        want == expected.end() ? std::nullopt : std::optional<std::string>(want->second);
+    const std::optional<std::string> installed = FileContent(InstalledPath(m_pool, {slot, 0}));
+    if (installed != wanted) Problem(Name(slot) + " holds " + Shown(installed) + ", in order it is " + Shown(wanted));
+  }
+  CheckNothingStaged();
+  const std::wstring label = qotest::Widen(m_label);
+  if (qotest::InstalledLabel() != label || qotest::UninstallLabel() != label)
+    Problem("installed version label " + qotest::Narrow(qotest::InstalledLabel().value_or(L"(none)")) + " / " +
+            qotest::Narrow(qotest::UninstallLabel().value_or(L"(none)")) + ", the last version staged is " + m_label);
+  if (FilesBelow(kX86, L".tmp") + FilesBelow(kData, L".tmp") > 0) Problem("a .tmp file left installed");
+}
+
+std::vector<std::string> LauncherSeed::Run() {
+  if (!qotest::ResetMachineState()) return {"machine state not reset"};
+  if (!qol::test::WaitForFreePlayerPort(qotest::WaitLimit(20000))) return {"127.0.0.1:8124 is held by another program"};
+  if (!Install()) return m_problems;
+  std::vector<Version> first{NewVersion(), NewVersion()};
+  if (Chance(50)) first.push_back(NewVersion());
+  RunClient(first);
+  const int steps = 8 + static_cast<int>(Below(6));
+  for (int step = 0; step < steps && !m_broken; ++step) {
+    const int kind = static_cast<int>(Below(100));
+    if (kind < 10)
+      NewUpdate();
+    else
+      Start(false);
+  }
+  if (!m_broken) Finish();
+  if (!m_broken) CheckEnd();
+  qotest::EndProductProcesses();
+  return m_problems;
+}
+
+class LauncherSequenceTest : public UpdaterMachineTest {};
+
+TEST_F(LauncherSequenceTest, AnyRunOfStartsEndsAsTheVersionsInRecordOrder) {
+  const int seeds = EnvNumber("QO_LAUNCHER_SEQUENCE_SEEDS", 2);
+  const int firstSeed = EnvNumber("QO_LAUNCHER_SEQUENCE_FIRST_SEED", 1);
+  ASSERT_GT(seeds, 0);
+  int wrong = 0;
+  for (int i = 0; i < seeds; ++i) {
+    const unsigned seed = static_cast<unsigned>(firstSeed + i);
+    const ULONGLONG started = GetTickCount64();
+    LauncherSeed run(seed);
+    const std::vector<std::string> problems = run.Run();
+    const double seconds = static_cast<double>(GetTickCount64() - started) / 1000.0;
+    std::printf("seed %u: %d starts, %d updater runs, %.1f s, %s\n", seed, run.Starts(), run.UpdaterRuns(), seconds,
+                problems.empty() ? "as in order" : "ENDED WRONG");
+    std::fflush(stdout);
+    if (problems.empty()) continue;
+    ++wrong;
+    for (const std::string& problem : problems)
+      ADD_FAILURE() << "seed " << seed << ": " << problem;
+    ADD_FAILURE() << "seed " << seed << " sequence:\n  " << Joined(run.Trace(), "\n  ") << "\nthe seed's updater log:\n"
+                  << UpdaterLog() << "\nthe seed's launcher log:\n  "
+                  << Joined(qol::test::WithoutWorkerLines(qol::test::LauncherLog()), "\n  ");
+  }
+  std::printf("launcher sequence seeds: %d run, %d ended wrong\n", seeds, wrong);
+  EXPECT_EQ(wrong, 0) << "replay one with QO_LAUNCHER_SEQUENCE_FIRST_SEED=<seed> QO_LAUNCHER_SEQUENCE_SEEDS=1";
+}
+
+}  // namespace
+}  // namespace qoutest::sequence
