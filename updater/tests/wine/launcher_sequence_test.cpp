@@ -1,9 +1,9 @@
 // Seeded random runs of what a user meets: starts of the installed launcher (which resumes an
 // unfinished update, pauses, or starts the player), the updater it hands over to killed at any
-// step, and new updates staged on top. After every start the player started or the updater ran.
-// Once the launcher has nothing left to resume, the installed tree must be what applying the
-// versions in record order gives, nothing may be left staged, and the installed version's label
-// must name the last version.
+// step, files other programs hold across starts, and new updates staged on top. After every start
+// the player started or the updater ran. Once every holder has let go and the launcher has nothing
+// left to resume, the installed tree must be what applying the versions in record order gives,
+// nothing may be left staged, and the installed version's label must name the last version.
 //
 // QO_LAUNCHER_SEQUENCE_SEEDS (default 2) and QO_LAUNCHER_SEQUENCE_FIRST_SEED (default 1) choose
 // the seeds, e.g.
@@ -23,6 +23,7 @@
 #include "client_staging.h"
 #include "common/staging/staging_record.h"
 #include "common/text/text_convert.h"
+#include "file_holders.h"
 #include "launcher_harness.h"
 #include "launcher_sequence_model.h"
 #include "launcher_starts.h"
@@ -32,8 +33,8 @@ namespace qoutest::sequence {
 namespace {
 
 const std::string kFirstLabel = "1.0.0.0";
-// Starts at the end: the pause resumes within four starts, so this many without an updater run
-// mean the launcher has nothing it will resume.
+// Starts after every holder let go: the pause resumes within four starts, so this many without an
+// updater run mean the launcher has nothing it will resume.
 constexpr int kMostFinalStarts = 12;
 constexpr int kIdleStartsMeaningDone = 4;
 
@@ -87,9 +88,12 @@ class LauncherSeed {
 
   bool Install();
   Version NewVersion();
+  void ReleaseTempHolders();
   void RunClient(std::vector<Version> versions);
   void NewUpdate();
   bool Start(bool final);
+  void ChangeHolders();
+  std::vector<std::wstring> HoldCandidates(int kind) const;
   UpdaterChoice ChooseUpdater(bool final);
   int StepsOfARun() const;
   void Finish();
@@ -104,6 +108,7 @@ class LauncherSeed {
   std::vector<Version> m_order;       // as the record orders them: each at its latest staging
   std::vector<Version> m_everStaged;  // every package staged in full
   std::string m_label = kFirstLabel;
+  FileHolders m_holders;
   std::set<std::size_t> m_seenInstalled;
   int m_starts = 0;
   int m_updaterRuns = 0;
@@ -150,7 +155,14 @@ Version LauncherSeed::NewVersion() {
   return v;
 }
 
+// The update client writes only into the temp folder; what holds entries there lets go first.
+void LauncherSeed::ReleaseTempHolders() {
+  const std::vector<std::string> released = m_holders.ReleaseBelow(kTemp);
+  if (!released.empty()) m_trace.push_back("released " + Joined(released, ", "));
+}
+
 void LauncherSeed::RunClient(std::vector<Version> versions) {
+  ReleaseTempHolders();
   std::string text = "update client stages";
   for (const Version& v : versions)
     text.append("\n      ").append(Describe(v, m_pool));
@@ -169,6 +181,45 @@ void LauncherSeed::NewUpdate() {
   std::vector<Version> versions{NewVersion()};
   if (Chance(30)) versions.push_back(NewVersion());
   RunClient(versions);
+}
+
+// Installed files, staged copies, deletion lists, the record, the versions file.
+std::vector<std::wstring> LauncherSeed::HoldCandidates(int kind) const {
+  std::vector<std::wstring> paths;
+  const auto add = [&paths](const std::wstring& path) {
+    if (qotest::PathExists(path) && !qotest::IsFolder(path)) paths.push_back(path);
+  };
+  if (kind == 0) {
+    for (std::size_t slot = 0; slot < m_pool.size(); ++slot)
+      add(InstalledPath(m_pool, {slot, 0}));
+  }
+  for (const Version& v : m_order) {
+    if (kind == 1) {
+      for (const SlotFile& file : v.staged)
+        add(StagedPath(v.name, m_pool, file.name));
+    }
+    if (kind == 2) add(DeletionListPath(v.name));
+  }
+  if (kind == 3) add(kStagingRecordFile);
+  if (kind == 4) add(kVersionsFile);
+  return paths;
+}
+
+void LauncherSeed::ChangeHolders() {
+  if (m_holders.Count() >= 3 || !Chance(45)) return;
+  const std::vector<std::wstring> candidates = HoldCandidates(static_cast<int>(Below(5)));
+  if (candidates.empty()) return;
+  const std::wstring path = candidates[Below(candidates.size())];
+  if (m_holders.Holds(path)) return;
+  const Sharing sharing = static_cast<Sharing>(Below(3));
+  const int lastStart = m_starts + static_cast<int>(Below(4));
+  std::string problem;
+  if (!m_holders.Hold(path, sharing, lastStart, problem)) {
+    Problem(problem);
+    return;
+  }
+  m_trace.push_back("held " + qo::ToUtf8(path) + " (" + SharingText(sharing) + ") through start " +
+                    std::to_string(lastStart));
 }
 
 // File-system steps a run may take: enough that a kill lands anywhere, the removal of the record
@@ -194,6 +245,9 @@ UpdaterChoice LauncherSeed::ChooseUpdater(bool final) {
 // Returns whether the updater ran.
 bool LauncherSeed::Start(bool final) {
   ++m_starts;
+  const std::vector<std::string> released = m_holders.ReleaseBefore(m_starts);
+  if (!released.empty()) m_trace.push_back("released " + Joined(released, ", "));
+  if (!final) ChangeHolders();
   const UpdaterChoice updater = ChooseUpdater(final);
   const StartResult result = StartInstalledLauncher(updater);
   std::string text = "start " + std::to_string(m_starts) + " (updater: " +
@@ -235,6 +289,8 @@ void LauncherSeed::CheckNothingLost(const std::string& after) {
   for (std::size_t slot = 0; slot < m_pool.size(); ++slot) {
     const std::wstring path = InstalledPath(m_pool, {slot, 0});
     const std::optional<std::string> installed = FileContent(path);
+    // Held by a program that shares nothing: read after it lets go.
+    if (!installed && qotest::PathExists(path)) continue;
     if (!installed && m_seenInstalled.count(slot) != 0 && retired.count(slot) == 0)
       Problem(Name(slot) + " vanished after " + after + " though no version retires it");
     if (installed && given[slot].count(*installed) == 0)
@@ -247,9 +303,10 @@ bool SomethingLeft() {
   return qotest::PathExists(kVersionsFile) || qotest::PathExists(kStagingRecordFile) || StagingRecordDigestExists();
 }
 
-// Starts go on until the launcher has nothing left to resume.
+// Every holder lets go; starts go on until the launcher has nothing left to resume.
 void LauncherSeed::Finish() {
-  m_trace.push_back("finishing");
+  const std::vector<std::string> released = m_holders.ReleaseAll();
+  m_trace.push_back("every holder lets go" + (released.empty() ? std::string() : ": " + Joined(released, ", ")));
   int idle = 0;
   for (int start = 0; start < kMostFinalStarts && !m_broken && SomethingLeft() && idle < kIdleStartsMeaningDone;
        ++start)
@@ -304,6 +361,7 @@ std::vector<std::string> LauncherSeed::Run() {
   }
   if (!m_broken) Finish();
   if (!m_broken) CheckEnd();
+  m_holders.ReleaseAll();
   qotest::EndProductProcesses();
   return m_problems;
 }
