@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@ namespace qoutest::sequence {
 struct Slot {
   bool program = true;  // program folder, else data folder
   std::vector<std::wstring> spellings;
+  // The name converts to the active code page exactly; a staged copy of any other is never used.
+  bool installable = true;
 };
 
 // A slot as one version spells it.
@@ -37,15 +40,15 @@ struct Version {
 // Slot index -> content; a slot not in the map has no file.
 using Tree = std::map<std::size_t, std::string>;
 
-// The paths the test plays with.
-std::vector<Slot> MakePool();
+// The paths the test plays with; `convertsExactly` tells which names the active code page holds.
+std::vector<Slot> MakePool(const std::function<bool(const std::wstring&)>& convertsExactly);
 
 // Below the product folder, e.g. L"bin\\b.dll".
 const std::wstring& NameOf(const std::vector<Slot>& pool, SlotName name);
 
 // For each version in order: delete what its list names, then put each
-// staged file in place.
-Tree InOrder(Tree tree, const std::vector<Version>& order);
+// staged file in place (only installable names arrive).
+Tree InOrder(Tree tree, const std::vector<Version>& order, const std::vector<Slot>& pool);
 
 // For messages: the version's list and staged files, names in UTF-8.
 std::string Describe(const Version& v, const std::vector<Slot>& pool);
