@@ -13,6 +13,8 @@
 namespace qoutest::sequence {
 namespace {
 
+const std::wstring kStagedPlayer = L"Program Files\\Quelto Player\\MivoPlayer.exe";
+
 std::wstring StagedBelow(const std::vector<Slot>& pool, SlotName name) {
   return (pool[name.slot].program ? L"Program Files\\Quelto Player\\" : L"ProgramData\\Quelto Player\\") +
          NameOf(pool, name);
@@ -31,9 +33,11 @@ std::string Lines(const std::vector<std::string>& versions) {
   return text;
 }
 
-// The package's files in archive order.
-std::vector<std::pair<std::wstring, std::string>> PackageFiles(const Version& v, const std::vector<Slot>& pool) {
+// The package's files in archive order: a refused version's player first.
+std::vector<std::pair<std::wstring, std::string>> PackageFiles(const Version& v, const std::vector<Slot>& pool,
+                                                               const std::string& unsignedPlayer) {
   std::vector<std::pair<std::wstring, std::string>> files;
+  if (v.refused) files.emplace_back(kStagedPlayer, unsignedPlayer);
   for (const SlotFile& file : v.staged)
     files.emplace_back(StagedBelow(pool, file.name), file.content);
   return files;
@@ -47,9 +51,10 @@ bool Store(const qo::StagingRecord& record, std::string& problem) {
 }
 
 // The version's entries, its deletion list, then the label.
-bool RecordVersion(qo::StagingRecord& record, const Version& v, const std::vector<Slot>& pool, std::string& problem) {
+bool RecordVersion(qo::StagingRecord& record, const Version& v, const std::vector<Slot>& pool,
+                   const std::string& unsignedPlayer, std::string& problem) {
   bool recorded = record.AddVersion(v.name);
-  for (const auto& [below, content] : PackageFiles(v, pool))
+  for (const auto& [below, content] : PackageFiles(v, pool, unsignedPlayer))
     recorded = record.AddFile(v.name, qo::ToUtf8(below), qo::Sha256Of(content)) && recorded;
   if (!recorded) problem = "version " + v.name + " not recordable";
   if (!recorded || !Store(record, problem)) return false;
@@ -82,7 +87,8 @@ std::wstring DeletionListPath(const std::string& version) {
   return kTemp + L"\\mz_" + qotest::Widen(version) + L"_deletes.txt";
 }
 
-ClientOutcome RunUpdateClient(const std::vector<Version>& versions, const std::vector<Slot>& pool) {
+ClientOutcome RunUpdateClient(const std::vector<Version>& versions, const std::vector<Slot>& pool,
+                              const std::string& unsignedPlayer) {
   ClientOutcome outcome;
   const qo::LoadedStagingRecord old = qo::LoadStagingRecord();
   if (old.InDoubt()) {
@@ -90,6 +96,8 @@ ClientOutcome RunUpdateClient(const std::vector<Version>& versions, const std::v
     return outcome;
   }
   qo::StagingRecord record = old.IsTrusted() ? old.record : qo::StagingRecord();
+  // A new record names the version installed before it, for a refusal to go back to.
+  if (!old.IsTrusted()) record.SetBaseVersion(qotest::Narrow(qotest::InstalledLabel().value_or(L"")));
   std::vector<std::string> kept = record.Versions();
   if (kept.empty()) DeleteFileW(kVersionsFile.c_str());
   if (!Store(record, outcome.problem)) return outcome;
@@ -98,9 +106,9 @@ ClientOutcome RunUpdateClient(const std::vector<Version>& versions, const std::v
   for (const Version& v : versions) {
     listed += v.name + "\r\n";
     PutFile(kVersionsFile, listed);
-    for (const auto& [below, content] : PackageFiles(v, pool))
+    for (const auto& [below, content] : PackageFiles(v, pool, unsignedPlayer))
       StageFile(qotest::Widen(v.name), below, content);
-    if (!RecordVersion(record, v, pool, outcome.problem)) return outcome;
+    if (!RecordVersion(record, v, pool, unsignedPlayer, outcome.problem)) return outcome;
     outcome.staged.push_back(v.name);
   }
   return outcome;

@@ -21,7 +21,9 @@ struct ClientOutcome {
   std::string problem;              // what failed for reasons of the test's own
 };
 
-// `versions` in the order the server lists them.
-ClientOutcome RunUpdateClient(const std::vector<Version>& versions, const std::vector<Slot>& pool);
+// `versions` in the order the server lists them; `unsignedPlayer`: the bytes a refused version
+// stages as its player.
+ClientOutcome RunUpdateClient(const std::vector<Version>& versions, const std::vector<Slot>& pool,
+                              const std::string& unsignedPlayer);
 
 }  // namespace qoutest::sequence

@@ -31,6 +31,7 @@ const std::wstring& NameOf(const std::vector<Slot>& pool, SlotName name) {
 
 Tree InOrder(Tree tree, const std::vector<Version>& order, const std::vector<Slot>& pool) {
   for (const Version& v : order) {
+    if (v.refused) continue;
     for (const SlotName& name : v.retired)
       tree.erase(name.slot);
     for (const SlotFile& file : v.staged) {
@@ -40,8 +41,19 @@ Tree InOrder(Tree tree, const std::vector<Version>& order, const std::vector<Slo
   return tree;
 }
 
+std::optional<std::string> LabelAfterRefusal(const std::vector<std::string>& recordOrder, const std::string& refused,
+                                             const std::string& base) {
+  std::optional<std::string> label;
+  if (!base.empty()) label = base;
+  for (const std::string& version : recordOrder) {
+    if (version == refused) break;
+    label = version;
+  }
+  return label;
+}
+
 std::string Describe(const Version& v, const std::vector<Slot>& pool) {
-  std::string text = v.name + " retires [";
+  std::string text = v.name + (v.refused ? " (unsigned player)" : "") + " retires [";
   for (const SlotName& name : v.retired)
     text.append(" ").append(qo::ToUtf8(NameOf(pool, name)));
   text.append(" ] stages [");

@@ -1,10 +1,12 @@
 // What the launcher sequence test expects, as plain data: the installed paths it plays with, the
-// versions staged on top of each other and the tree that applying them in record order gives.
+// versions staged on top of each other, the tree that applying them in record order gives, and
+// the installed version's label once a refused version is settled.
 #pragma once
 
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,7 @@ struct Version {
   std::vector<SlotName> retired;  // in list order
   std::vector<SlotFile> staged;
   bool slashes = false;  // list entries written with '/' rather than '\'
+  bool refused = false;  // stages a player our publisher did not sign: never installed
 };
 
 // Slot index -> content; a slot not in the map has no file.
@@ -46,9 +49,14 @@ std::vector<Slot> MakePool(const std::function<bool(const std::wstring&)>& conve
 // Below the product folder, e.g. L"bin\\b.dll".
 const std::wstring& NameOf(const std::vector<Slot>& pool, SlotName name);
 
-// For each version in order: delete what its list names, then put each
+// For each version in order, refused ones left out: delete what its list names, then put each
 // staged file in place (only installable names arrive).
 Tree InOrder(Tree tree, const std::vector<Version>& order, const std::vector<Slot>& pool);
+
+// The label once the refused version is settled: the version before it in the record's order,
+// or the record's base when it comes first; nothing when neither is known.
+std::optional<std::string> LabelAfterRefusal(const std::vector<std::string>& recordOrder, const std::string& refused,
+                                             const std::string& base);
 
 // For messages: the version's list and staged files, names in UTF-8.
 std::string Describe(const Version& v, const std::vector<Slot>& pool);

@@ -1,9 +1,10 @@
 // Seeded random runs of what a user meets: starts of the installed launcher (which resumes an
 // unfinished update, pauses, or starts the player), the updater it hands over to killed at any
-// step, files other programs hold across starts, and new updates staged on top. After every start
-// the player started or the updater ran. Once every holder has let go and the launcher has nothing
-// left to resume, the installed tree must be what applying the versions in record order gives,
-// nothing may be left staged, and the installed version's label must name the last version.
+// step, files other programs hold across starts, new updates staged on top, and a version whose
+// player our publisher did not sign. After every start the player started or the updater ran.
+// Once every holder has let go and the launcher has nothing left to resume, the installed tree
+// must be what applying the versions that were not refused in record order gives, nothing may be
+// left staged, and the installed version's label must name the last version installed in full.
 //
 // QO_LAUNCHER_SEQUENCE_SEEDS (default 2) and QO_LAUNCHER_SEQUENCE_FIRST_SEED (default 1) choose
 // the seeds, e.g.
@@ -22,6 +23,7 @@
 
 #include "client_staging.h"
 #include "common/staging/staging_record.h"
+#include "common/staging/staging_record_store.h"
 #include "common/text/text_convert.h"
 #include "file_holders.h"
 #include "launcher_harness.h"
@@ -89,7 +91,8 @@ int UsableFilesBelow(const std::wstring& folder) {
 
 class LauncherSeed {
  public:
-  explicit LauncherSeed(unsigned seed) : m_random(seed), m_pool(MakePool(ConvertsExactly)) {}
+  explicit LauncherSeed(unsigned seed)
+      : m_random(seed), m_pool(MakePool(ConvertsExactly)), m_refuseNth(Chance(60) ? 1 + Below(4) : 0) {}
 
   // The problems found; empty when the seed ended as the model says.
   std::vector<std::string> Run();
@@ -115,6 +118,7 @@ class LauncherSeed {
   std::vector<std::wstring> HoldCandidates(int kind) const;
   UpdaterChoice ChooseUpdater(bool final);
   int StepsOfARun() const;
+  void NoteRecord();
   void Finish();
   void CheckNothingLost(const std::string& after);
   void CheckEnd();
@@ -122,10 +126,16 @@ class LauncherSeed {
 
   std::mt19937 m_random;
   std::vector<Slot> m_pool;
+  std::size_t m_refuseNth;  // the new version staged with an unsigned player; 0: none
+  std::string m_unsignedPlayer;
+  std::string m_ourPlayer;
   Tree m_initial;
   int m_versionsMade = 0;
-  std::vector<Version> m_order;       // as the record orders them: each at its latest staging
-  std::vector<Version> m_everStaged;  // every package staged in full
+  std::vector<Version> m_order;          // as the record orders them: each at its latest staging
+  std::vector<Version> m_everStaged;     // every package staged in full
+  std::optional<std::string> m_refused;  // while the record may still name it
+  std::vector<std::string> m_lastRecordOrder;
+  std::string m_lastBase;
   std::string m_label = kFirstLabel;
   FileHolders m_holders;
   std::set<std::size_t> m_seenInstalled;
@@ -137,7 +147,11 @@ class LauncherSeed {
 };
 
 bool LauncherSeed::Install() {
-  if (!InstallLauncherAndPlayer() || !qotest::PutInstalledLabel(qotest::Widen(kFirstLabel))) {
+  m_unsignedPlayer =
+      qotest::ReadWholeFile(qotest::ProgramFolder() + L"\\publisher_fixtures\\MivoPlayer_unsigned.exe").value_or("");
+  m_ourPlayer = qotest::ReadWholeFile(qotest::ProgramFolder() + L"\\MivoPlayer.exe").value_or("");
+  if (m_unsignedPlayer.empty() || m_ourPlayer.empty() || !InstallLauncherAndPlayer() ||
+      !qotest::PutInstalledLabel(qotest::Widen(kFirstLabel))) {
     Problem("the programs or the label could not be installed");
     return false;
   }
@@ -158,12 +172,13 @@ Version LauncherSeed::NewVersion() {
   Version v;
   v.name = "1.0.0." + std::to_string(++m_versionsMade);
   v.slashes = Chance(50);
+  v.refused = static_cast<std::size_t>(m_versionsMade) == m_refuseNth;
   const Tree before = InOrder(m_initial, m_order, m_pool);
   for (std::size_t slot = 0; slot < m_pool.size(); ++slot) {
     if (!Chance(m_pool[slot].installable ? 45 : 25)) continue;
     // Now and then the content the path already gets: the copy is then reached before it is placed.
     const auto earlier = before.find(slot);
-    const bool same = earlier != before.end() && Chance(20);
+    const bool same = !v.refused && earlier != before.end() && Chance(20);
     v.staged.push_back({AnySpelling(slot), same ? earlier->second : RandomContent(v.name + " " + Name(slot))});
   }
   if (v.staged.empty()) v.staged.push_back({AnySpelling(0), RandomContent(v.name + " " + Name(0))});
@@ -182,10 +197,11 @@ void LauncherSeed::ReleaseTempHolders() {
 
 void LauncherSeed::RunClient(std::vector<Version> versions) {
   ReleaseTempHolders();
+  NoteRecord();
   std::string text = "update client stages";
   for (const Version& v : versions)
     text.append("\n      ").append(Describe(v, m_pool));
-  const ClientOutcome outcome = RunUpdateClient(versions, m_pool);
+  const ClientOutcome outcome = RunUpdateClient(versions, m_pool, m_unsignedPlayer);
   m_trace.push_back(text + (outcome.stopped ? "\n      stopped: the record cannot be read" : ""));
   if (!outcome.problem.empty()) Problem("update client: " + outcome.problem);
   for (const Version& v : versions) {
@@ -193,7 +209,9 @@ void LauncherSeed::RunClient(std::vector<Version> versions) {
     m_order.push_back(v);
     m_everStaged.push_back(v);
     m_label = v.name;
+    if (v.refused) m_refused = v.name;
   }
+  NoteRecord();
 }
 
 void LauncherSeed::NewUpdate() {
@@ -241,8 +259,8 @@ void LauncherSeed::ChangeHolders() {
                     std::to_string(lastStart));
 }
 
-// File-system steps a run may take: enough that a kill lands anywhere, the removal of the record
-// included.
+// File-system steps a run may take: enough that a kill lands anywhere, the settling of a refused
+// version and the removal of the record included.
 int LauncherSeed::StepsOfARun() const {
   int files = 0;
   int lists = 0;
@@ -267,6 +285,7 @@ bool LauncherSeed::Start(bool final) {
   const std::vector<std::string> released = m_holders.ReleaseBefore(m_starts);
   if (!released.empty()) m_trace.push_back("released " + Joined(released, ", "));
   if (!final) ChangeHolders();
+  NoteRecord();
   const UpdaterChoice updater = ChooseUpdater(final);
   const StartResult result = StartInstalledLauncher(updater);
   std::string text = "start " + std::to_string(m_starts) + " (updater: " +
@@ -288,18 +307,36 @@ bool LauncherSeed::Start(bool final) {
   }
   if (!result.updaterRan && !result.playerStarted)
     Problem("start " + std::to_string(m_starts) + ": neither did the player start nor the updater run");
+  NoteRecord();
   CheckNothingLost("start " + std::to_string(m_starts));
   return result.updaterRan;
 }
 
-// Whatever had a file and is retired by no version keeps one, and every installed file holds a
-// whole content it was given by the installer or a version.
+// Follows the record while it can be read: its order, and when the refused version leaves it,
+// the label the updater must set back.
+void LauncherSeed::NoteRecord() {
+  const qo::LoadedStagingRecord loaded = qo::LoadStagingRecord();
+  if (loaded.trust == qo::RecordTrust::Unreadable) return;
+  if (m_refused && !(loaded.IsTrusted() && loaded.record.HasVersion(*m_refused))) {
+    if (const auto label = LabelAfterRefusal(m_lastRecordOrder, *m_refused, m_lastBase)) m_label = *label;
+    m_trace.push_back("  " + *m_refused + " left the record; the label is to be " + m_label);
+    m_refused.reset();
+  }
+  if (loaded.IsTrusted()) {
+    m_lastRecordOrder = loaded.record.Versions();
+    m_lastBase = loaded.record.BaseVersion();
+  }
+}
+
+// Whatever had a file and is retired by no version that may be installed keeps one, and every
+// installed file holds a whole content it was given by the installer or such a version.
 void LauncherSeed::CheckNothingLost(const std::string& after) {
   std::set<std::size_t> retired;
   std::map<std::size_t, std::set<std::string>> given;
   for (const auto& [slot, content] : m_initial)
     given[slot].insert(content);
   for (const Version& v : m_everStaged) {
+    if (v.refused) continue;
     for (const SlotName& name : v.retired)
       retired.insert(name.slot);
     for (const SlotFile& file : v.staged)
@@ -361,7 +398,9 @@ void LauncherSeed::CheckEnd() {
   const std::wstring label = qotest::Widen(m_label);
   if (qotest::InstalledLabel() != label || qotest::UninstallLabel() != label)
     Problem("installed version label " + qotest::Narrow(qotest::InstalledLabel().value_or(L"(none)")) + " / " +
-            qotest::Narrow(qotest::UninstallLabel().value_or(L"(none)")) + ", the last version staged is " + m_label);
+            qotest::Narrow(qotest::UninstallLabel().value_or(L"(none)")) + ", the last version installed in full is " +
+            m_label);
+  if (FileContent(kX86 + L"\\MivoPlayer.exe") != m_ourPlayer) Problem("the installed player is not ours");
   if (FilesBelow(kX86, L".tmp") + FilesBelow(kData, L".tmp") > 0) Problem("a .tmp file left installed");
 }
 
