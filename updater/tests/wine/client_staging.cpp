@@ -50,9 +50,17 @@ bool Store(const qo::StagingRecord& record, std::string& problem) {
   return false;
 }
 
-// The version's entries, its deletion list, then the label.
+// Whatever holds the version's folder name goes aside first; false when it cannot.
+bool FreshVersionFolder(const std::string& version, const std::string& asideSuffix) {
+  const std::wstring folder = VersionFolder(qotest::Widen(version));
+  if (!qotest::PathExists(folder)) return true;
+  return MoveFileExW(folder.c_str(), (folder + qotest::Widen(asideSuffix)).c_str(), 0) != FALSE;
+}
+
+// The version's entries replace any it had, its deletion list is written anew, then the label.
 bool RecordVersion(qo::StagingRecord& record, const Version& v, const std::vector<Slot>& pool,
                    const std::string& unsignedPlayer, std::string& problem) {
+  record.RemoveVersion(v.name);
   bool recorded = record.AddVersion(v.name);
   for (const auto& [below, content] : PackageFiles(v, pool, unsignedPlayer))
     recorded = record.AddFile(v.name, qo::ToUtf8(below), qo::Sha256Of(content)) && recorded;
@@ -87,8 +95,7 @@ std::wstring DeletionListPath(const std::string& version) {
   return kTemp + L"\\mz_" + qotest::Widen(version) + L"_deletes.txt";
 }
 
-ClientOutcome RunUpdateClient(const std::vector<Version>& versions, const std::vector<Slot>& pool,
-                              const std::string& unsignedPlayer) {
+ClientOutcome RunUpdateClient(const ClientRun& run, const std::vector<Slot>& pool, const std::string& unsignedPlayer) {
   ClientOutcome outcome;
   const qo::LoadedStagingRecord old = qo::LoadStagingRecord();
   if (old.InDoubt()) {
@@ -103,11 +110,23 @@ ClientOutcome RunUpdateClient(const std::vector<Version>& versions, const std::v
   if (!Store(record, outcome.problem)) return outcome;
   std::string listed = Lines(kept);
   if (!kept.empty()) PutFile(kVersionsFile, listed);
-  for (const Version& v : versions) {
+  for (std::size_t i = 0; i < run.versions.size(); ++i) {
+    const Version& v = run.versions[i];
+    // A kept version staged again is listed once, where this run stages it.
+    if (const auto at = std::find(kept.begin(), kept.end(), v.name); at != kept.end()) {
+      const std::size_t keptSize = Lines(kept).size();
+      kept.erase(at);
+      listed = Lines(kept) + listed.substr(keptSize);
+    }
     listed += v.name + "\r\n";
     PutFile(kVersionsFile, listed);
-    for (const auto& [below, content] : PackageFiles(v, pool, unsignedPlayer))
-      StageFile(qotest::Widen(v.name), below, content);
+    const bool last = i + 1 == run.versions.size();
+    if (!FreshVersionFolder(v.name, run.asideSuffix)) return outcome;
+    const auto files = PackageFiles(v, pool, unsignedPlayer);
+    const std::size_t extracted = last && run.cutOffAfter ? std::min(*run.cutOffAfter, files.size()) : files.size();
+    for (std::size_t f = 0; f < extracted; ++f)
+      StageFile(qotest::Widen(v.name), files[f].first, files[f].second);
+    if (last && run.cutOffAfter) return outcome;
     if (!RecordVersion(record, v, pool, unsignedPlayer, outcome.problem)) return outcome;
     outcome.staged.push_back(v.name);
   }

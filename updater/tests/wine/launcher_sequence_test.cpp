@@ -1,10 +1,11 @@
 // Seeded random runs of what a user meets: starts of the installed launcher (which resumes an
 // unfinished update, pauses, or starts the player), the updater it hands over to killed at any
-// step, files other programs hold across starts, new updates staged on top, and a version whose
-// player our publisher did not sign. After every start the player started or the updater ran.
-// Once every holder has let go and the launcher has nothing left to resume, the installed tree
-// must be what applying the versions that were not refused in record order gives, nothing may be
-// left staged, and the installed version's label must name the last version installed in full.
+// step, files other programs hold across starts, new updates staged on top, a kept version staged
+// again (its extraction now and then cut off), and a version whose player our publisher did not
+// sign. After every start the player started or the updater ran. Once every holder has let go and
+// the launcher has nothing left to resume, the installed tree must be what applying the versions
+// that were not refused in record order gives, nothing may be left staged, and the installed
+// version's label must name the last version installed in full.
 //
 // QO_LAUNCHER_SEQUENCE_SEEDS (default 2) and QO_LAUNCHER_SEQUENCE_FIRST_SEED (default 1) choose
 // the seeds, e.g.
@@ -110,9 +111,13 @@ class LauncherSeed {
 
   bool Install();
   Version NewVersion();
+  Version PublishedAgain(const Version& old);
+  const Version* Latest(const std::string& name) const;
   void ReleaseTempHolders();
-  void RunClient(std::vector<Version> versions);
+  void RunClient(std::vector<Version> versions, std::optional<std::size_t> cutOffAfter);
   void NewUpdate();
+  void StageAgain(const std::string& name, bool cutOff);
+  void StageSomeKeptVersionAgain(bool cutOff);
   bool Start(bool final);
   void ChangeHolders();
   std::vector<std::wstring> HoldCandidates(int kind) const;
@@ -133,6 +138,7 @@ class LauncherSeed {
   int m_versionsMade = 0;
   std::vector<Version> m_order;          // as the record orders them: each at its latest staging
   std::vector<Version> m_everStaged;     // every package staged in full
+  std::set<std::string> m_owed;          // staged again but cut off: staged in full before the end
   std::optional<std::string> m_refused;  // while the record may still name it
   std::vector<std::string> m_lastRecordOrder;
   std::string m_lastBase;
@@ -189,35 +195,95 @@ Version LauncherSeed::NewVersion() {
   return v;
 }
 
+// Mostly the very package again; now and then one published anew, which stages every path the
+// old one staged (and maybe more) and retires what it retired.
+Version LauncherSeed::PublishedAgain(const Version& old) {
+  if (Chance(60)) return old;
+  Version v = old;
+  for (SlotFile& file : v.staged) {
+    if (Chance(50)) file.name = AnySpelling(file.name.slot);
+    file.content = RandomContent(v.name + " again " + Name(file.name.slot));
+  }
+  for (std::size_t slot = 0; slot < m_pool.size(); ++slot) {
+    const bool staged =
+        std::any_of(v.staged.begin(), v.staged.end(), [slot](const SlotFile& f) { return f.name.slot == slot; });
+    if (!staged && m_pool[slot].installable && Chance(20))
+      v.staged.push_back({AnySpelling(slot), RandomContent(v.name + " again " + Name(slot))});
+  }
+  return v;
+}
+
+const Version* LauncherSeed::Latest(const std::string& name) const {
+  for (const Version& v : m_order) {
+    if (v.name == name) return &v;
+  }
+  return nullptr;
+}
+
 // The update client writes only into the temp folder; what holds entries there lets go first.
 void LauncherSeed::ReleaseTempHolders() {
   const std::vector<std::string> released = m_holders.ReleaseBelow(kTemp);
   if (!released.empty()) m_trace.push_back("released " + Joined(released, ", "));
 }
 
-void LauncherSeed::RunClient(std::vector<Version> versions) {
+void LauncherSeed::RunClient(std::vector<Version> versions, std::optional<std::size_t> cutOffAfter) {
   ReleaseTempHolders();
   NoteRecord();
   std::string text = "update client stages";
   for (const Version& v : versions)
     text.append("\n      ").append(Describe(v, m_pool));
-  const ClientOutcome outcome = RunUpdateClient(versions, m_pool, m_unsignedPlayer);
+  if (cutOffAfter) text.append("\n      cut off after " + std::to_string(*cutOffAfter) + " file(s) of the last");
+  const ClientRun run{versions, cutOffAfter, "_aside_" + std::to_string(m_random())};
+  const ClientOutcome outcome = RunUpdateClient(run, m_pool, m_unsignedPlayer);
   m_trace.push_back(text + (outcome.stopped ? "\n      stopped: the record cannot be read" : ""));
   if (!outcome.problem.empty()) Problem("update client: " + outcome.problem);
   for (const Version& v : versions) {
     if (std::find(outcome.staged.begin(), outcome.staged.end(), v.name) == outcome.staged.end()) continue;
+    std::erase_if(m_order, [&v](const Version& o) { return o.name == v.name; });
     m_order.push_back(v);
     m_everStaged.push_back(v);
+    m_owed.erase(v.name);
     m_label = v.name;
     if (v.refused) m_refused = v.name;
   }
+  if (cutOffAfter && outcome.staged.size() + 1 == versions.size() && !outcome.stopped)
+    m_owed.insert(versions.back().name);
   NoteRecord();
 }
 
 void LauncherSeed::NewUpdate() {
   std::vector<Version> versions{NewVersion()};
   if (Chance(30)) versions.push_back(NewVersion());
-  RunClient(versions);
+  RunClient(versions, std::nullopt);
+}
+
+void LauncherSeed::StageAgain(const std::string& name, bool cutOff) {
+  const Version* old = Latest(name);
+  if (old == nullptr) return;
+  std::vector<Version> versions{PublishedAgain(*old)};
+  std::optional<std::size_t> cutOffAfter;
+  if (cutOff)
+    cutOffAfter = Below(versions[0].staged.size() + 1);
+  else if (Chance(30))
+    versions.push_back(NewVersion());
+  RunClient(versions, cutOffAfter);
+}
+
+// A version of the record the server offers again: the client keeps it and stages it anew.
+void LauncherSeed::StageSomeKeptVersionAgain(bool cutOff) {
+  ReleaseTempHolders();
+  const qo::LoadedStagingRecord loaded = qo::LoadStagingRecord();
+  std::vector<std::string> kept;
+  if (loaded.IsTrusted()) {
+    for (const std::string& name : loaded.record.Versions()) {
+      if (name != m_refused && Latest(name) != nullptr) kept.push_back(name);
+    }
+  }
+  if (kept.empty()) {
+    NewUpdate();
+    return;
+  }
+  StageAgain(kept[Below(kept.size())], cutOff);
 }
 
 // Installed files, staged copies, deletion lists, the record, the versions file.
@@ -363,6 +429,8 @@ bool SomethingLeft() {
 
 // Every holder lets go; starts go on until the launcher has nothing left to resume.
 void LauncherSeed::Finish() {
+  for (const std::string& name : std::vector<std::string>(m_owed.begin(), m_owed.end()))
+    StageAgain(name, false);
   const std::vector<std::string> released = m_holders.ReleaseAll();
   m_trace.push_back("every holder lets go" + (released.empty() ? std::string() : ": " + Joined(released, ", ")));
   int idle = 0;
@@ -410,12 +478,14 @@ std::vector<std::string> LauncherSeed::Run() {
   if (!Install()) return m_problems;
   std::vector<Version> first{NewVersion(), NewVersion()};
   if (Chance(50)) first.push_back(NewVersion());
-  RunClient(first);
+  RunClient(first, std::nullopt);
   const int steps = 8 + static_cast<int>(Below(6));
   for (int step = 0; step < steps && !m_broken; ++step) {
     const int kind = static_cast<int>(Below(100));
-    if (kind < 10)
+    if (kind < 8)
       NewUpdate();
+    else if (kind < 18)
+      StageSomeKeptVersionAgain(Chance(50));
     else
       Start(false);
   }
