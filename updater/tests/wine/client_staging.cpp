@@ -103,9 +103,9 @@ ClientOutcome RunUpdateClient(const ClientRun& run, const std::vector<Slot>& poo
     return outcome;
   }
   qo::StagingRecord record = old.IsTrusted() ? old.record : qo::StagingRecord();
-  // A new record names the version installed before it, for a refusal to go back to.
-  if (!old.IsTrusted()) record.SetBaseVersion(qotest::Narrow(qotest::InstalledLabel().value_or(L"")));
   std::vector<std::string> kept = record.Versions();
+  // A record started afresh names the version installed before it, for a refusal to go back to.
+  if (kept.empty()) record.SetBaseVersion(qotest::Narrow(qotest::InstalledLabel().value_or(L"")));
   if (kept.empty()) DeleteFileW(kVersionsFile.c_str());
   if (!Store(record, outcome.problem)) return outcome;
   std::string listed = Lines(kept);

@@ -21,7 +21,7 @@ std::vector<Slot> MakePool(const std::function<bool(const std::wstring&)>& conve
       {false, {L"\u6f22\u5b57.bin"}},
   };
   for (Slot& slot : pool)
-    slot.installable = std::all_of(slot.spellings.begin(), slot.spellings.end(), convertsExactly);
+    slot.listable = std::all_of(slot.spellings.begin(), slot.spellings.end(), convertsExactly);
   return pool;
 }
 
@@ -29,14 +29,13 @@ const std::wstring& NameOf(const std::vector<Slot>& pool, SlotName name) {
   return pool[name.slot].spellings[name.spelling];
 }
 
-Tree InOrder(Tree tree, const std::vector<Version>& order, const std::vector<Slot>& pool) {
+Tree InOrder(Tree tree, const std::vector<Version>& order) {
   for (const Version& v : order) {
     if (v.refused) continue;
     for (const SlotName& name : v.retired)
       tree.erase(name.slot);
-    for (const SlotFile& file : v.staged) {
-      if (pool[file.name.slot].installable) tree[file.name.slot] = file.content;
-    }
+    for (const SlotFile& file : v.staged)
+      tree[file.name.slot] = file.content;
   }
   return tree;
 }

@@ -17,8 +17,8 @@ namespace qoutest::sequence {
 struct Slot {
   bool program = true;  // program folder, else data folder
   std::vector<std::wstring> spellings;
-  // The name converts to the active code page exactly; a staged copy of any other is never used.
-  bool installable = true;
+  // A deletion list is narrow text: it names only what the active code page spells exactly.
+  bool listable = true;
 };
 
 // A slot as one version spells it.
@@ -43,15 +43,15 @@ struct Version {
 // Slot index -> content; a slot not in the map has no file.
 using Tree = std::map<std::size_t, std::string>;
 
-// The paths the test plays with; `convertsExactly` tells which names the active code page holds.
+// The paths the test plays with; `convertsExactly` tells which names the active code page spells.
 std::vector<Slot> MakePool(const std::function<bool(const std::wstring&)>& convertsExactly);
 
 // Below the product folder, e.g. L"bin\\b.dll".
 const std::wstring& NameOf(const std::vector<Slot>& pool, SlotName name);
 
 // For each version in order, refused ones left out: delete what its list names, then put each
-// staged file in place (only installable names arrive).
-Tree InOrder(Tree tree, const std::vector<Version>& order, const std::vector<Slot>& pool);
+// staged file in place.
+Tree InOrder(Tree tree, const std::vector<Version>& order);
 
 // The label once the refused version is settled: the version before it in the record's order,
 // or the record's base when it comes first; nothing when neither is known.

@@ -76,20 +76,6 @@ std::vector<std::wstring> Listing(const std::wstring& pattern) {
   return names;
 }
 
-// Files below the folder whose path the updater can use; a name outside the code page is never
-// used and stays where it was staged.
-int UsableFilesBelow(const std::wstring& folder) {
-  int count = 0;
-  for (const std::wstring& name : Listing(folder + L"\\*")) {
-    const std::wstring path = folder + L"\\" + name;
-    if (qotest::IsFolder(path))
-      count += UsableFilesBelow(path);
-    else if (ConvertsExactly(path))
-      ++count;
-  }
-  return count;
-}
-
 class LauncherSeed {
  public:
   explicit LauncherSeed(unsigned seed)
@@ -163,7 +149,7 @@ bool LauncherSeed::Install() {
   }
   std::string installed = "installed [";
   for (std::size_t slot = 0; slot < m_pool.size(); ++slot) {
-    if (!m_pool[slot].installable || !Chance(60)) continue;
+    if (!Chance(60)) continue;
     const SlotName name = AnySpelling(slot);
     m_initial[slot] = RandomContent("initial " + Name(slot));
     PutFile(InstalledPath(m_pool, name), m_initial[slot]);
@@ -179,9 +165,9 @@ Version LauncherSeed::NewVersion() {
   v.name = "1.0.0." + std::to_string(++m_versionsMade);
   v.slashes = Chance(50);
   v.refused = static_cast<std::size_t>(m_versionsMade) == m_refuseNth;
-  const Tree before = InOrder(m_initial, m_order, m_pool);
+  const Tree before = InOrder(m_initial, m_order);
   for (std::size_t slot = 0; slot < m_pool.size(); ++slot) {
-    if (!Chance(m_pool[slot].installable ? 45 : 25)) continue;
+    if (!Chance(45)) continue;
     // Now and then the content the path already gets: the copy is then reached before it is placed.
     const auto earlier = before.find(slot);
     const bool same = !v.refused && earlier != before.end() && Chance(20);
@@ -189,7 +175,7 @@ Version LauncherSeed::NewVersion() {
   }
   if (v.staged.empty()) v.staged.push_back({AnySpelling(0), RandomContent(v.name + " " + Name(0))});
   for (std::size_t slot = 0; slot < m_pool.size(); ++slot) {
-    if (m_pool[slot].installable && Chance(30)) v.retired.push_back(AnySpelling(slot));
+    if (m_pool[slot].listable && Chance(30)) v.retired.push_back(AnySpelling(slot));
   }
   std::shuffle(v.retired.begin(), v.retired.end(), m_random);
   return v;
@@ -207,8 +193,7 @@ Version LauncherSeed::PublishedAgain(const Version& old) {
   for (std::size_t slot = 0; slot < m_pool.size(); ++slot) {
     const bool staged =
         std::any_of(v.staged.begin(), v.staged.end(), [slot](const SlotFile& f) { return f.name.slot == slot; });
-    if (!staged && m_pool[slot].installable && Chance(20))
-      v.staged.push_back({AnySpelling(slot), RandomContent(v.name + " again " + Name(slot))});
+    if (!staged && Chance(20)) v.staged.push_back({AnySpelling(slot), RandomContent(v.name + " again " + Name(slot))});
   }
   return v;
 }
@@ -413,8 +398,6 @@ void LauncherSeed::CheckNothingLost(const std::string& after) {
     const std::optional<std::string> installed = FileContent(path);
     // Held by a program that shares nothing: read after it lets go.
     if (!installed && qotest::PathExists(path)) continue;
-    if (installed && !m_pool[slot].installable)
-      Problem(Name(slot) + " was installed after " + after + ", a name outside the code page");
     if (!installed && m_seenInstalled.count(slot) != 0 && retired.count(slot) == 0)
       Problem(Name(slot) + " vanished after " + after + " though no version retires it");
     if (installed && given[slot].count(*installed) == 0)
@@ -442,8 +425,8 @@ void LauncherSeed::Finish() {
 void LauncherSeed::CheckNothingStaged() {
   for (const std::wstring& name : Listing(kTemp + L"\\*")) {
     const std::wstring path = kTemp + L"\\" + name;
-    if (qotest::IsFolder(path) && qo::IsVersionName(qotest::Narrow(name)) && UsableFilesBelow(path) > 0)
-      Problem(std::to_string(UsableFilesBelow(path)) + " file(s) left staged below " + qotest::Narrow(name));
+    if (qotest::IsFolder(path) && qo::IsVersionName(qotest::Narrow(name)) && FilesBelow(path) > 0)
+      Problem(std::to_string(FilesBelow(path)) + " file(s) left staged below " + qotest::Narrow(name));
   }
   for (const std::wstring& name : Listing(kTemp + L"\\mz_*_deletes.txt"))
     Problem("deletion list left: " + qotest::Narrow(name));
@@ -454,7 +437,7 @@ void LauncherSeed::CheckNothingStaged() {
 }
 
 void LauncherSeed::CheckEnd() {
-  const Tree expected = InOrder(m_initial, m_order, m_pool);
+  const Tree expected = InOrder(m_initial, m_order);
   for (std::size_t slot = 0; slot < m_pool.size(); ++slot) {
     const auto want = expected.find(slot);
     const std::optional<std::string> wanted =
