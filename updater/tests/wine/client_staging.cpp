@@ -98,7 +98,8 @@ std::wstring DeletionListPath(const std::string& version) {
 ClientOutcome RunUpdateClient(const ClientRun& run, const std::vector<Slot>& pool, const std::string& unsignedPlayer) {
   ClientOutcome outcome;
   const qo::LoadedStagingRecord old = qo::LoadStagingRecord();
-  if (old.InDoubt()) {
+  // Only a record that cannot be read now stops the run; one that vouches for nothing is replaced.
+  if (old.trust == qo::RecordTrust::Unreadable) {
     outcome.stopped = true;
     return outcome;
   }
