@@ -84,8 +84,4 @@ StartResult StartInstalledLauncher(const UpdaterChoice& updater) {
   return result;
 }
 
-std::string LauncherLogTail() {
-  return qol::test::SeenState();
-}
-
 }  // namespace qoutest::sequence

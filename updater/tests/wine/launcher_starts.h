@@ -32,7 +32,4 @@ struct StartResult {
 // launcher started after that have all ended.
 StartResult StartInstalledLauncher(const UpdaterChoice& updater);
 
-// For a failure message: today's launcher log, its last lines.
-std::string LauncherLogTail();
-
 }  // namespace qoutest::sequence
