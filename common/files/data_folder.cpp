@@ -64,31 +64,60 @@ Guarded MoveAsideOrTakeBack(HANDLE entry, const std::wstring& path, DWORD attrib
   return Guarded::Refused;
 }
 
-// Judges what has the name (it was just seen there); `folderExpected`: anything but a folder is
-// in the way.
-Guarded GuardEntry(const std::wstring& path, bool folderExpected) {
+// Carries out the judgement on the entry held open.
+Guarded CarryOut(EntryAction action, HANDLE entry, const std::wstring& path, DWORD attributes, bool isLink,
+                 const char* reason) {
+  switch (action) {
+    case EntryAction::Keep:
+      return Guarded::Kept;
+    case EntryAction::ResetDacl:
+      if (!SetProtectedDacl(entry)) break;
+      Note(path, std::string(FolderTrustText(FolderTrust::OpenToOthers)) + ", closed");
+      return Guarded::Kept;
+    case EntryAction::MoveAside:
+      return MoveAsideOrTakeBack(entry, path, attributes, isLink, reason);
+    case EntryAction::TakeBack:
+      if (TakeBack(entry) && SetProtectedDacl(entry)) {
+        Note(path, std::string(reason) + ", taken back");
+        return Guarded::Kept;
+      }
+      Note(path, std::string(reason) + ", not taken back (" + std::to_string(GetLastError()) + ")");
+      return Guarded::Refused;
+  }
+  Note(path, std::string(FolderTrustText(FolderTrust::OpenToOthers)) + ", not closed (" +
+                 std::to_string(GetLastError()) + ")");
+  return Guarded::Refused;
+}
+
+enum class Judged { DataEntry, DataFolder, InstalledFolder };
+
+// Judges what has the name (it was just seen there): anything but a folder is in the way of a
+// folder, and an installed folder keeps what it holds.
+Guarded GuardEntry(const std::wstring& path, Judged as) {
   const UniqueHandle entry = OpenEntryToGuard(path);
   if (!entry) return GetLastError() == ERROR_FILE_NOT_FOUND ? Guarded::Gone : Guarded::Refused;
   const DWORD attributes = AttributesOf(entry.Get());
   const std::optional<FolderSecurity> security = ReadSecurity(entry.Get());
   if (attributes == INVALID_FILE_ATTRIBUTES || !security) return Guarded::Refused;
   const bool isLink = ShowsALink(attributes, path);
-  const bool wrongKind = folderExpected && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-  const EntryAction action =
-      wrongKind ? EntryAction::MoveAside : JudgeDataEntry(*security, isLink, ProgramAccountSid());
-  switch (action) {
-    case EntryAction::Keep:
-      return Guarded::Kept;
-    case EntryAction::ResetDacl:
-      if (!SetProtectedDacl(entry.Get())) break;
-      Note(path, std::string(FolderTrustText(FolderTrust::OpenToOthers)) + ", closed");
-      return Guarded::Kept;
-    case EntryAction::MoveAside:
-      return MoveAsideOrTakeBack(entry.Get(), path, attributes, isLink, ReasonOf(isLink, wrongKind));
+  const bool isFolder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  const bool wrongKind = as != Judged::DataEntry && !isFolder;
+  EntryAction action = JudgeDataEntry(*security, isLink, ProgramAccountSid());
+  if (as == Judged::InstalledFolder)
+    action = JudgeInstalledFolder(*security, isLink, isFolder, ProgramAccountSid());
+  else if (wrongKind)
+    action = EntryAction::MoveAside;
+  return CarryOut(action, entry.Get(), path, attributes, isLink, ReasonOf(isLink, wrongKind));
+}
+
+// The files and links in a folder taken back: a stranger's are moved aside unentered; its folders
+// are judged when the update enters them.
+void GuardFilesIn(const std::wstring& folder) {
+  const DirectoryListing listing(folder);
+  for (const WIN32_FIND_DATAW& found : listing.Entries()) {
+    if (!IsDirectoryEntry(found) || IsReparseEntry(found))
+      GuardEntry(folder + L"\\" + found.cFileName, Judged::DataEntry);
   }
-  Note(path, std::string(FolderTrustText(FolderTrust::OpenToOthers)) + ", not closed (" +
-                 std::to_string(GetLastError()) + ")");
-  return Guarded::Refused;
 }
 
 // Everything below a guarded folder of ours, links and strangers' entries never entered.
@@ -97,7 +126,7 @@ bool GuardBelow(const std::wstring& folder) {
   bool guarded = listing.IsOpen();
   for (const WIN32_FIND_DATAW& found : listing.Entries()) {
     const std::wstring path = folder + L"\\" + found.cFileName;
-    const Guarded outcome = GuardEntry(path, false);
+    const Guarded outcome = GuardEntry(path, Judged::DataEntry);
     if (outcome == Guarded::Refused) guarded = false;
     if (outcome == Guarded::Kept && IsDirectoryEntry(found) && !IsReparseEntry(found) && !GuardBelow(path))
       guarded = false;
@@ -141,7 +170,7 @@ FolderTrust GuardFolder(const std::wstring& path) {
   for (int round = 0; round < 3; ++round) {
     if (CreateProtectedFolder(path)) return FolderTrust::Trusted;
     if (GetLastError() != ERROR_ALREADY_EXISTS) return FolderTrust::ForeignOwner;
-    switch (GuardEntry(path, true)) {
+    switch (GuardEntry(path, Judged::DataFolder)) {
       case Guarded::Kept:
         return FolderTrust::Trusted;
       case Guarded::Gone:
@@ -149,6 +178,20 @@ FolderTrust GuardFolder(const std::wstring& path) {
       case Guarded::Refused:
         return FolderTrust::ForeignOwner;
     }
+  }
+  return FolderTrust::ForeignOwner;
+}
+
+FolderTrust GuardInstalledFolder(const std::wstring& path) {
+  EnablePrivilege(SE_TAKE_OWNERSHIP_NAME);
+  switch (GuardEntry(path, Judged::InstalledFolder)) {
+    case Guarded::Kept:
+      GuardFilesIn(path);
+      return FolderTrust::Trusted;
+    case Guarded::Gone:
+      return GuardFolder(path);
+    case Guarded::Refused:
+      break;
   }
   return FolderTrust::ForeignOwner;
 }

@@ -25,6 +25,10 @@ bool CreateProtectedFolder(const std::wstring& path);
 // closes it, takes it back or moves it aside and creates it anew. Trusted when the programs may
 // write through it now; each step taken is noted (TakeDataFolderNotes).
 FolderTrust GuardFolder(const std::wstring& path);
+// The same for a folder the update installs into: one another account owns is taken back in place
+// (owned and closed again), so that what an earlier update installed in it stays installed, and
+// the files and links a stranger put in it are moved aside.
+FolderTrust GuardInstalledFolder(const std::wstring& path);
 
 // Guards the data folder and the named folders in it, and everything below the folders of logs
 // and code, once per process; later calls return the same judgement.

@@ -56,6 +56,13 @@ EntryAction JudgeDataEntry(const FolderSecurity& security, bool isLink, std::str
   return EntryAction::MoveAside;
 }
 
+EntryAction JudgeInstalledFolder(const FolderSecurity& security, bool isLink, bool isFolder,
+                                 std::string_view programSid) {
+  if (isLink || !isFolder) return EntryAction::MoveAside;
+  const EntryAction action = JudgeDataEntry(security, false, programSid);
+  return action == EntryAction::MoveAside ? EntryAction::TakeBack : action;
+}
+
 const char* FolderTrustText(FolderTrust trust) {
   switch (trust) {
     case FolderTrust::Trusted:

@@ -60,10 +60,17 @@ enum class EntryAction {
   Keep,       // ours and closed to others
   ResetDacl,  // ours, but others may write: the programs' DACL is set again
   MoveAside,  // a link, or owned by another account: renamed away unentered
+  TakeBack,   // a folder files are installed in, owned by another account: owned and closed again
 };
 
 // `isLink`: the entry is a reparse point (a junction, a symbolic or mount-point link), whoever
 // made it: anyone may make a junction where they may make a folder.
 EntryAction JudgeDataEntry(const FolderSecurity& security, bool isLink, std::string_view programSid);
+
+// A folder of the data tree the update installs into: what an earlier update installed in it stays
+// installed, so a folder another account owns is taken back in place rather than moved aside; a
+// link, or anything but a folder, is moved aside unentered.
+EntryAction JudgeInstalledFolder(const FolderSecurity& security, bool isLink, bool isFolder,
+                                 std::string_view programSid);
 
 }  // namespace qo

@@ -95,6 +95,7 @@ bool ParseMark(std::string_view kind, std::string_view rest, StagingRecord& reco
   known = true;
   if (kind == "retired") return record.HasVersion(rest) && !record.IsRetired(rest) && record.MarkRetired(rest);
   if (kind == "done") return record.HasVersion(rest) && !record.IsDone(rest) && record.MarkDone(rest);
+  if (kind == "dropped") return record.HasVersion(rest) && !record.IsDropped(rest) && record.MarkDropped(rest);
   if (kind == "placed") {
     std::string_view version;
     if (!NextField(rest, version) || StagedRelativePath(rest) != rest) return false;
@@ -216,7 +217,7 @@ const StagingRecord::Version* StagingRecord::Find(std::string_view version) cons
 
 bool StagingRecord::AddVersion(std::string_view version) {
   if (!IsVersionName(version) || Find(version) != nullptr) return false;
-  m_versions.push_back(Version{std::string(version), {}, {}, {}, {}, false, false});
+  m_versions.push_back(Version{std::string(version)});
   return true;
 }
 
@@ -259,6 +260,13 @@ bool StagingRecord::MarkDone(std::string_view version) {
   return true;
 }
 
+bool StagingRecord::MarkDropped(std::string_view version) {
+  Version* v = Find(version);
+  if (v == nullptr) return false;
+  v->dropped = true;
+  return true;
+}
+
 bool StagingRecord::IsPlaced(std::string_view version, std::string_view relativePath) const {
   const File* file = FindFile(version, relativePath);
   return file != nullptr && file->placed;
@@ -272,6 +280,11 @@ bool StagingRecord::IsRetired(std::string_view version) const {
 bool StagingRecord::IsDone(std::string_view version) const {
   const Version* v = Find(version);
   return v != nullptr && v->done;
+}
+
+bool StagingRecord::IsDropped(std::string_view version) const {
+  const Version* v = Find(version);
+  return v != nullptr && v->dropped;
 }
 
 bool StagingRecord::AddFile(std::string_view version, std::string_view relativePath, const Sha256Digest& digest) {
@@ -338,6 +351,7 @@ std::string StagingRecord::Text() const {
       if (f.placed) line({"placed", v.name, f.path});
     }
     if (v.retiredDone) line({"retired", v.name});
+    if (v.dropped) line({"dropped", v.name});
     if (v.done) line({"done", v.name});
   }
   if (m_updater) line({"updater", DigestHex(*m_updater)});

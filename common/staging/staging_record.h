@@ -14,13 +14,16 @@
 //   retire 1.1.3.3 Program Files/Quelto Player/bin/old.dll
 //   placed 1.1.3.3 Program Files\Quelto Player\bin\player.dll
 //   retired 1.1.3.3
+//   dropped 1.1.3.3
 //   done 1.1.3.3
 //   base 1.1.3.2
 //   updater <sha256>
 //
-// "placed", "retired" and "done" are the updater's progress: a staged copy put in place (written
-// before its staged file goes, so that nothing decides from whether a name exists in the temp
-// folder), the version's deletion list carried out, the whole version done. "base" is the version
+// "placed", "retired", "dropped" and "done" are the updater's progress: a staged copy put in place
+// (written before its staged file goes, so that nothing decides from whether a name exists in the
+// temp folder), the version's deletion list carried out, the version settled as never to be
+// installed (its staged files and list are then only cleared away, each run until done), the whole
+// version done. "base" is the version
 // installed before the first recorded one, the label to go back to when a version can never be
 // installed. A "placed" line follows the "file" line it names.
 //
@@ -97,6 +100,7 @@ class StagingRecord {
   // False when the version is not recorded.
   bool MarkRetired(std::string_view version);
   bool MarkDone(std::string_view version);
+  bool MarkDropped(std::string_view version);
 
   // The record file's content.
   std::string Text() const;
@@ -120,6 +124,8 @@ class StagingRecord {
   bool IsPlaced(std::string_view version, std::string_view relativePath) const;
   bool IsRetired(std::string_view version) const;
   bool IsDone(std::string_view version) const;
+  // Never to be installed: it no longer counts towards any path's target.
+  bool IsDropped(std::string_view version) const;
   // The version installed before the recorded ones; empty when the record does not say.
   const std::string& BaseVersion() const { return m_base; }
 
@@ -136,6 +142,7 @@ class StagingRecord {
     std::optional<Sha256Digest> deletionList;
     std::vector<std::string> retired;
     bool retiredDone = false;
+    bool dropped = false;
     bool done = false;
   };
 

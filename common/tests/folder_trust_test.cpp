@@ -121,6 +121,29 @@ TEST(FolderTrust, WhatIsFoundInTheGuardedDataFolderIsKeptClosedOrMovedAside) {
   }
 }
 
+TEST(FolderTrust, AnInstalledFolderAnotherAccountOwnsIsTakenBackWithWhatItHolds) {
+  const struct {
+    const char* name;
+    const char* sddl;
+    bool isLink;
+    bool isFolder;
+    EntryAction expected;
+  } cases[] = {
+      {"ours and closed", "O:BAD:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)", false, true, EntryAction::Keep},
+      {"ours, users may add files", "O:BAD:AI(A;OICI;FA;;;BA)(A;CI;0x6;;;BU)", false, true, EntryAction::ResetDacl},
+      {"a folder a user made first", "O:LUD:(A;OICI;FA;;;LU)(A;OICI;FA;;;BA)", false, true, EntryAction::TakeBack},
+      {"a folder Users own", "O:BUD:P(A;OICI;FA;;;BA)", false, true, EntryAction::TakeBack},
+      {"a user's file under the folder's name", "O:LUD:(A;;FA;;;LU)", false, false, EntryAction::MoveAside},
+      {"our file under the folder's name", "O:BAD:P(A;;FA;;;BA)", false, false, EntryAction::MoveAside},
+      {"a user's junction", "O:LUD:P(A;;FA;;;LU)", true, true, EntryAction::MoveAside},
+      {"an administrator's junction", "O:BAD:P(A;OICI;FA;;;BA)", true, true, EntryAction::MoveAside},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(JudgeInstalledFolder(ParseSddl(c.sddl), c.isLink, c.isFolder, kProgramSid), c.expected);
+  }
+}
+
 TEST(FolderTrust, OnlyWhatTheStagerMadeInTheTempFolderIsUsed) {
   const struct {
     const char* name;

@@ -292,6 +292,7 @@ TEST(StagingRecord, ProgressMarksSurviveTheTextAndGoWithTheirEntries) {
   ASSERT_TRUE(record.MarkPlaced("1.1.3.3", "program files/quelto player/PATCHRUN.EXE"));
   ASSERT_TRUE(record.MarkRetired("1.1.3.3"));
   ASSERT_TRUE(record.MarkDone("1.1.4.0"));
+  ASSERT_TRUE(record.MarkDropped("1.1.4.0"));
   const auto parsed = qo::ParseStagingRecord(record.Text());
   ASSERT_TRUE(parsed.has_value());
   for (const StagingRecord& r : {record, *parsed}) {
@@ -303,6 +304,8 @@ TEST(StagingRecord, ProgressMarksSurviveTheTextAndGoWithTheirEntries) {
     EXPECT_FALSE(r.IsRetired("1.1.4.0"));
     EXPECT_TRUE(r.IsDone("1.1.4.0"));
     EXPECT_FALSE(r.IsDone("1.1.3.3"));
+    EXPECT_TRUE(r.IsDropped("1.1.4.0"));
+    EXPECT_FALSE(r.IsDropped("1.1.3.3"));
   }
   EXPECT_EQ(parsed->Text(), record.Text());
   // New content at the path is not in place yet; a version staged again starts with no marks.
@@ -311,6 +314,7 @@ TEST(StagingRecord, ProgressMarksSurviveTheTextAndGoWithTheirEntries) {
   ASSERT_TRUE(record.RemoveVersion("1.1.4.0"));
   ASSERT_TRUE(record.AddVersion("1.1.4.0"));
   EXPECT_FALSE(record.IsDone("1.1.4.0"));
+  EXPECT_FALSE(record.IsDropped("1.1.4.0"));
 }
 
 TEST(StagingRecord, AMalformedProgressLineRejectsTheWholeRecord) {
@@ -327,6 +331,8 @@ TEST(StagingRecord, AMalformedProgressLineRejectsTheWholeRecord) {
       {"retired twice", good + "retired 1.1.3.3\r\nretired 1.1.3.3\r\n"},
       {"done of an unknown version", good + "done 2.0.0.0\r\n"},
       {"done with more", good + "done 1.1.3.3 x\r\n"},
+      {"dropped twice", good + "dropped 1.1.3.3\r\ndropped 1.1.3.3\r\n"},
+      {"dropped of an unknown version", good + "dropped 2.0.0.0\r\n"},
       {"base twice", good + "base 1.1.3.2\r\nbase 1.1.3.1\r\n"},
       {"base no version", good + "base 1.1\r\n"},
   };

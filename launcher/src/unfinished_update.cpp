@@ -49,9 +49,11 @@ LeftFiles Probed(PendingFingerprint& fingerprint, const std::wstring& path, unsi
 }
 
 // The recorded files still in the version's folder (plain files, reached through plain folders
-// only).
+// only). A dropped version's copies are only moved aside with their folder: the installed files
+// do not matter.
 LeftFiles LeftStagedFiles(const qo::StagingRecord& record, const std::string& version,
                           PendingFingerprint& fingerprint) {
+  const bool dropped = record.IsDropped(version);
   const std::wstring folder = qo::FromActiveCodePage(qo::VersionFolderPath(version));
   // Nothing of a stranger's folder is probed; the updater moves it aside, which is work to do.
   const qo::VersionFolderCheck check = qo::CheckVersionFolder(version);
@@ -69,7 +71,7 @@ LeftFiles LeftStagedFiles(const qo::StagingRecord& record, const std::string& ve
       continue;
     const std::wstring installed = qo::InstalledPathOfStaged(below);
     unsigned long result = ProbeStagedCopy(staged);
-    if (result == 0) result = ProbeInstalledFile(installed);
+    if (result == 0 && !dropped) result = ProbeInstalledFile(installed);
     left = Either(left, Probed(fingerprint, installed, result));
   }
   return left;
@@ -113,7 +115,7 @@ LeftFiles LeftListedFiles(const qo::StagingRecord& record, const qou::UpdateTarg
   const LeftFiles listFile = list.check == qo::StagedCheck::Missing
                                  ? LeftFiles::None
                                  : Probed(fingerprint, listPath, listHeld ? list.openError : 0);
-  if (record.IsRetired(version)) return listFile;
+  if (record.IsRetired(version) || record.IsDropped(version)) return listFile;
   // An older record names only the list's digest: its entries are in the held file.
   if (listHeld && !record.RetiredEntries(version)) return LeftFiles::AllHeld;
   const LeftFiles retired = LeftRetiredFiles(record, target, version, fingerprint);
@@ -125,6 +127,11 @@ LeftFiles LeftListedFiles(const qo::StagingRecord& record, const qou::UpdateTarg
 
 LeftFiles LeftRecordedFiles(const qo::StagingRecord& record, const qou::UpdateTarget& target,
                             const std::string& version, PendingFingerprint& fingerprint) {
+  // Every version done: what is left is the versions file, then the record itself.
+  if (record.IsDone(version)) {
+    const std::wstring versionsFile = qo::FromActiveCodePage(qo::kVersionsFile);
+    return Probed(fingerprint, versionsFile, ProbeInstalledFile(versionsFile));
+  }
   return Either(LeftStagedFiles(record, version, fingerprint), LeftListedFiles(record, target, version, fingerprint));
 }
 

@@ -15,7 +15,8 @@ namespace qol {
 // What of a version is left to apply: its recorded files still staged and its recorded deletion
 // list until the record says it is carried out, then the list file. Each staged copy and the
 // installed file it replaces, and each listed file still installed, is opened as the updater's
-// step needs it, alone, and closed at once.
+// step needs it, alone, and closed at once. Of a dropped version only its staged copies and list
+// count; of a done one (the record then only waits to be settled), the versions file.
 // Each probe goes into `fingerprint`.
 LeftFiles LeftRecordedFiles(const qo::StagingRecord& record, const qou::UpdateTarget& target,
                             const std::string& version, PendingFingerprint& fingerprint);

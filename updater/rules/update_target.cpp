@@ -23,6 +23,8 @@ UpdateTarget::UpdateTarget(const qo::StagingRecord& record, const EntriesOf& ent
   std::set<std::string> staged;  // keys an earlier version stages
   // In record order; within a version its list comes before its staged trees, as they are applied.
   for (const std::string& version : record.Versions()) {
+    // Settled as never to be installed: the path keeps what the versions before it made of it.
+    if (record.IsDropped(version)) continue;
     if (record.DeletionListDigest(version) || record.RetiredEntries(version)) {
       for (const std::string& entry : entriesOf(version)) {
         const std::string key = KeyOfEntry(entry);

@@ -15,6 +15,29 @@
 
 namespace qou {
 
+bool StagedApply::RemoveRetiredFiles(const std::vector<std::string>& lines) {
+  bool heldLeft = false;
+  for (const std::string& line : lines) {
+    std::printf("file: %s\r\n", line.c_str());
+    if (line.empty()) continue;
+    if (const std::string entry = qo::ToUtf8(qo::FromActiveCodePage(line)); !m_target.RetiresNow(entry)) {
+      // Replaced in one step when that version's copy is put in place.
+      const PathTarget* stager = m_target.Of(UpdateTarget::KeyOfEntry(entry));
+      WriteLogF(" remove: %s skipped, version(%s) stages it\r\n", line.c_str(), stager->version.c_str());
+      WriteLogF("delete [%s]\r\n", line.c_str());
+      continue;
+    }
+    const ListedFileRemoval removal = RemoveListedFile(line, m_heldFileBackOff);
+    WriteLogF("delete [%s]\r\n", line.c_str());
+    heldLeft = heldLeft || removal.held;
+    if (removal.removed) NoteProgress();
+    TheApplySteps().FileStepDone();
+    // Retired by this version: an older version's staged copy must not bring it back.
+    if (!removal.target.empty()) m_leftovers.DropOlder(qo::FromActiveCodePage(removal.target));
+  }
+  return heldLeft;
+}
+
 void StagedApply::ApplyDeletionList(const std::string& version) {
   const std::string listPath = qo::DeletionListPath(version);
   std::printf(" delete_files:%s\r\n", listPath.c_str());
@@ -47,25 +70,7 @@ void StagedApply::ApplyDeletionList(const std::string& version) {
     for (const std::string& entry : *recorded)
       list.lines.push_back(qo::ToActiveCodePage(qo::FromUtf8(entry)));
   }
-  bool heldLeft = false;
-  for (const std::string& line : list.lines) {
-    std::printf("file: %s\r\n", line.c_str());
-    if (line.empty()) continue;
-    if (const std::string entry = qo::ToUtf8(qo::FromActiveCodePage(line)); !m_target.RetiresNow(entry)) {
-      // Replaced in one step when that version's copy is put in place.
-      const PathTarget* stager = m_target.Of(UpdateTarget::KeyOfEntry(entry));
-      WriteLogF(" remove: %s skipped, version(%s) stages it\r\n", line.c_str(), stager->version.c_str());
-      WriteLogF("delete [%s]\r\n", line.c_str());
-      continue;
-    }
-    const ListedFileRemoval removal = RemoveListedFile(line, m_heldFileBackOff);
-    WriteLogF("delete [%s]\r\n", line.c_str());
-    heldLeft = heldLeft || removal.held;
-    if (removal.removed) NoteProgress();
-    TheApplySteps().FileStepDone();
-    // Retired by this version: an older version's staged copy must not bring it back.
-    if (!removal.target.empty()) m_leftovers.DropOlder(qo::FromActiveCodePage(removal.target));
-  }
+  const bool heldLeft = RemoveRetiredFiles(list.lines);
   if (heldLeft) {
     // Applied again by a later run; what is gone by then gives "not found", which is fine.
     WriteLogF("[Updater] deletion list kept, a listed file is in use (%s)\r\n", listPath.c_str());

@@ -18,10 +18,10 @@ std::wstring UpperCased(std::wstring text) {
 DestinationFolder::DestinationFolder(const std::wstring& folder, Link link, bool judgeOwner) {
   Hold(folder, link);
   if (judgeOwner && m_state == State::Held && !IsOurs()) {
-    // A stranger's folder in the data tree would keep its staged files staged for ever: guarded,
-    // it is ours again (or moved aside and made anew), and the files arrive.
+    // A stranger's folder in the data tree would keep its staged files staged for ever: taken
+    // back, it is ours again with what was installed in it, and the files arrive.
     m_handle.Reset();
-    const qo::FolderTrust trust = qo::GuardFolder(folder);
+    const qo::FolderTrust trust = qo::GuardInstalledFolder(folder);
     WriteDataFolderNotes();
     if (trust != qo::FolderTrust::Trusted) {
       m_state = State::Foreign;

@@ -78,28 +78,50 @@ void StagedApply::MarkFinishedVersions(const std::vector<std::string>& applied, 
 }
 
 void StagedApply::SettleRefusedVersion(const std::string& version, const std::string& why) {
-  m_neverInFull.insert(version);
-  // The label first: a kill after it refuses the version again and writes the same label.
-  SetLabelBack();
-  if (!RecordMark([&](qo::StagingRecord& record) { record.RemoveVersion(version); }, "version settled")) {
+  // Recorded before anything of it goes, so that every later run finishes clearing it away.
+  if (!RecordMark([&](qo::StagingRecord& record) { record.MarkDropped(version); }, "version settled")) {
+    m_neverInFull.insert(version);
     m_recordedLeft.insert(version);
     return;
   }
-  RebuildTarget();
   WriteLogF("[Updater] version(%s) settled, never to be installed: %s\r\n", version.c_str(), why.c_str());
-  // No longer vouched for: nothing of it stays under names the next stager needs.
+  ClearDroppedVersion(version);
+}
+
+void StagedApply::ClearDroppedVersion(const std::string& version) {
+  m_neverInFull.insert(version);
+  SetLabelBack();
+  RebuildTarget();
   const std::string versionFolder = qo::VersionFolderPath(version);
   std::wstring aside;
-  if (qo::MoveFolderAside(qo::FromActiveCodePage(versionFolder), aside))
+  if (qo::MoveFolderAside(qo::FromActiveCodePage(versionFolder), aside)) {
     WriteLogF("[Updater] version folder(%s) moved aside to %s\r\n", versionFolder.c_str(),
               qo::ToActiveCodePage(aside).c_str());
+  } else if (const DWORD error = GetLastError(); error != 0) {
+    WriteLogF("[Updater] version folder(%s) not moved aside, left for a later run reason(%d)\r\n",
+              versionFolder.c_str(), static_cast<int>(error));
+    m_recordedLeft.insert(version);
+  }
   TheApplySteps().FileStepDone();
   const DWORD listError =
       qo::RemoveInside(qo::kTempFolderW, qo::FromActiveCodePage(qo::DeletionListPath(version)), qo::EntryKind::File);
-  if (listError != 0 && listError != ERROR_FILE_NOT_FOUND)
-    WriteLogF("[Updater] deletion list of version(%s) not removed reason(%d)\r\n", version.c_str(),
-              static_cast<int>(listError));
+  if (listError != 0 && listError != ERROR_FILE_NOT_FOUND) {
+    WriteLogF("[Updater] deletion list of version(%s) not removed, left for a later run reason(%d)\r\n",
+              version.c_str(), static_cast<int>(listError));
+    m_listsLeft.insert(version);
+  }
   TheApplySteps().FileStepDone();
+  // An entry skipped because this version staged the path is due now; the versions not retired
+  // yet carry out their own lists.
+  for (const std::string& earlier : m_record.record.Versions()) {
+    const auto entries = m_record.record.RetiredEntries(earlier);
+    if (earlier == version || !entries || !m_record.record.IsRetired(earlier) || m_record.record.IsDropped(earlier))
+      continue;
+    std::vector<std::string> lines;
+    for (const std::string& entry : *entries)
+      lines.push_back(qo::ToActiveCodePage(qo::FromUtf8(entry)));
+    if (RemoveRetiredFiles(lines)) m_listsLeft.insert(version);
+  }
 }
 
 // The installed version's label names the last version of which every step was done, in order,

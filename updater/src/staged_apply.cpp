@@ -69,6 +69,19 @@ bool RewriteVersionsFile(const std::vector<std::string>& versions) {
   return written;
 }
 
+// True when the name is free: a folder or a link a stranger put there is moved aside unentered.
+bool RemoveVersionsFile() {
+  const std::wstring path = qo::FromActiveCodePage(qo::kVersionsFile);
+  DWORD error = qo::RemoveInside(qo::kTempFolderW, path, qo::EntryKind::File);
+  std::wstring aside;
+  if ((error == qo::kFolderNotAFile || error == qo::kLinkInTheWay) && qo::MoveFolderAside(path, aside)) error = 0;
+  TheApplySteps().FileStepDone();
+  if (error == 0 || error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return true;
+  WriteLogF("[Updater] versions file not removed, the staging record kept for a later run (%d)\r\n",
+            static_cast<int>(error));
+  return false;
+}
+
 }  // namespace
 
 int StagedApply::CountStagedFiles() {
@@ -105,6 +118,9 @@ void StagedApply::ApplyStagedVersions() {
     WriteLogF("[Updater] staging record not trusted (%s), nothing staged is applied\r\n",
               qo::RecordTrustText(m_record.trust));
   m_loadedOrder = m_record.record.Versions();
+  for (const std::string& version : m_loadedOrder) {
+    if (m_record.record.IsDropped(version)) m_neverInFull.insert(version);
+  }
   RebuildTarget();
   std::vector<std::string> applied;
   bool read = false;
@@ -154,17 +170,17 @@ void StagedApply::SettleVersionsFile(bool read, unsigned long openError, const s
   const std::vector<std::string> left =
       VersionsToKeep(versions, m_recordedLeft, m_listsLeft,
                      [](const std::string& version) { return qo::VersionHoldsStagedFiles(version); });
+  // Recorded first: a run killed from here on finds every finished version done, and applies none
+  // of them again.
+  if (m_record.IsTrusted()) MarkFinishedVersions(versions, left);
   if (left.empty()) {
-    // The record first: a kill after it leaves a versions file that vouches for nothing, which
-    // the next run consumes; the other way round, a used record would stay trusted.
-    if (m_record.IsTrusted()) RemoveUsedStagingRecord();
+    // The record goes last: until then it keeps the launcher resuming what is left to settle.
+    if (!RemoveVersionsFile()) return;
     qo::RemoveResumeCount();
     TheApplySteps().FileStepDone();
-    std::remove(qo::kVersionsFileUpdaterSpelling);
-    TheApplySteps().FileStepDone();
+    if (m_record.IsTrusted()) RemoveUsedStagingRecord();
     return;
   }
-  MarkFinishedVersions(versions, left);
   for (const std::string& version : left) {
     if (m_listsLeft.count(version) != 0)
       WriteLogF("[Updater] version(%s) keeps its deletion list, left in the versions file\r\n", version.c_str());
@@ -228,6 +244,12 @@ bool StagedApply::VersionFolderIsStagers(const std::string& version) {
 void StagedApply::ApplyStagedVersion(const std::string& version) {
   std::printf(" del_version: [%s]\r\n", version.c_str());
   if (!IsRecordedVersion(version)) return;
+  if (m_record.record.IsDone(version) || m_record.record.IsDropped(version)) {
+    // Nothing of a done version is applied again, whatever its folder holds now.
+    m_progress.FilesHandled(CountFiles(qo::FromActiveCodePage(qo::VersionFolderPath(version))));
+    if (!m_record.record.IsDone(version)) ClearDroppedVersion(version);
+    return;
+  }
   std::string why;
   switch (CheckStagedPrograms(version, why)) {
     case ProgramsCheck::Ours:

@@ -43,6 +43,9 @@ class StagedApply {
   // The files one version retires (deletion_list.cpp). Held ones are retried within the run's
   // budget; a list not applied in full stays, with its version, for a later run.
   void ApplyDeletionList(const std::string& version);
+  // Carries out the lines (the active code page's spelling) whose path ends absent; true when a
+  // listed file is held.
+  bool RemoveRetiredFiles(const std::vector<std::string>& lines);
 
   // How a staged tree is merged into its installed folder (folder_merge.cpp).
   struct MergeSettings;
@@ -71,9 +74,13 @@ class StagedApply {
   void RebuildTarget();
   // Versions finished in this run, while the record stays for others: marked done.
   void MarkFinishedVersions(const std::vector<std::string>& applied, const std::vector<std::string>& left);
-  // A version that can never be installed leaves the record and the staging area, said in the log,
-  // and the installed version's label goes back to the last version installed in full.
+  // A version that can never be installed is recorded as dropped, said in the log, and the
+  // installed version's label goes back to the last version installed in full.
   void SettleRefusedVersion(const std::string& version, const std::string& why);
+  // What a dropped version left is cleared away, in every run until it is done: its folder moved
+  // aside, its list removed, and what the versions before it retire, now that it stages nothing,
+  // retired.
+  void ClearDroppedVersion(const std::string& version);
   void SetLabelBack();
   // False (logged) when the data folder may not be written through.
   bool DataFolderTakesFiles(const std::string& version, const std::string& dataTree);

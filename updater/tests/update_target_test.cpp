@@ -105,6 +105,19 @@ TEST(UpdateTarget, ListEntriesAreCarriedOutOnlyWhereThePathEndsAbsent) {
   EXPECT_TRUE(target.RetiresNow("names neither folder")) << "left to the list's own rules";
 }
 
+TEST(UpdateTarget, ADroppedVersionLeavesEveryPathToTheVersionsBeforeIt) {
+  Fixture f({{"1.0.0.1", {{kX, 'a'}}, {"Program Files/Quelto Player/old.dll"}},
+             {"1.0.0.2", {{"Program Files\\Quelto Player\\old.dll", 'o'}, {kX, 'b'}}, {}}});
+  EXPECT_FALSE(f.Target().RetiresNow("Program Files/Quelto Player/old.dll"));
+  f.record.MarkDropped("1.0.0.2");
+  const UpdateTarget target = f.Target();
+  EXPECT_TRUE(target.RetiresNow("Program Files/Quelto Player/old.dll"));
+  const PathTarget* x = target.Of(UpdateTarget::KeyOfStagedPath(kX));
+  ASSERT_NE(x, nullptr);
+  EXPECT_EQ(x->version, "1.0.0.1");
+  EXPECT_FALSE(x->contested);
+}
+
 TEST(UpdateTarget, AStagedCopyGoesInUnlessItWouldUndoWhatALaterVersionDid) {
   const Fixture f({{"1.0.0.1", {{kX, 'a'}, {"Program Files\\Quelto Player\\r.dat", 'r'}}, {}},
                    {"1.0.0.2", {{kX, 'b'}}, {"Program Files/Quelto Player/r.dat"}}});

@@ -61,7 +61,7 @@ TEST_P(StagedPlayerPublisher, OnlyOursIsInstalledAndAnotherSettlesItsVersionUnin
   EXPECT_EQ(FileContent(kX86 + L"\\bin\\a.dll"), "old a");
   EXPECT_FALSE(qotest::PathExists(stagedPlayer));
   EXPECT_FALSE(qotest::PathExists(stagedDll));
-  EXPECT_FALSE(qotest::PathExists(kTemp + L"1.1.3.3"));
+  EXPECT_FALSE(qotest::PathExists(VersionFolder(L"1.1.3.3")));
   EXPECT_FALSE(qotest::PathExists(kVersionsFile));
   EXPECT_FALSE(StagingRecordDigestExists());
   EXPECT_FALSE(qotest::PathExists(kStagingRecordFile));
@@ -117,6 +117,79 @@ TEST_F(PublisherTest, EveryElevatedProgramNameIsChecked) {
   WriteVersionsFile("1.1.3.3\r\n");
   RunUpdater();
   EXPECT_EQ(FileContent(kX86 + L"\\Patchrun.exe.config"), "not a program");
+}
+
+// The earlier version retires old.dll, which the refused later one stages again: once that one is
+// settled, the entry skipped for it is carried out after all. The refused one's own list is never
+// carried out.
+void StageRefusedAfterOne(const std::string& player) {
+  ASSERT_TRUE(qotest::EndProductProcesses());
+  ASSERT_TRUE(qotest::ResetMachineState());
+  PutFile(kX86 + L"\\MivoPlayer.exe", "old player");
+  PutFile(kX86 + L"\\bin\\old.dll", "old dll");
+  StageFile(L"1.1.3.3", kProgramTree + L"bin\\a.dll", "new a");
+  WriteDeletionList("1.1.3.3", {"Program Files/Quelto Player/bin/old.dll"});
+  StageFile(L"1.1.3.4", kProgramTree + L"MivoPlayer.exe", player);
+  StageFile(L"1.1.3.4", kProgramTree + L"bin\\old.dll", "old dll again");
+  WriteDeletionList("1.1.3.4", {"Program Files/Quelto Player/bin/a.dll"});
+  ASSERT_TRUE(qotest::PutInstalledLabel(L"1.1.3.2"));
+  WriteVersionsFile("1.1.3.3\r\n1.1.3.4\r\n");
+  ASSERT_TRUE(qotest::PutInstalledLabel(L"1.1.3.4"));
+  ASSERT_TRUE(qotest::PutResumeCount(2));
+}
+
+void ExpectRefusedOneSettled(const std::string& log) {
+  EXPECT_EQ(FileContent(kX86 + L"\\bin\\a.dll"), "new a") << log;
+  EXPECT_FALSE(qotest::PathExists(kX86 + L"\\bin\\old.dll")) << log;
+  EXPECT_EQ(FileContent(kX86 + L"\\MivoPlayer.exe"), "old player");
+  EXPECT_EQ(FilesBelow(VersionFolder(L"1.1.3.3")), 0);
+  EXPECT_FALSE(qotest::PathExists(VersionFolder(L"1.1.3.4"))) << "moved aside";
+  EXPECT_EQ(FilesBelow(kTemp, L"_deletes.txt"), 0) << log;
+  EXPECT_FALSE(qotest::PathExists(kVersionsFile)) << log;
+  EXPECT_FALSE(qotest::PathExists(kStagingRecordFile)) << log;
+  EXPECT_FALSE(StagingRecordDigestExists());
+  EXPECT_FALSE(qotest::ResumeCount().has_value());
+  EXPECT_EQ(qotest::InstalledLabel(), L"1.1.3.3");
+  EXPECT_EQ(qotest::UninstallLabel(), L"1.1.3.3");
+}
+
+// Killed anywhere in settling a refused version, the next run finishes it from the record.
+TEST_F(PublisherTest, ARefusedVersionKilledAtAnyStepIsSettledByTheNextRun) {
+  const std::string player = BinFile(L"publisher_fixtures\\MivoPlayer_unsigned.exe");
+  int step = 1;
+  for (;; ++step) {
+    SCOPED_TRACE("stopped at step " + std::to_string(step));
+    StageRefusedAfterOne(player);
+    const UpdaterRun stopped = RunSteppedUpdater(step);
+    ASSERT_TRUE(stopped.exitCode.has_value());
+    if (*stopped.exitCode == 0) {
+      ExpectRefusedOneSettled(stopped.log);
+      break;
+    }
+    ASSERT_EQ(*stopped.exitCode, kSteppedUpdaterStopped);
+    EXPECT_EQ(FileContent(kX86 + L"\\MivoPlayer.exe"), "old player");
+    const UpdaterRun again = RunSteppedUpdater(0);
+    ASSERT_EQ(again.exitCode, 0u);
+    ExpectRefusedOneSettled(again.log);
+    if (HasFailure()) break;
+  }
+  EXPECT_GT(step, 6);
+}
+
+// A program holding the refused version's list keeps it, and the version in the record, until
+// it lets go: the next run removes both.
+TEST_F(PublisherTest, ARefusedVersionsHeldListGoesOnceReleased) {
+  StageRefusedAfterOne(BinFile(L"publisher_fixtures\\MivoPlayer_unsigned.exe"));
+  const UpdaterRun held = RunUpdaterWhileHeld(kTemp + L"\\mz_1.1.3.4_deletes.txt");
+  EXPECT_EQ(held.exitCode, 0u);
+  EXPECT_TRUE(qotest::PathExists(kTemp + L"\\mz_1.1.3.4_deletes.txt"));
+  EXPECT_NE(FileContent(kStagingRecordFile).value_or("").find("dropped 1.1.3.4\r\n"), std::string::npos) << held.log;
+  EXPECT_EQ(FileContent(kVersionsFile), "1.1.3.4\r\n") << held.log;
+  EXPECT_EQ(qotest::InstalledLabel(), L"1.1.3.3");
+
+  const UpdaterRun released = RunUpdater();
+  EXPECT_EQ(released.exitCode, 0u);
+  ExpectRefusedOneSettled(released.log);
 }
 
 }  // namespace
