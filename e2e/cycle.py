@@ -28,7 +28,7 @@ QO_WINE = os.path.join(REPO, "testing", "wine", "qo-wine")
 sys.path.insert(0, os.path.join(REPO, "updateserver"))
 sys.path.insert(0, os.path.join(REPO, "playerside", "hoststubs"))
 
-import packages  # noqa: E402
+from testserver import make_package  # noqa: E402
 
 INSTALL = r"C:\Program Files (x86)\Quelto Player"
 DATA = r"C:\ProgramData\Quelto Player"
@@ -343,17 +343,27 @@ class Sandbox:
             return json.loads(response.read() or b"null")
 
     def publish(self, version, files, delete=(), break_hash=False, **script):
-        """Builds the version's package and adds it to the server's catalogue.
+        """Builds the version's package from a release folder with tools/make-package, as a
+        studio does, and adds the entry it prints to the server's catalogue.
 
-        files: {path below the version folder: bytes}; each file gets the "ORVO" marker.
+        files: {path below the version folder: bytes}, each below "Program Files/Quelto Player/"
+        or "ProgramData/Quelto Player/"; delete: the version's retirements.
         break_hash: announce a digest that does not match the package."""
-        name = f"{version}.tar"
-        digest = packages.build_package(os.path.join(self.package_root, name), version, files)
+        release = os.path.join(self.work, "releases", version)
+        shutil.rmtree(release, ignore_errors=True)
+        trees = {"Program Files/Quelto Player/": os.path.join(release, "program"),
+                 "ProgramData/Quelto Player/": os.path.join(release, "data")}
+        for rel, data in files.items():
+            below = next(b for b in trees if rel.startswith(b))
+            path = os.path.join(trees[below], *rel[len(below):].split("/"))
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "wb") as f:
+                f.write(data)
+        program, data = (folder if os.path.isdir(folder) else None for folder in trees.values())
+        entry = make_package(version, self.package_root, f"{self.base_url}/packages/", program, data, delete)
         if break_hash:
-            digest = digest[::-1]
-        self.catalog.append({"version": version, "tarFilePath": f"{self.base_url}/packages/{name}",
-                             "tarFileHash": digest,
-                             "deleteFiles": [{"fileName": n} for n in delete]})
+            entry["tarFileHash"] = entry["tarFileHash"][::-1]
+        self.catalog.append(entry)
         self.control("PUT", "/_control/script", dict(script, catalog=self.catalog))
 
     def server_requests(self):

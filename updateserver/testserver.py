@@ -9,7 +9,22 @@ import urllib.request
 
 import packages
 
-_SERVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "server.py")
+_HERE = os.path.dirname(os.path.abspath(__file__))
+_SERVER = os.path.join(_HERE, "server.py")
+MAKE_PACKAGE = os.path.join(_HERE, os.pardir, "tools", "make-package")
+
+
+def make_package(version, out, base_url="", program=None, data=None, retire=()):
+    """Runs tools/make-package as a studio does; the version's entry it prints, decoded.
+    Raises CalledProcessError (with the tool's standard error) when it refuses."""
+    command = [sys.executable, MAKE_PACKAGE, "--version", version, "--out", out, "--base-url", base_url]
+    for option, folder in (("--program", program), ("--data", data)):
+        if folder is not None:
+            command += [option, folder]
+    for path in retire:
+        command += ["--retire", path]
+    done = subprocess.run(command, check=True, capture_output=True, text=True)
+    return json.loads(done.stdout)
 
 
 class UpdateServer:
@@ -81,6 +96,11 @@ class UpdateServer:
         name = name or f"{version}.tar"
         digest = packages.build_package(os.path.join(self.root, name), version, files, **options)
         return self.package_url(name), digest
+
+    def publish_release(self, version, program=None, data=None, retire=()):
+        """Packages a release folder with tools/make-package into the served folder; the
+        version's entry of the answer, as the tool prints it."""
+        return make_package(version, self.root, self.base_url + "/packages/", program, data, retire)
 
     def versions_answer(self, entries, result_code="success"):
         """A version answer {"resultCode", "data": {"versions": entries}} for script()."""
