@@ -46,6 +46,10 @@ void AppendVersion(std::string& text, const StagingRecord& record, const std::st
     text += "  version " + version + ": done\n";
     return;
   }
+  if (record.IsDropped(version)) {
+    text += "  version " + version + ": never to be installed, its staged files and list to clear away\n";
+    return;
+  }
   std::vector<std::string> pending;
   for (const std::string& path : record.FilePaths(version)) {
     if (!record.IsPlaced(version, path)) pending.push_back(path);
