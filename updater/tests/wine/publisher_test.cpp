@@ -90,6 +90,58 @@ const StagedPlayer kStagedPlayers[] = {
 INSTANTIATE_TEST_SUITE_P(Players, StagedPlayerPublisher, ::testing::ValuesIn(kStagedPlayers),
                          [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
+// With the build's test root trusted, as a public CA's root is on every machine: the publisher is
+// its name under that root, so the next certificate's player goes in; the same name from another
+// root, another name, and a certificate that expired without a timestamp stay out.
+struct IdentityCase {
+  const char* name;
+  const wchar_t* program;  // in bin\publisher_fixtures
+  const char* refusedAs;   // nullptr: installed
+};
+
+void PrintTo(const IdentityCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class StagedPlayerIdentity : public PublisherTest, public ::testing::WithParamInterface<IdentityCase> {};
+
+TEST_P(StagedPlayerIdentity, OurNameUnderTheTrustedRootIsInstalled) {
+  const IdentityCase& c = GetParam();
+  const std::wstring fixture = std::wstring(L"publisher_fixtures\\") + c.program;
+  const qotest::TrustedRoot root(qotest::TestRootPath());
+  ASSERT_TRUE(root.Trusted());
+  const std::string player = BinFile(fixture);
+  PutFile(kX86 + L"\\MivoPlayer.exe", "old player");
+  InstallLauncherStandIn(kX86);
+  StageFile(L"1.1.3.3", kProgramTree + L"MivoPlayer.exe", player);
+  WriteVersionsFile("1.1.3.3\r\n");
+
+  const UpdaterRun run = RunUpdater();
+  EXPECT_EQ(run.exitCode, 0u) << run.log;
+  if (!c.refusedAs) {
+    EXPECT_TRUE(FileContent(kX86 + L"\\MivoPlayer.exe") == player) << "the staged player is not installed";
+    EXPECT_EQ(run.log.find("not our publisher's program"), std::string::npos) << run.log;
+    return;
+  }
+  EXPECT_EQ(FileContent(kX86 + L"\\MivoPlayer.exe"), "old player");
+  const std::string why =
+      std::string("[Updater] version(1.1.3.3) not applied, not our publisher's program (") + c.refusedAs;
+  EXPECT_NE(run.log.find(why), std::string::npos) << run.log;
+}
+
+const IdentityCase kIdentityCases[] = {
+    {"renewed", L"MivoPlayer_renewed.exe", nullptr},
+    {"same_name_untrusted_root", L"MivoPlayer_lookalike.exe", "chain not trusted, code 0x800B0109"},
+    {"other_subject_trusted_root", L"MivoPlayer_other_subject.exe", "other signer, code 0x"},
+    {"expired_without_timestamp", L"MivoPlayer_expired.exe", "chain not trusted, code 0x800B0101"},
+    // MivoPlayer_expired_timestamped.exe is left out: Wine 8 builds the chain as of a timestamp only
+    // from the older countersignature, not from an RFC 3161 one (the only kind osslsigncode makes
+    // itself), so it judges that copy as of now. Windows judges it as of its timestamp.
+};
+
+INSTANTIATE_TEST_SUITE_P(Identities, StagedPlayerIdentity, ::testing::ValuesIn(kIdentityCases),
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+
 // A staged launcher or updater counts the same, whatever its folder or letter case; files that
 // only look like them do not.
 TEST_F(PublisherTest, EveryElevatedProgramNameIsChecked) {
