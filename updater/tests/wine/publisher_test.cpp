@@ -142,6 +142,50 @@ const IdentityCase kIdentityCases[] = {
 INSTANTIATE_TEST_SUITE_P(Identities, StagedPlayerIdentity, ::testing::ValuesIn(kIdentityCases),
                          [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
+// A pinned program that cannot be judged keeps the whole version out: none of its other files go
+// in beside the old player. Altered against its record, it never can be; held at the check, the
+// version waits staged and goes in whole once the holder lets go, checked then.
+TEST_F(PublisherTest, APinnedProgramAlteredOrHeldAtTheCheckKeepsItsWholeVersionOut) {
+  const std::string player = BinFile(L"MivoPlayer.exe");
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held ? "held" : "altered");
+    ASSERT_TRUE(qotest::EndProductProcesses());
+    ASSERT_TRUE(qotest::ResetStagingArea());
+    ASSERT_TRUE(qotest::ResetProductFolders());
+    PutFile(kX86 + L"\\MivoPlayer.exe", "old player");
+    PutFile(kX86 + L"\\bin\\a.dll", "old a");
+    InstallLauncherStandIn(kX86);
+    const std::wstring stagedPlayer = StageFile(L"1.1.3.3", kProgramTree + L"MivoPlayer.exe", player);
+    const std::wstring stagedDll = StageFile(L"1.1.3.3", kProgramTree + L"bin\\a.dll", "new a");
+    WriteVersionsFile("1.1.3.3\r\n");
+    if (!held) {
+      std::string altered = player;
+      altered[altered.size() / 2] ^= 0x01;
+      PutFile(stagedPlayer, altered);
+    }
+
+    const UpdaterRun run = held ? RunUpdaterWhileHeld(stagedPlayer) : RunUpdater();
+    EXPECT_EQ(run.exitCode, 0u) << run.log;
+    EXPECT_EQ(FileContent(kX86 + L"\\MivoPlayer.exe"), "old player");
+    EXPECT_EQ(FileContent(kX86 + L"\\bin\\a.dll"), "old a");
+    const std::string line =
+        held ? "[Updater] version(1.1.3.3) kept staged, its program cannot be checked now (unreadable): "
+             : "[Updater] version(1.1.3.3) not applied, its program cannot be checked (altered): ";
+    EXPECT_NE(run.log.find(line + "C:\\Windows\\Temp\\1.1.3.3\\Program Files\\Quelto Player\\MivoPlayer.exe"),
+              std::string::npos)
+        << run.log;
+    if (!held) continue;
+    EXPECT_TRUE(qotest::PathExists(stagedPlayer));
+    EXPECT_TRUE(qotest::PathExists(stagedDll));
+    EXPECT_TRUE(StagingRecordDigestExists());
+
+    const UpdaterRun released = RunUpdater();
+    EXPECT_EQ(released.exitCode, 0u) << released.log;
+    EXPECT_TRUE(FileContent(kX86 + L"\\MivoPlayer.exe") == player) << "the staged player is not installed";
+    EXPECT_EQ(FileContent(kX86 + L"\\bin\\a.dll"), "new a");
+  }
+}
+
 // A staged launcher or updater counts the same, whatever its folder or letter case; files that
 // only look like them do not.
 TEST_F(PublisherTest, EveryElevatedProgramNameIsChecked) {
