@@ -5,22 +5,51 @@
 #include <softpub.h>
 #include <wintrust.h>
 
+#include <iterator>
+
 #include "common/base/win_handle.h"
+#include "common/process/publisher_identities.h"
 
 namespace qo {
 namespace {
 
-// The signer's certificate and whether a timestamp countersigns it, from the verify step's state.
+// One attribute of the subject as Windows shows it ("" when the certificate has none).
+std::wstring SubjectAttribute(const CERT_CONTEXT* certificate, const char* oid) {
+  wchar_t text[256] = {};
+  const DWORD length = CertGetNameStringW(certificate, CERT_NAME_ATTR_TYPE, 0, const_cast<char*>(oid), text,
+                                          static_cast<DWORD>(std::size(text)));
+  return length > 1 ? std::wstring(text, length - 1) : std::wstring();
+}
+
+// Whether the chain WinVerifyTrust built ends at a root this machine trusts. WinVerifyTrust built
+// it as of the time a timestamp proves (else now), so an expired certificate passes only with one.
+// Wine's WinVerifyTrust answers 0 whatever the root; its chain policy judges the root.
+std::uint32_t ChainPolicyAnswer(const CERT_CHAIN_CONTEXT* chain) {
+  if (!chain) return kCertChaining;
+  CERT_CHAIN_POLICY_PARA para{};
+  para.cbSize = sizeof para;
+  CERT_CHAIN_POLICY_STATUS status{};
+  status.cbSize = sizeof status;
+  if (!CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_AUTHENTICODE, chain, &para, &status))
+    return HRESULT_FROM_WIN32(GetLastError());
+  return status.dwError;
+}
+
+// The signer's certificate, its names, its chain's trust and whether a timestamp countersigns it,
+// from the verify step's state.
 void ReadSigner(HANDLE stateData, SignatureCheck& check, bool& timestamped) {
   CRYPT_PROVIDER_DATA* provider = WTHelperProvDataFromStateData(stateData);
   if (!provider) return;
   CRYPT_PROVIDER_SGNR* signer = WTHelperGetProvSignerFromChain(provider, 0, FALSE, 0);
   if (!signer) return;
   timestamped = signer->csCounterSigners > 0;
+  check.chainCode = ChainPolicyAnswer(signer->pChainContext);
   CRYPT_PROVIDER_CERT* certificate = WTHelperGetProvCertFromChain(signer, 0);
   if (!certificate || !certificate->pCert) return;
   const CERT_CONTEXT* context = certificate->pCert;
-  check.signer.assign(context->pbCertEncoded, context->pbCertEncoded + context->cbCertEncoded);
+  check.facts.certificate.assign(context->pbCertEncoded, context->pbCertEncoded + context->cbCertEncoded);
+  check.facts.signer.organisation = SubjectAttribute(context, szOID_ORGANIZATION_NAME);
+  check.facts.signer.commonName = SubjectAttribute(context, szOID_COMMON_NAME);
 }
 
 }  // namespace
@@ -46,10 +75,15 @@ SignatureCheck CheckSignature(HANDLE file, const std::wstring& path) {
   if (data.hWVTStateData) ReadSigner(data.hWVTStateData, check, timestamped);
   data.dwStateAction = WTD_STATEACTION_CLOSE;
   WinVerifyTrust(nullptr, &action, &data);
-  check.state = SignatureStateOf(check.code, timestamped);
+  SignatureFacts& facts = check.facts;
+  facts.state = SignatureStateOf(check.code, timestamped);
+  facts.chainTrusted = check.chainCode == 0;
   // An intact signature whose signer cannot be read pins nothing and matches nothing.
-  if (check.state == SignatureState::Intact && check.signer.empty()) check.state = SignatureState::Refused;
-  if (check.state != SignatureState::Intact) check.signer.clear();
+  if (facts.state == SignatureState::Intact && facts.certificate.empty()) facts.state = SignatureState::Refused;
+  if (facts.state != SignatureState::Intact) {
+    facts.signer = {};
+    facts.certificate.clear();
+  }
   return check;
 }
 
@@ -60,7 +94,7 @@ const PublisherPin& PublisherPin::OfThisProgram() {
     // A path that does not fit is no file to pin to: nothing passes (OwnUnusable).
     if (length == 0 || length >= MAX_PATH) {
       PublisherPin unusable;
-      unusable.m_own.state = SignatureState::Refused;
+      unusable.m_own.facts.state = SignatureState::Refused;
       unusable.m_own.code = GetLastError();
       return unusable;
     }
@@ -75,7 +109,7 @@ PublisherPin PublisherPin::OfFile(const std::wstring& path) {
   const UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) {
-    pin.m_own.state = SignatureState::Refused;
+    pin.m_own.facts.state = SignatureState::Refused;
     pin.m_own.code = GetLastError();
     return pin;
   }
@@ -90,8 +124,8 @@ PublisherResult PublisherPin::Judge(HANDLE file, const std::wstring& path) const
     return result;
   }
   const SignatureCheck candidate = CheckSignature(file, path);
-  result.code = candidate.code;
-  result.verdict = JudgePublisher(m_own.state, candidate.state, candidate.signer == m_own.signer);
+  result.verdict = JudgePublisher(m_own.facts, candidate.facts, kExtraPublisherIdentities);
+  result.code = result.verdict == PublisherVerdict::UntrustedChain ? candidate.chainCode : candidate.code;
   return result;
 }
 

@@ -1,14 +1,18 @@
-// Whether a program comes from our publisher, decided from what WinVerifyTrust answered for it
-// and for the program that checks it: the elevated programs start and install only programs that
-// carry an intact signature by the very certificate that signed themselves.
+// Whether a program comes from our publisher, decided from what Windows answered for its signature
+// and for the signature of the program that checks it. The publisher is an identity, not one
+// certificate: certificates are renewed every year or so, and signing services sign each build
+// with a certificate of days, so an update signed by the next certificate must still pass.
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace qo {
 
-// WinVerifyTrust answers (HRESULTs) the rule tells apart.
+// WinVerifyTrust and chain policy answers (HRESULTs) the rule tells apart.
 inline constexpr std::uint32_t kTrustNoSignature = 0x800B0100;         // TRUST_E_NOSIGNATURE
 inline constexpr std::uint32_t kTrustSubjectFormUnknown = 0x800B0003;  // TRUST_E_SUBJECT_FORM_UNKNOWN
 inline constexpr std::uint32_t kTrustBadDigest = 0x80096010;           // TRUST_E_BAD_DIGEST
@@ -24,24 +28,43 @@ enum class SignatureState {
 };
 
 // `timestamped`: the signature carries a timestamp countersignature. Only the chain's trust is
-// forgiven: a root that is not trusted (a private or test certificate, or a machine without the
-// root) and a certificate that expired after a timestamp proved it valid when it signed. The
-// signer itself is still compared, so neither lets another publisher through.
+// forgiven here: a root that is not trusted (a private or test certificate, or a machine without
+// the root) and a certificate that expired after a timestamp proved it valid when it signed. Whose
+// signature it is, and whether its chain is trusted, JudgePublisher decides.
 SignatureState SignatureStateOf(std::uint32_t code, bool timestamped);
 
-enum class PublisherVerdict {
-  Ours,         // intact and signed by the same certificate as the checking program
-  CheckOff,     // the checking program is not signed (a developer build): nothing is refused
-  NotSigned,    // no signature
-  Broken,       // the digest does not match
-  Refused,      // a signature Windows refuses
-  OtherSigner,  // intact, but another certificate signed it
-  OwnUnusable,  // the checking program's own signature is broken or refused: nothing passes
+// The publisher a signer's certificate names, as Windows shows its subject.
+struct PublisherIdentity {
+  std::wstring organisation;  // O
+  std::wstring commonName;    // CN
+  bool operator==(const PublisherIdentity&) const = default;
 };
 
-// `own`: the checking program's own file; `candidate`: the file checked; `sameSigner`: their
-// signer certificates are the same (looked at only when both are intact).
-PublisherVerdict JudgePublisher(SignatureState own, SignatureState candidate, bool sameSigner);
+// What the checks found of one signed file.
+struct SignatureFacts {
+  SignatureState state = SignatureState::NoSignature;
+  // The Authenticode chain policy answered 0: the chain ends at a root this machine trusts, and
+  // every certificate was valid at the signing time a timestamp proves (else now).
+  bool chainTrusted = false;
+  PublisherIdentity signer;
+  std::vector<unsigned char> certificate;  // the signer's certificate (DER), when intact
+};
+
+enum class PublisherVerdict {
+  Ours,            // intact, and the same certificate or, under a trusted chain, the same publisher
+  CheckOff,        // the checking program is not signed (a developer build): nothing is refused
+  NotSigned,       // no signature
+  Broken,          // the digest does not match
+  Refused,         // a signature Windows refuses
+  OtherSigner,     // intact, but another publisher signed it
+  UntrustedChain,  // our publisher's name, but its chain is not trusted (root, or time without a timestamp)
+  OwnUnusable,     // the checking program's own signature is broken or refused: nothing passes
+};
+
+// `own`: the checking program's own file; `candidate`: the file checked; `extraIdentities`: the
+// studio's other names, set at build time, that pass like the own signer's under a trusted chain.
+PublisherVerdict JudgePublisher(const SignatureFacts& own, const SignatureFacts& candidate,
+                                std::span<const PublisherIdentity> extraIdentities);
 
 // Whether the verdict lets the program be started or installed.
 inline bool Passes(PublisherVerdict verdict) {
@@ -54,7 +77,7 @@ inline bool Passes(PublisherVerdict verdict) {
 bool IsPinnedProgram(std::string_view stagedPath);
 
 // "our publisher", "check off", "not signed", "signature broken", "signature refused",
-// "other signer", "own signature unusable": for log lines.
+// "other signer", "chain not trusted", "own signature unusable": for log lines.
 const char* PublisherVerdictText(PublisherVerdict verdict);
 
 }  // namespace qo

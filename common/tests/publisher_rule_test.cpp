@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
 
 namespace qo {
 namespace {
@@ -36,6 +39,20 @@ TEST(PublisherRule, TrustAnswersToSignatureStates) {
     EXPECT_EQ(SignatureStateOf(c.code, c.timestamped), c.expected) << std::hex << c.code << " " << c.timestamped;
 }
 
+// Signers of the tables below: our publisher's certificate, its renewal (same names, another
+// certificate), a look-alike (same names from a root the machine does not trust), and others.
+const std::vector<unsigned char> kOurCertificate = {0x30, 0x01};
+const std::vector<unsigned char> kRenewedCertificate = {0x30, 0x02};
+const std::vector<unsigned char> kOtherCertificate = {0x30, 0x03};
+const PublisherIdentity kStudio = {L"Quelto Studio Ltd", L"Quelto Studio Ltd"};
+const PublisherIdentity kNewLegalName = {L"Quelto Games GmbH", L"Quelto Games GmbH"};
+const PublisherIdentity kOtherStudio = {L"Other Studio Ltd", L"Other Studio Ltd"};
+
+SignatureFacts Signed(SignatureState state, bool chainTrusted, PublisherIdentity signer,
+                      std::vector<unsigned char> certificate) {
+  return {state, chainTrusted, std::move(signer), std::move(certificate)};
+}
+
 TEST(PublisherRule, PinToTheCheckingProgramsSigner) {
   using S = SignatureState;
   using V = PublisherVerdict;
@@ -59,11 +76,89 @@ TEST(PublisherRule, PinToTheCheckingProgramsSigner) {
       {S::Refused, S::Intact, true, V::OwnUnusable},
       {S::Refused, S::NoSignature, false, V::OwnUnusable},
   };
+  // Self-made certificates (no trusted chain) with other names: only the certificate decides.
   for (const auto& c : cases) {
-    const V verdict = JudgePublisher(c.own, c.candidate, c.sameSigner);
+    const SignatureFacts own = Signed(c.own, false, kStudio, kOurCertificate);
+    const SignatureFacts candidate =
+        Signed(c.candidate, false, kOtherStudio, c.sameSigner ? kOurCertificate : kOtherCertificate);
+    const V verdict = JudgePublisher(own, candidate, {});
     EXPECT_EQ(verdict, c.expected) << static_cast<int>(c.own) << " " << static_cast<int>(c.candidate) << " "
                                    << c.sameSigner;
     EXPECT_EQ(Passes(verdict), c.expected == V::Ours || c.expected == V::CheckOff) << PublisherVerdictText(verdict);
+  }
+}
+
+// The publisher is the name a trusted root vouches for, or the very certificate.
+TEST(PublisherRule, OurPublishersNameUnderATrustedRootOrTheVeryCertificate) {
+  using S = SignatureState;
+  using V = PublisherVerdict;
+  const SignatureFacts trustedOwn = Signed(S::Intact, true, kStudio, kOurCertificate);
+  const SignatureFacts selfMadeOwn = Signed(S::Intact, false, kStudio, kOurCertificate);
+  const PublisherIdentity extras[] = {kNewLegalName};
+  const struct {
+    const char* name;
+    const SignatureFacts& own;
+    SignatureFacts candidate;
+    bool withExtras;
+    V expected;
+  } cases[] = {
+      {"renewal under a trusted root", trustedOwn, Signed(S::Intact, true, kStudio, kRenewedCertificate), false,
+       V::Ours},
+      {"the very certificate, root untrusted", trustedOwn, Signed(S::Intact, false, kStudio, kOurCertificate), false,
+       V::Ours},
+      {"our name from an untrusted root", trustedOwn, Signed(S::Intact, false, kStudio, kRenewedCertificate), false,
+       V::UntrustedChain},
+      {"another subject under a trusted root", trustedOwn, Signed(S::Intact, true, kOtherStudio, kOtherCertificate),
+       false, V::OtherSigner},
+      {"our organisation, another common name", trustedOwn,
+       Signed(S::Intact, true, {kStudio.organisation, L"Quelto Studio Build Bot"}, kOtherCertificate), false,
+       V::OtherSigner},
+      {"our common name, another organisation", trustedOwn,
+       Signed(S::Intact, true, {L"Quelto Studio", kStudio.commonName}, kOtherCertificate), false, V::OtherSigner},
+      {"names differing in letter case", trustedOwn,
+       Signed(S::Intact, true, {L"QUELTO STUDIO LTD", L"QUELTO STUDIO LTD"}, kOtherCertificate), false, V::OtherSigner},
+      // Expired: WinVerifyTrust's answer, with or without a timestamp, sets the state; the chain
+      // policy judges the time the timestamp proves.
+      {"expired renewal with a timestamp", trustedOwn,
+       Signed(SignatureStateOf(kCertExpired, true), true, kStudio, kRenewedCertificate), false, V::Ours},
+      {"expired renewal without a timestamp", trustedOwn,
+       Signed(SignatureStateOf(kCertExpired, false), true, kStudio, kRenewedCertificate), false, V::Refused},
+      {"expired, chain judged out of time", trustedOwn, Signed(S::Intact, false, kStudio, kRenewedCertificate), false,
+       V::UntrustedChain},
+      {"broken digest, our certificate", trustedOwn, Signed(S::Broken, true, kStudio, kOurCertificate), false,
+       V::Broken},
+      {"no signature", trustedOwn, Signed(S::NoSignature, false, {}, {}), false, V::NotSigned},
+      {"check off: the checker is not signed", Signed(S::NoSignature, false, {}, {}),
+       Signed(S::Intact, true, kOtherStudio, kOtherCertificate), false, V::CheckOff},
+      // A self-made pin names whatever its maker typed: its name alone lets nothing in.
+      {"self-made pin, its name under a trusted root", selfMadeOwn,
+       Signed(S::Intact, true, kStudio, kRenewedCertificate), false, V::OtherSigner},
+      {"self-made pin, the very certificate", selfMadeOwn, Signed(S::Intact, false, kStudio, kOurCertificate), false,
+       V::Ours},
+      // The studio's extra identity passes under a trusted root, whatever the pin is.
+      {"extra identity under a trusted root", trustedOwn, Signed(S::Intact, true, kNewLegalName, kOtherCertificate),
+       true, V::Ours},
+      {"extra identity from an untrusted root", trustedOwn, Signed(S::Intact, false, kNewLegalName, kOtherCertificate),
+       true, V::UntrustedChain},
+      {"extra identity, self-made pin", selfMadeOwn, Signed(S::Intact, true, kNewLegalName, kOtherCertificate), true,
+       V::Ours},
+      {"extra identity not configured", trustedOwn, Signed(S::Intact, true, kNewLegalName, kOtherCertificate), false,
+       V::OtherSigner},
+      {"extras do not let another subject in", trustedOwn, Signed(S::Intact, true, kOtherStudio, kOtherCertificate),
+       true, V::OtherSigner},
+      // A subject without its names matches nothing, not even another nameless one.
+      {"nameless signer, nameless pin", Signed(S::Intact, true, {}, kOurCertificate),
+       Signed(S::Intact, true, {}, kOtherCertificate), false, V::OtherSigner},
+      {"no organisation", Signed(S::Intact, true, {L"", kStudio.commonName}, kOurCertificate),
+       Signed(S::Intact, true, {L"", kStudio.commonName}, kOtherCertificate), false, V::OtherSigner},
+      {"intact but its certificate unread", trustedOwn, Signed(S::Intact, true, {}, {}), false, V::OtherSigner},
+  };
+  for (const auto& c : cases) {
+    const std::span<const PublisherIdentity> extra =
+        c.withExtras ? std::span<const PublisherIdentity>(extras) : std::span<const PublisherIdentity>();
+    EXPECT_EQ(PublisherVerdictText(JudgePublisher(c.own, c.candidate, extra)),
+              std::string(PublisherVerdictText(c.expected)))
+        << c.name;
   }
 }
 

@@ -21,6 +21,7 @@
 #include "logs.h"
 #include "processes.h"
 #include "registry.h"
+#include "trusted_root.h"
 #include "unix_link.h"
 #include "wait.h"
 #include "window_find.h"

@@ -31,7 +31,7 @@ StagedApply::ProgramsCheck StagedApply::CheckStagedPrograms(const std::string& v
     if (checked.check == qo::StagedCheck::Missing) continue;
     const std::string narrow = qo::ToActiveCodePage(staged);
     if (checked.check == qo::StagedCheck::Unreadable) {
-      WriteLogF("[Updater] version(%s) not applied, its program cannot be checked (%s): %s\r\n", version.c_str(),
+      WriteLogF("[Updater] version(%s) kept staged, its program cannot be checked now (%s): %s\r\n", version.c_str(),
                 qo::StagedCheckText(checked.check), narrow.c_str());
       // Stays staged, recorded and listed; its counted files are not handled in this run.
       m_progress.FilesHandled(CountFiles(qo::FromActiveCodePage(versionFolder)));

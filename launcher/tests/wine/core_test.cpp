@@ -279,5 +279,47 @@ TEST_F(UpdaterStart, OnlyACopySignedByThePinnedPublisherIsStarted) {
   }
 }
 
+// With the build's test root trusted, the pin is our publisher's name under it: a copy signed by
+// the next certificate starts; our name from another root, or another name under it, does not.
+TEST_F(UpdaterStart, UnderATrustedRootOurPublishersNextCertificateIsStarted) {
+  const qotest::TrustedRoot root(qotest::TestRootPath());
+  ASSERT_TRUE(root.Trusted());
+  const qo::PublisherPin ours = qo::PublisherPin::OfFile(BinPath(L"qo_recorder.exe"));
+  const struct {
+    const char* name;
+    const wchar_t* program;
+    const char* refusedLine;  // nullptr: started
+  } cases[] = {
+      {"renewed", L"publisher_fixtures\\qo_recorder_renewed.exe", nullptr},
+      {"same name, untrusted root", L"publisher_fixtures\\qo_recorder_lookalike.exe",
+       "Not our publisher's updater, not started (chain not trusted, code 0x800B0109) ... "},
+      {"other subject, trusted root", L"publisher_fixtures\\qo_recorder_other_subject.exe",
+       "Not our publisher's updater, not started (other signer, code 0x"},
+  };
+  m_recorderLog = kTemp + L"Patchrun.exe.log";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(qotest::ResetMachineState());
+    const auto program = qotest::ReadWholeFile(BinPath(c.program));
+    ASSERT_TRUE(program.has_value());
+    ASSERT_TRUE(qotest::WriteWholeFile(kTemp + L"Patchrun.exe", *program));
+    ASSERT_TRUE(qotest::WriteWholeFile(kInstalledUpdater, *program));
+    DeleteFileW(m_recorderLog.c_str());
+
+    const bool started = qol::StartUpdater(ours);
+    const auto log = LauncherLog();
+    ASSERT_FALSE(log.empty());
+    if (!c.refusedLine) {
+      EXPECT_TRUE(started) << log.back();
+      qotest::WaitUntil([&] { return qotest::PathExists(m_recorderLog); }, 5000, 100);
+      EXPECT_TRUE(qotest::PathExists(m_recorderLog));
+      continue;
+    }
+    EXPECT_FALSE(started);
+    EXPECT_EQ(log.back().rfind(c.refusedLine, 0), 0u) << log.back();
+    EXPECT_FALSE(qotest::PathExists(m_recorderLog)) << "started although not ours";
+  }
+}
+
 }  // namespace
 }  // namespace qol::test

@@ -90,6 +90,102 @@ const StagedPlayer kStagedPlayers[] = {
 INSTANTIATE_TEST_SUITE_P(Players, StagedPlayerPublisher, ::testing::ValuesIn(kStagedPlayers),
                          [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
+// With the build's test root trusted, as a public CA's root is on every machine: the publisher is
+// its name under that root, so the next certificate's player goes in; the same name from another
+// root, another name, and a certificate that expired without a timestamp stay out.
+struct IdentityCase {
+  const char* name;
+  const wchar_t* program;  // in bin\publisher_fixtures
+  const char* refusedAs;   // nullptr: installed
+};
+
+void PrintTo(const IdentityCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class StagedPlayerIdentity : public PublisherTest, public ::testing::WithParamInterface<IdentityCase> {};
+
+TEST_P(StagedPlayerIdentity, OurNameUnderTheTrustedRootIsInstalled) {
+  const IdentityCase& c = GetParam();
+  const std::wstring fixture = std::wstring(L"publisher_fixtures\\") + c.program;
+  const qotest::TrustedRoot root(qotest::TestRootPath());
+  ASSERT_TRUE(root.Trusted());
+  const std::string player = BinFile(fixture);
+  PutFile(kX86 + L"\\MivoPlayer.exe", "old player");
+  InstallLauncherStandIn(kX86);
+  StageFile(L"1.1.3.3", kProgramTree + L"MivoPlayer.exe", player);
+  WriteVersionsFile("1.1.3.3\r\n");
+
+  const UpdaterRun run = RunUpdater();
+  EXPECT_EQ(run.exitCode, 0u) << run.log;
+  if (!c.refusedAs) {
+    EXPECT_TRUE(FileContent(kX86 + L"\\MivoPlayer.exe") == player) << "the staged player is not installed";
+    EXPECT_EQ(run.log.find("not our publisher's program"), std::string::npos) << run.log;
+    return;
+  }
+  EXPECT_EQ(FileContent(kX86 + L"\\MivoPlayer.exe"), "old player");
+  const std::string why =
+      std::string("[Updater] version(1.1.3.3) not applied, not our publisher's program (") + c.refusedAs;
+  EXPECT_NE(run.log.find(why), std::string::npos) << run.log;
+}
+
+const IdentityCase kIdentityCases[] = {
+    {"renewed", L"MivoPlayer_renewed.exe", nullptr},
+    {"same_name_untrusted_root", L"MivoPlayer_lookalike.exe", "chain not trusted, code 0x800B0109"},
+    {"other_subject_trusted_root", L"MivoPlayer_other_subject.exe", "other signer, code 0x"},
+    {"expired_without_timestamp", L"MivoPlayer_expired.exe", "chain not trusted, code 0x800B0101"},
+    // MivoPlayer_expired_timestamped.exe is left out: Wine 8 builds the chain as of a timestamp only
+    // from the older countersignature, not from an RFC 3161 one (the only kind osslsigncode makes
+    // itself), so it judges that copy as of now. Windows judges it as of its timestamp.
+};
+
+INSTANTIATE_TEST_SUITE_P(Identities, StagedPlayerIdentity, ::testing::ValuesIn(kIdentityCases),
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+
+// A pinned program that cannot be judged keeps the whole version out: none of its other files go
+// in beside the old player. Altered against its record, it never can be; held at the check, the
+// version waits staged and goes in whole once the holder lets go, checked then.
+TEST_F(PublisherTest, APinnedProgramAlteredOrHeldAtTheCheckKeepsItsWholeVersionOut) {
+  const std::string player = BinFile(L"MivoPlayer.exe");
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held ? "held" : "altered");
+    ASSERT_TRUE(qotest::EndProductProcesses());
+    ASSERT_TRUE(qotest::ResetStagingArea());
+    ASSERT_TRUE(qotest::ResetProductFolders());
+    PutFile(kX86 + L"\\MivoPlayer.exe", "old player");
+    PutFile(kX86 + L"\\bin\\a.dll", "old a");
+    InstallLauncherStandIn(kX86);
+    const std::wstring stagedPlayer = StageFile(L"1.1.3.3", kProgramTree + L"MivoPlayer.exe", player);
+    const std::wstring stagedDll = StageFile(L"1.1.3.3", kProgramTree + L"bin\\a.dll", "new a");
+    WriteVersionsFile("1.1.3.3\r\n");
+    if (!held) {
+      std::string altered = player;
+      altered[altered.size() / 2] ^= 0x01;
+      PutFile(stagedPlayer, altered);
+    }
+
+    const UpdaterRun run = held ? RunUpdaterWhileHeld(stagedPlayer) : RunUpdater();
+    EXPECT_EQ(run.exitCode, 0u) << run.log;
+    EXPECT_EQ(FileContent(kX86 + L"\\MivoPlayer.exe"), "old player");
+    EXPECT_EQ(FileContent(kX86 + L"\\bin\\a.dll"), "old a");
+    const std::string line =
+        held ? "[Updater] version(1.1.3.3) kept staged, its program cannot be checked now (unreadable): "
+             : "[Updater] version(1.1.3.3) not applied, its program cannot be checked (altered): ";
+    EXPECT_NE(run.log.find(line + "C:\\Windows\\Temp\\1.1.3.3\\Program Files\\Quelto Player\\MivoPlayer.exe"),
+              std::string::npos)
+        << run.log;
+    if (!held) continue;
+    EXPECT_TRUE(qotest::PathExists(stagedPlayer));
+    EXPECT_TRUE(qotest::PathExists(stagedDll));
+    EXPECT_TRUE(StagingRecordDigestExists());
+
+    const UpdaterRun released = RunUpdater();
+    EXPECT_EQ(released.exitCode, 0u) << released.log;
+    EXPECT_TRUE(FileContent(kX86 + L"\\MivoPlayer.exe") == player) << "the staged player is not installed";
+    EXPECT_EQ(FileContent(kX86 + L"\\bin\\a.dll"), "new a");
+  }
+}
+
 // A staged launcher or updater counts the same, whatever its folder or letter case; files that
 // only look like them do not.
 TEST_F(PublisherTest, EveryElevatedProgramNameIsChecked) {
