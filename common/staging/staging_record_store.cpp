@@ -110,10 +110,19 @@ bool StoreStagingRecord(const StagingRecord& record, DWORD& error) {
 }
 
 bool RemoveStagingRecord(DWORD& error) {
+  // Held alone first: a program holding the file would leave it behind once the digest is gone,
+  // and nothing trusted would then bring a run back to remove it.
+  const UniqueHandle file(
+      CreateFileW(kStagingRecordFileW, DELETE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!file && GetLastError() != ERROR_FILE_NOT_FOUND && GetLastError() != ERROR_PATH_NOT_FOUND) {
+    error = GetLastError();
+    return false;
+  }
   error = static_cast<DWORD>(RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kStagingRecordKeyW, kStagingRecordValueW));
   if (error == ERROR_FILE_NOT_FOUND) error = 0;
   if (error != 0) return false;
-  if (!DeleteFileW(kStagingRecordFileW) && GetLastError() != ERROR_FILE_NOT_FOUND) {
+  FILE_DISPOSITION_INFO disposition{TRUE};
+  if (file && !SetFileInformationByHandle(file.Get(), FileDispositionInfo, &disposition, sizeof disposition)) {
     error = GetLastError();
     return false;
   }

@@ -26,8 +26,9 @@ LoadedStagingRecord LoadStagingRecord();
 // False with the system error code in `error` when nothing, or not all, was stored.
 bool StoreStagingRecord(const StagingRecord& record, DWORD& error);
 
-// Removes the digest below HKEY_LOCAL_MACHINE first (the record is untrusted from then on), then
-// the record file. False with the system error code in `error` when either is still there.
+// Holds the record file alone, removes the digest below HKEY_LOCAL_MACHINE (the record is
+// untrusted from then on), then the file through that handle. False with the system error code
+// in `error` when either is still there; when another program holds the file, both stay.
 bool RemoveStagingRecord(DWORD& error);
 
 }  // namespace qo

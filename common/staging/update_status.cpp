@@ -29,8 +29,8 @@ std::string DisplayVersionAt(HKEY root, const wchar_t* key) {
 void AppendInstalledVersion(std::string& text) {
   text += "installed version:\n";
   text += "  HKCU\\" + std::string(kProductKey) + ": " + DisplayVersionAt(HKEY_CURRENT_USER, kProductKeyW) + "\n";
-  text += "  HKCU\\" + std::string(kUserUninstallKey) + ": " +
-          DisplayVersionAt(HKEY_CURRENT_USER, kUserUninstallKeyW) + "\n";
+  text += "  HKCU\\" + std::string(kUserUninstallKey) + ": " + DisplayVersionAt(HKEY_CURRENT_USER, kUserUninstallKeyW) +
+          "\n";
   text += "  HKLM\\" + std::string(kMachineUninstallKey) + ": " +
           DisplayVersionAt(HKEY_LOCAL_MACHINE, kMachineUninstallKeyW) + "\n";
 }

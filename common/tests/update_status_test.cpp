@@ -28,8 +28,8 @@ struct StatusCase {
   Record record;
   std::optional<int> resumes;
   int skipped;
-  std::vector<std::string> lines;    // printed, in this order (others may come between)
-  std::vector<std::string> absent;   // never printed
+  std::vector<std::string> lines;   // printed, in this order (others may come between)
+  std::vector<std::string> absent;  // never printed
 };
 
 void PrintTo(const StatusCase& c, std::ostream* os) {

@@ -130,7 +130,11 @@ LeftFiles LeftRecordedFiles(const qo::StagingRecord& record, const qou::UpdateTa
   // Every version done: what is left is the versions file, then the record itself.
   if (record.IsDone(version)) {
     const std::wstring versionsFile = qo::FromActiveCodePage(qo::kVersionsFile);
-    return Probed(fingerprint, versionsFile, ProbeInstalledFile(versionsFile));
+    const std::wstring recordFile = qo::kStagingRecordFileW;
+    // Both must go: one held stops the settling.
+    const LeftFiles versions = Probed(fingerprint, versionsFile, ProbeInstalledFile(versionsFile));
+    const LeftFiles recordLeft = Probed(fingerprint, recordFile, ProbeInstalledFile(recordFile));
+    return versions == LeftFiles::AllHeld ? versions : recordLeft;
   }
   return Either(LeftStagedFiles(record, version, fingerprint), LeftListedFiles(record, target, version, fingerprint));
 }

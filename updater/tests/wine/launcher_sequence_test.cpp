@@ -481,13 +481,10 @@ std::vector<std::string> LauncherSeed::Run() {
 
 class LauncherSequenceTest : public UpdaterMachineTest {};
 
-TEST_F(LauncherSequenceTest, AnyRunOfStartsEndsAsTheVersionsInRecordOrder) {
-  const int seeds = EnvNumber("QO_LAUNCHER_SEQUENCE_SEEDS", 2);
-  const int firstSeed = EnvNumber("QO_LAUNCHER_SEQUENCE_FIRST_SEED", 1);
-  ASSERT_GT(seeds, 0);
+// Runs each seed to its end; the number of seeds that ended wrong, each failure added.
+int RunSeeds(const std::vector<unsigned>& seeds) {
   int wrong = 0;
-  for (int i = 0; i < seeds; ++i) {
-    const unsigned seed = static_cast<unsigned>(firstSeed + i);
+  for (const unsigned seed : seeds) {
     const ULONGLONG started = GetTickCount64();
     LauncherSeed run(seed);
     const std::vector<std::string> problems = run.Run();
@@ -503,8 +500,26 @@ TEST_F(LauncherSequenceTest, AnyRunOfStartsEndsAsTheVersionsInRecordOrder) {
                   << UpdaterLog() << "\nthe seed's launcher log:\n  "
                   << Joined(qol::test::WithoutWorkerLines(qol::test::LauncherLog()), "\n  ");
   }
+  return wrong;
+}
+
+TEST_F(LauncherSequenceTest, AnyRunOfStartsEndsAsTheVersionsInRecordOrder) {
+  const int seeds = EnvNumber("QO_LAUNCHER_SEQUENCE_SEEDS", 2);
+  const int firstSeed = EnvNumber("QO_LAUNCHER_SEQUENCE_FIRST_SEED", 1);
+  ASSERT_GT(seeds, 0);
+  std::vector<unsigned> chosen;
+  for (int i = 0; i < seeds; ++i)
+    chosen.push_back(static_cast<unsigned>(firstSeed + i));
+  const int wrong = RunSeeds(chosen);
   std::printf("launcher sequence seeds: %d run, %d ended wrong\n", seeds, wrong);
   EXPECT_EQ(wrong, 0) << "replay one with QO_LAUNCHER_SEQUENCE_FIRST_SEED=<seed> QO_LAUNCHER_SEQUENCE_SEEDS=1";
+}
+
+// Seeds that once ended wrong: a held versions file, list or record at the settling (11), an entry
+// skipped for a version then refused (38), kills inside the settling and after the record's
+// removal (68), and inside the settling of a refused last version (78).
+TEST_F(LauncherSequenceTest, SeedsThatOnceEndedWrongEndInOrder) {
+  EXPECT_EQ(RunSeeds({11, 38, 68, 78}), 0);
 }
 
 }  // namespace

@@ -113,5 +113,38 @@ TEST_F(RecordedProgressTest, SpellingsOfOneNameInOtherLetterCaseAreOnePath) {
   }
 }
 
+// The record goes last and only with everything else: a program holding the versions file or the
+// record file itself at the settling keeps the record trusted, so a later run finishes the job
+// once it lets go.
+TEST_F(RecordedProgressTest, AFileHeldAtTheSettlingKeepsTheRecordForALaterRun) {
+  // Read by the run all the same; the record's own swap then fails too, so its mark waits.
+  const struct {
+    std::wstring held;
+    bool marked;
+  } cases[] = {{kVersionsFile, true}, {kStagingRecordFile, false}};
+  for (const auto& [held, marked] : cases) {
+    SCOPED_TRACE(qotest::Narrow(held));
+    ASSERT_TRUE(qotest::EndProductProcesses());
+    ASSERT_TRUE(qotest::ResetMachineState());
+    InstallLauncherStandIn(kX86);
+    StageFile(L"1.1.3.3", kDataTree + L"new.bin", "new");
+    WriteVersionsFile("1.1.3.3\r\n");
+    ASSERT_TRUE(qotest::PutResumeCount(1));
+    const UpdaterRun first = RunUpdaterWhileHeld(held, 60000, FILE_SHARE_READ);
+
+    EXPECT_EQ(first.exitCode, 0u);
+    EXPECT_EQ(FileContent(kData + L"\\new.bin"), "new");
+    EXPECT_TRUE(StagingRecordDigestExists()) << first.log;
+    EXPECT_EQ(RecordText().find("done 1.1.3.3\r\n") != std::string::npos, marked) << RecordText();
+
+    const UpdaterRun released = RunUpdater();
+    EXPECT_EQ(released.exitCode, 0u);
+    EXPECT_FALSE(qotest::PathExists(kVersionsFile)) << released.log;
+    EXPECT_FALSE(qotest::PathExists(kStagingRecordFile)) << released.log;
+    EXPECT_FALSE(StagingRecordDigestExists());
+    EXPECT_FALSE(qotest::ResumeCount().has_value());
+  }
+}
+
 }  // namespace
 }  // namespace qoutest

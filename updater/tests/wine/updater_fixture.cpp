@@ -134,8 +134,8 @@ UpdaterRun RunUpdater(DWORD limitMs) {
   return FinishRun(updater, limitMs);
 }
 
-UpdaterRun RunUpdaterWhileHeld(const std::wstring& path, DWORD limitMs) {
-  const qotest::UniqueHandle holder(CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+UpdaterRun RunUpdaterWhileHeld(const std::wstring& path, DWORD limitMs, DWORD share) {
+  const qotest::UniqueHandle holder(CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr));
   EXPECT_TRUE(holder.Valid()) << qotest::Narrow(path);
   return RunUpdater(limitMs);
 }

@@ -56,9 +56,9 @@ struct UpdaterRun {
 };
 // Starts the updater and waits for its end.
 UpdaterRun RunUpdater(DWORD limitMs = 30000);
-// Starts the updater while another program holds `path` open, sharing nothing, as a running program
-// or a scanner does; lets go once the run has ended.
-UpdaterRun RunUpdaterWhileHeld(const std::wstring& path, DWORD limitMs = 60000);
+// Starts the updater while another program holds `path` open, sharing nothing (or `share`), as a
+// running program or a scanner does; lets go once the run has ended.
+UpdaterRun RunUpdaterWhileHeld(const std::wstring& path, DWORD limitMs = 60000, DWORD share = 0);
 // The test build of the updater (no pauses, ends itself with exit code 77 at file-system step
 // `stopAt`; 0: never), started from C:\Windows\Temp\Patchrun.exe like the real one.
 UpdaterRun RunSteppedUpdater(int stopAt, DWORD limitMs = 30000);
