@@ -104,9 +104,10 @@ const std::set<std::string> kReviewedImports = {
     "shell32.dll",
     "user32.dll",
     "ws2_32.dll",
-    // The publisher check and the player link's peer lookup: taken from the system folder like the
-    // others (dependent-load flags).
+    // The publisher check (signature, then the signer's chain and names) and the player link's peer
+    // lookup: taken from the system folder like the others (dependent-load flags).
     "wintrust.dll",
+    "crypt32.dll",
     "iphlpapi.dll",
 };
 

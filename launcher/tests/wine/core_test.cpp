@@ -170,6 +170,30 @@ class UpdaterStart : public TempCleanUp {
     SetEnvironmentVariableW(L"COMSPEC", nullptr);
     DeleteFileW(m_recorderLog.c_str());
   }
+  // The copy (and the installed updater) hold `program`; it is started under `pin`, or refused
+  // with the log line that begins with `refusedLine`.
+  void ExpectCopyStartedOrRefused(const std::string& program, const qo::PublisherPin& pin, const char* refusedLine) {
+    ASSERT_TRUE(qotest::ResetMachineState());
+    ASSERT_TRUE(qotest::WriteWholeFile(kTemp + L"Patchrun.exe", program));
+    ASSERT_TRUE(qotest::WriteWholeFile(kInstalledUpdater, program));
+    m_recorderLog = kTemp + L"Patchrun.exe.log";
+    DeleteFileW(m_recorderLog.c_str());
+
+    const bool started = qol::StartUpdater(pin);
+    const auto log = LauncherLog();
+    ASSERT_FALSE(log.empty());
+    if (!refusedLine) {
+      EXPECT_TRUE(started) << log.back();
+      EXPECT_EQ(log.back(), "Create Process Success ... ");
+      // Its note, before the next case starts from a clean machine.
+      qotest::WaitUntil([&] { return qotest::PathExists(m_recorderLog); }, 5000, 100);
+      EXPECT_TRUE(qotest::PathExists(m_recorderLog));
+      return;
+    }
+    EXPECT_FALSE(started);
+    EXPECT_EQ(log.back().rfind(refusedLine, 0), 0u) << log.back();
+    EXPECT_FALSE(qotest::PathExists(m_recorderLog)) << "started although not ours";
+  }
   std::wstring m_recorderLog;
 };
 
@@ -251,31 +275,12 @@ TEST_F(UpdaterStart, OnlyACopySignedByThePinnedPublisherIsStarted) {
       {"unsigned by an unsigned launcher", unsignedPin, L"publisher_fixtures\\qo_recorder_unsigned.exe", false,
        nullptr},
   };
-  m_recorderLog = kTemp + L"Patchrun.exe.log";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(qotest::ResetMachineState());
     auto program = qotest::ReadWholeFile(BinPath(c.program));
     ASSERT_TRUE(program.has_value());
     if (c.oneByteChanged) (*program)[program->size() / 2] ^= 0x01;
-    ASSERT_TRUE(qotest::WriteWholeFile(kTemp + L"Patchrun.exe", *program));
-    ASSERT_TRUE(qotest::WriteWholeFile(kInstalledUpdater, *program));
-    DeleteFileW(m_recorderLog.c_str());
-
-    const bool started = qol::StartUpdater(c.pin);
-    const auto log = LauncherLog();
-    ASSERT_FALSE(log.empty());
-    if (!c.refusedLine) {
-      EXPECT_TRUE(started);
-      EXPECT_EQ(log.back(), "Create Process Success ... ");
-      // Its note, before the next case starts from a clean machine.
-      qotest::WaitUntil([&] { return qotest::PathExists(m_recorderLog); }, 5000, 100);
-      EXPECT_TRUE(qotest::PathExists(m_recorderLog));
-      continue;
-    }
-    EXPECT_FALSE(started);
-    EXPECT_EQ(log.back().rfind(c.refusedLine, 0), 0u) << log.back();
-    EXPECT_FALSE(qotest::PathExists(m_recorderLog)) << "started although not ours";
+    ExpectCopyStartedOrRefused(*program, c.pin, c.refusedLine);
   }
 }
 
@@ -296,28 +301,11 @@ TEST_F(UpdaterStart, UnderATrustedRootOurPublishersNextCertificateIsStarted) {
       {"other subject, trusted root", L"publisher_fixtures\\qo_recorder_other_subject.exe",
        "Not our publisher's updater, not started (other signer, code 0x"},
   };
-  m_recorderLog = kTemp + L"Patchrun.exe.log";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(qotest::ResetMachineState());
     const auto program = qotest::ReadWholeFile(BinPath(c.program));
     ASSERT_TRUE(program.has_value());
-    ASSERT_TRUE(qotest::WriteWholeFile(kTemp + L"Patchrun.exe", *program));
-    ASSERT_TRUE(qotest::WriteWholeFile(kInstalledUpdater, *program));
-    DeleteFileW(m_recorderLog.c_str());
-
-    const bool started = qol::StartUpdater(ours);
-    const auto log = LauncherLog();
-    ASSERT_FALSE(log.empty());
-    if (!c.refusedLine) {
-      EXPECT_TRUE(started) << log.back();
-      qotest::WaitUntil([&] { return qotest::PathExists(m_recorderLog); }, 5000, 100);
-      EXPECT_TRUE(qotest::PathExists(m_recorderLog));
-      continue;
-    }
-    EXPECT_FALSE(started);
-    EXPECT_EQ(log.back().rfind(c.refusedLine, 0), 0u) << log.back();
-    EXPECT_FALSE(qotest::PathExists(m_recorderLog)) << "started although not ours";
+    ExpectCopyStartedOrRefused(*program, ours, c.refusedLine);
   }
 }
 
