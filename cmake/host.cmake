@@ -4,8 +4,10 @@ add_compile_options(-Wall -Wextra -Wshadow)
 find_package(Python3 REQUIRED COMPONENTS Interpreter Development.Module)
 set(PYBIND11_FINDPYTHON ON)
 find_package(pybind11 CONFIG REQUIRED)
-find_package(GTest REQUIRED)
-include(GoogleTest)
+if(NOT QO_RELEASE)
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+endif()
 include(${CMAKE_CURRENT_LIST_DIR}/keys.cmake)
 
 # An extension module, built into build/python.

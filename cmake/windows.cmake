@@ -8,19 +8,25 @@ add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}/= -ffile-prefix-map=${
 add_link_options(-Wl,--no-insert-timestamp)
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
 
-# GoogleTest from the sources of Debian's googletest package, cross-compiled.
-set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
-add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-
-include(GoogleTest)
-
 # Authenticode signing: qo_sign(), the test certificates, qo_publisher_fixtures().
 include(${CMAKE_SOURCE_DIR}/cmake/signing.cmake)
 
-# Wine harness: emulator wrapper, session fixture, qo_add_wine_test().
-include(${CMAKE_SOURCE_DIR}/testing/wine.cmake)
+# The launcher shows the support address to players.
+if(QO_RELEASE)
+  qo_release_needs_own_address(QO_SUPPORT_EMAIL)
+endif()
+
+if(NOT QO_RELEASE)
+  # GoogleTest from the sources of Debian's googletest package, cross-compiled.
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  include(GoogleTest)
+
+  # Wine harness: emulator wrapper, session fixture, qo_add_wine_test().
+  include(${CMAKE_SOURCE_DIR}/testing/wine.cmake)
+endif()
 
 # Programs that run elevated: the loader takes their imports, and the DLLs those load, from the
 # system folder only (common/process/dll_search.*). GNU ld cannot set the PE's dependent-load flags, so

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "address_override.h"
 #include "functions.h"
 #include "module_init.h"
 
@@ -31,15 +32,19 @@ void Def0(py::module_& m, const Ns& ns, const char* name, Fn fn, const char* doc
 }
 
 // Each docstring says what the function gives on its failures, too; the type
-// stub repeats them word for word.
+// stub repeats them word for word. What the address override file changes is said
+// only by a build that reads it: its last line, "This build reads ...", which the
+// shipping build's stub leaves out as well.
+#define UPKIT_OVERRIDE_DOC(text, override_text) (readsOverride ? text "\n" override_text : text)
 void DefineFunctions(py::module_& m, const Ns& ns) {
+  const bool readsOverride = AddressOverrideAllowed();
   Def0(m, ns, "get_update_url", GetUpdateUrl,
-       "Base URL of the update server: the built-in address, or the address of the\n"
-       "last qualifying line of C:\\Windows\\Temp\\mivo_player.url. Logs\n"
-       "\"update_url: \" + URL. An override file that cannot be read raises.");
+       UPKIT_OVERRIDE_DOC("Base URL of the update server: the built-in address. Logs \"update_url: \" + URL.",
+                          "This build reads C:\\Windows\\Temp\\mivo_player.url: the address of its\n"
+                          "last qualifying line wins, and a file that cannot be read raises."));
   Def0(m, ns, "get_update_token_url", GetUpdateTokenUrl,
-       "Token endpoint URL: base URL + \"/apis/token\". Logs \"update_token_url: \" + URL.\n"
-       "An override file that cannot be read raises.");
+       UPKIT_OVERRIDE_DOC("Token endpoint URL: base URL + \"/apis/token\". Logs \"update_token_url: \" + URL.",
+                          "This build reads the address override file: one that cannot be read raises."));
   Def0(m, ns, "get_system_device_id", GetSystemDeviceId,
        "The machine identifier (HKLM SQMClient \"MachineId\" without braces); \"\" when\n"
        "the value cannot be read. A missing SQMClient key raises OSError.");
@@ -49,22 +54,23 @@ void DefineFunctions(py::module_& m, const Ns& ns) {
        "per-user key, or a missing machine-wide key when it is needed, raises\n"
        "FileNotFoundError: with no version recorded at all the call raises.");
   Def0(m, ns, "get_update_token", GetUpdateToken,
-       "Asks the server for an update token (PUT /apis/token): the token, or \"\" when\n"
-       "the request fails, the answer has no \"data\".\"token\", or the token is empty\n"
-       "or not text (logged). An override file that cannot be read raises.");
+       UPKIT_OVERRIDE_DOC("Asks the server for an update token (PUT /apis/token): the token, or \"\" when\n"
+                          "the request fails, the answer has no \"data\".\"token\", or the token is empty\n"
+                          "or not text (logged).",
+                          "This build reads the address override file: one that cannot be read raises."));
   Def0(m, ns, "get_update_version", GetUpdateVersion,
-       "Asks the server whether an update is due: 1 yes, 0 refused with VS020,\n"
-       "-1 refused with VS046, -2 on any other failure (no token, request error,\n"
-       "status not 200, undecodable answer, another refusal; logged). An override\n"
-       "file that cannot be read raises.");
+       UPKIT_OVERRIDE_DOC("Asks the server whether an update is due: 1 yes, 0 refused with VS020,\n"
+                          "-1 refused with VS046, -2 on any other failure (no token, request error,\n"
+                          "status not 200, undecodable answer, another refusal; logged).",
+                          "This build reads the address override file: one that cannot be read raises."));
   m.def(
       "check_update", [ns]() { return ns.Call("get_update_version"); },
       "Same as get_update_version (looked up at call time): 1, 0, -1, or -2 on failure.");
   Def0(m, ns, "do_update", DoUpdate,
-       "Runs a whole update: token, version request, staging of every listed\n"
-       "version. True when the server accepted and every version was staged; False\n"
-       "on any failure, a refusal included (logged, except the refusal). An\n"
-       "override file that cannot be read raises.");
+       UPKIT_OVERRIDE_DOC("Runs a whole update: token, version request, staging of every listed\n"
+                          "version. True when the server accepted and every version was staged; False\n"
+                          "on any failure, a refusal included (logged, except the refusal).",
+                          "This build reads the address override file: one that cannot be read raises."));
   Def0(m, ns, "device_update_required", DeviceUpdateRequired,
        "1 when the one-shot device-update flag was set (and clears it), else 0.\n"
        "A flag file that cannot be removed raises OSError.");
@@ -151,6 +157,7 @@ void DefineFunctions(py::module_& m, const Ns& ns) {
       "Opens text sealed by encrypt_data and returns the value. Anything else\n"
       "raises; nothing is logged.");
 }
+#undef UPKIT_OVERRIDE_DOC
 
 void Initialise(py::module_& m) {
   for (const auto& names : kHostModules)

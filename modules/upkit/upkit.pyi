@@ -30,12 +30,12 @@ def _register_device_id(v: Any) -> None: ...
 def _register_secret(v: Any) -> None: ...
 
 def get_update_url() -> str:
-    """Base URL of the update server: the built-in address, or the address of the
-    last qualifying line of C:\\Windows\\Temp\\mivo_player.url. Logs
-    "update_url: " + URL. An override file that cannot be read raises."""
+    """Base URL of the update server: the built-in address. Logs "update_url: " + URL.
+    This build reads C:\\Windows\\Temp\\mivo_player.url: the address of its
+    last qualifying line wins, and a file that cannot be read raises."""
 def get_update_token_url() -> str:
     """Token endpoint URL: base URL + "/apis/token". Logs "update_token_url: " + URL.
-    An override file that cannot be read raises."""
+    This build reads the address override file: one that cannot be read raises."""
 def get_system_device_id() -> str:
     """The machine identifier (HKLM SQMClient "MachineId" without braces); "" when
     the value cannot be read. A missing SQMClient key raises OSError."""
@@ -47,19 +47,20 @@ def get_version() -> str:
 def get_update_token() -> str:
     """Asks the server for an update token (PUT /apis/token): the token, or "" when
     the request fails, the answer has no "data"."token", or the token is empty
-    or not text (logged). An override file that cannot be read raises."""
+    or not text (logged).
+    This build reads the address override file: one that cannot be read raises."""
 def get_update_version() -> int:
     """Asks the server whether an update is due: 1 yes, 0 refused with VS020,
     -1 refused with VS046, -2 on any other failure (no token, request error,
-    status not 200, undecodable answer, another refusal; logged). An override
-    file that cannot be read raises."""
+    status not 200, undecodable answer, another refusal; logged).
+    This build reads the address override file: one that cannot be read raises."""
 def check_update() -> int:
     """Same as get_update_version (looked up at call time): 1, 0, -1, or -2 on failure."""
 def do_update() -> bool:
     """Runs a whole update: token, version request, staging of every listed
     version. True when the server accepted and every version was staged; False
-    on any failure, a refusal included (logged, except the refusal). An
-    override file that cannot be read raises."""
+    on any failure, a refusal included (logged, except the refusal).
+    This build reads the address override file: one that cannot be read raises."""
 def device_update_required() -> int:
     """1 when the one-shot device-update flag was set (and clears it), else 0.
     A flag file that cannot be removed raises OSError."""

@@ -2,6 +2,7 @@
 C:\\Windows\\Temp\\mivo_player.url and one that never looks at it.
 QO_TEST_URL_OVERRIDE ("on" or "off") says which build is on the path."""
 
+import ast
 import os
 import sys
 import unittest
@@ -46,6 +47,24 @@ class AddressOverrideSetting(upkit_env.DriveCase):
                 upkit.get_update_url()
         else:
             self.assertEqual(upkit.get_update_url(), BUILT_IN)
+
+    def test_docstrings_and_stub_speak_of_the_file_only_in_a_build_that_reads_it(self):
+        functions = [name for name in dir(upkit) if callable(getattr(upkit, name)) and getattr(upkit, name).__doc__]
+        naming = [name for name in functions
+                  if "mivo_player.url" in upkit.__dict__[name].__doc__ or "override" in upkit.__dict__[name].__doc__]
+        if READS_OVERRIDE:
+            self.assertIn("mivo_player.url", upkit.get_update_url.__doc__)
+            self.assertIn("do_update", naming)
+        else:
+            self.assertEqual(naming, [])
+        stub = os.path.join(os.path.dirname(upkit.__file__), "upkit.pyi")
+        if os.path.exists(stub):  # the extra test build made beside a shipping build with the setting on has none
+            with open(stub) as f:
+                tree = ast.parse(f.read())
+            stub_docs = {node.name: ast.get_docstring(node) for node in tree.body if isinstance(node, ast.FunctionDef)}
+            for name in ("get_update_url", "get_update_token_url", "get_update_token", "get_update_version",
+                         "do_update"):
+                self.assertEqual(stub_docs[name], upkit.__dict__[name].__doc__.split("\n\n", 1)[1].strip(), name)
 
 
 if __name__ == "__main__":
