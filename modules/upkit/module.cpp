@@ -214,7 +214,11 @@ PyModuleDef g_definition = {
     "upkit",
     "The player's update client: update server requests, package download,\n"
     "verification and extraction into the staging area, registry version\n"
-    "records and the player's masked log.",
+    "records and the player's masked log.\n\n"
+    "Prerequisites: the player runs as administrator (staging writes below\n"
+    "HKEY_LOCAL_MACHINE and into C:\\Windows\\Temp), loads the module in one interpreter per\n"
+    "process, and calls the network and staging functions off its UI thread:\n"
+    "they block on the server and the disk.",
     0,
     nullptr,
     g_slots,

@@ -1,6 +1,11 @@
 """The player's update client: update server requests, package download,
 verification and extraction into the staging area, registry version records
-and the player's masked log."""
+and the player's masked log.
+
+Prerequisites: the player runs as administrator (staging writes below
+HKEY_LOCAL_MACHINE and into C:\\Windows\\Temp), loads the module in one interpreter per
+process, and calls the network and staging functions off its UI thread:
+they block on the server and the disk."""
 
 from types import ModuleType
 from typing import Any, Callable, Optional, Union
