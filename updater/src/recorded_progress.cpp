@@ -85,13 +85,13 @@ void StagedApply::SettleRefusedVersion(const std::string& version, const std::st
     return;
   }
   WriteLogF("[Updater] version(%s) settled, never to be installed: %s\r\n", version.c_str(), why.c_str());
+  m_neverInFull.insert(version);
+  RebuildTarget();
   ClearDroppedVersion(version);
 }
 
+// The label follows at the end of the run: dropped versions count as never installed in full.
 void StagedApply::ClearDroppedVersion(const std::string& version) {
-  m_neverInFull.insert(version);
-  SetLabelBack();
-  RebuildTarget();
   const std::string versionFolder = qo::VersionFolderPath(version);
   std::wstring aside;
   if (qo::MoveFolderAside(qo::FromActiveCodePage(versionFolder), aside)) {
@@ -111,12 +111,12 @@ void StagedApply::ClearDroppedVersion(const std::string& version) {
     m_listsLeft.insert(version);
   }
   TheApplySteps().FileStepDone();
-  // An entry skipped because this version staged the path is due now; the versions not retired
-  // yet carry out their own lists.
+  // An entry an earlier version skipped because this one staged the path is due now; the versions
+  // not retired yet carry out their own lists.
   for (const std::string& earlier : m_record.record.Versions()) {
+    if (earlier == version) break;
     const auto entries = m_record.record.RetiredEntries(earlier);
-    if (earlier == version || !entries || !m_record.record.IsRetired(earlier) || m_record.record.IsDropped(earlier))
-      continue;
+    if (!entries || !m_record.record.IsRetired(earlier) || m_record.record.IsDropped(earlier)) continue;
     std::vector<std::string> lines;
     for (const std::string& entry : *entries)
       lines.push_back(qo::ToActiveCodePage(qo::FromUtf8(entry)));
